@@ -1,0 +1,22 @@
+#include "common/cError.h"
+
+#include <gtest/gtest.h>
+
+namespace nbx {
+namespace {
+
+TEST(cError, CarriesNumberSourceAndDescription) {
+    const cError e(kErrGeneral, "cByteCode.GetData", "Instruction Not Present");
+    EXPECT_EQ(e.Number(), 0x80040001u);
+    EXPECT_EQ(e.Source(), "cByteCode.GetData");
+    EXPECT_EQ(e.Description(), "Instruction Not Present");
+    EXPECT_STREQ(e.what(), "Instruction Not Present");
+}
+
+TEST(cError, RunTimeNumberIsTheNextApplicationError) {
+    EXPECT_EQ(kErrRunTime, kErrGeneral + 1);
+    EXPECT_EQ(static_cast<std::int32_t>(kErrGeneral), -2147221503);
+}
+
+}  // namespace
+}  // namespace nbx
