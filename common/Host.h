@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nbx {
 
@@ -19,6 +20,39 @@ public:
     // Inserts at the caret, replacing any selection; the caret ends behind the text.
     virtual void InsertAtCaret(std::string_view sText) = 0;
     virtual std::string Text() const = 0;
+};
+
+// A list box: one text line per item. Listings (bytecode, stacks, symbol table)
+// and the compile log fill one. Appending never moves a selection or scrolls.
+class ListBox {
+public:
+    virtual ~ListBox() = default;
+    virtual void Clear() = 0;
+    virtual void AddItem(std::string_view sLine) = 0;
+};
+
+// Plain in-memory implementations, for the command-line runner and the tests.
+class LineList : public ListBox {
+public:
+    void Clear() override { mtLines.clear(); }
+    void AddItem(std::string_view sLine) override { mtLines.emplace_back(sLine); }
+    const std::vector<std::string>& Lines() const { return mtLines; }
+
+private:
+    std::vector<std::string> mtLines;
+};
+
+class TextBuffer : public OutputBox {
+public:
+    void Clear() override { msText.clear(); }
+    void SetReadOnly(bool bReadOnly) override { mbReadOnly = bReadOnly; }
+    void InsertAtCaret(std::string_view sText) override { msText += sText; }
+    std::string Text() const override { return msText; }
+    bool ReadOnly() const { return mbReadOnly; }
+
+private:
+    std::string msText;
+    bool mbReadOnly = false;
 };
 
 // Modal boxes and event pumping. Every default does nothing, so a host only
