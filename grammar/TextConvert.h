@@ -1,0 +1,14 @@
+#pragma once
+// Conversions between the UTF-8 texts the rest of the workbench uses and the UTF-16
+// code units the grammar engine works in. Invalid input never fails: a malformed UTF-8
+// sequence or a lone surrogate becomes U+FFFD, so every text converts to something.
+
+#include <string>
+#include <string_view>
+
+namespace nbx {
+
+std::u16string Utf8ToUtf16(std::string_view sText);
+std::string Utf16ToUtf8(std::u16string_view sText);
+
+}  // namespace nbx

@@ -1,0 +1,34 @@
+#include "grammar/TextConvert.h"
+
+#include <gtest/gtest.h>
+
+namespace nbx {
+namespace {
+
+TEST(TextConvert, RoundTripsEveryEncodingLength) {
+    const std::string sText = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z";  // a é € 😀 z
+    const std::u16string sWide = Utf8ToUtf16(sText);
+    EXPECT_EQ(sWide, (std::u16string{u'a', 0xE9, 0x20AC, 0xD83D, 0xDE00, u'z'}));
+    EXPECT_EQ(Utf16ToUtf8(sWide), sText);
+}
+
+TEST(TextConvert, MalformedInputBecomesReplacementCharacters) {
+    struct Case {
+        std::string sIn;
+        std::u16string sOut;
+    };
+    const Case tCases[] = {
+        {"\xFF" "a", u"\uFFFDa"},               // byte that starts nothing
+        {"\xE2\x82" "a", u"\uFFFD\uFFFDa"},     // truncated sequence
+        {"\xC0\xAF", u"\uFFFD\uFFFD"},          // overlong slash
+        {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
+        {"\xE2\x82", u"\uFFFD\uFFFD"},          // cut at the end of the text
+    };
+    for (const Case& c : tCases) EXPECT_EQ(Utf8ToUtf16(c.sIn), c.sOut) << c.sIn;
+    // A lone surrogate, as an error token may hold, still gives valid UTF-8.
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{u'x', 0xD83D}), "x\xEF\xBF\xBD");
+    EXPECT_EQ(Utf16ToUtf8(std::u16string{0xDE00, u'y'}), "\xEF\xBF\xBDy");
+}
+
+}  // namespace
+}  // namespace nbx
