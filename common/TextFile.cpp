@@ -1,0 +1,230 @@
+#include "common/TextFile.h"
+
+#include "common/cError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
+
+namespace nbx {
+namespace {
+
+[[noreturn]] void RaiseFileError(const char* sSource, int iErrno, const std::string& sFile) {
+    throw cError(kErrGeneral, sSource, std::generic_category().message(iErrno) + " " + sFile);
+}
+
+// Code points of bytes 0x80 to 0x9F in Windows-1252. The five bytes the code page
+// leaves undefined map to the C1 control of the same number, as Windows does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& sOut, char32_t c) {
+    if (c < 0x80) {
+        sOut += static_cast<char>(c);
+    } else if (c < 0x800) {
+        sOut += static_cast<char>(0xC0 | (c >> 6));
+        sOut += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        sOut += static_cast<char>(0xE0 | (c >> 12));
+        sOut += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        sOut += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Every carriage return, carriage return + line feed and lone line feed becomes
+// "\r\n"; a last line without an ending gets one.
+std::string NormaliseLineEnds(std::string_view sText) {
+    std::string sOut;
+    sOut.reserve(sText.size() + sText.size() / 16 + 2);
+    for (std::size_t i = 0; i < sText.size(); ++i) {
+        const char ch = sText[i];
+        if (ch == '\r') {
+            sOut += "\r\n";
+            if (i + 1 < sText.size() && sText[i + 1] == '\n') ++i;
+        } else if (ch == '\n') {
+            sOut += "\r\n";
+        } else {
+            sOut += ch;
+        }
+    }
+    if (!sText.empty() && sText.back() != '\r' && sText.back() != '\n') sOut += "\r\n";
+    return sOut;
+}
+
+std::string ReadAllBytes(const std::string& sFile) {
+    const int fd = ::open(sFile.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) RaiseFileError("modMain.ReadTextFile", errno, sFile);
+    std::string sBytes;
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            const int iErr = errno;
+            ::close(fd);
+            RaiseFileError("modMain.ReadTextFile", iErr, sFile);
+        }
+        sBytes.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return sBytes;
+}
+
+bool WriteAll(int fd, std::string_view sText) {
+    while (!sText.empty()) {
+        const ssize_t n = ::write(fd, sText.data(), sText.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        sText.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Writes straight into the file: used for targets that are not regular files
+// (devices, pipes), which cannot be replaced by a rename.
+void WriteInPlace(const std::string& sFile, std::string_view sText) {
+    const int fd = ::open(sFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) RaiseFileError("modMain.WriteTextFile", errno, sFile);
+    if (!WriteAll(fd, sText)) {
+        const int iErr = errno;
+        ::close(fd);
+        RaiseFileError("modMain.WriteTextFile", iErr, sFile);
+    }
+    if (::close(fd) != 0) RaiseFileError("modMain.WriteTextFile", errno, sFile);
+}
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view sBytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(sBytes.data());
+    const std::size_t n = sBytes.size();
+    std::size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t len;
+        char32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            len = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4;
+            cp = c & 0x07;
+        } else {
+            return false;  // continuation byte without a lead, or C0/C1/F5..FF
+        }
+        if (n - i < len) return false;
+        for (std::size_t k = 1; k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        // Overlong forms, UTF-16 surrogates and code points beyond Unicode.
+        if ((len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
+std::string Windows1252ToUtf8(std::string_view sBytes) {
+    std::string sOut;
+    sOut.reserve(sBytes.size() + sBytes.size() / 4);
+    for (const char ch : sBytes) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x80)
+            sOut += ch;
+        else if (c < 0xA0)
+            AppendUtf8(sOut, kCp1252High[c - 0x80]);
+        else
+            AppendUtf8(sOut, c);
+    }
+    return sOut;
+}
+
+std::string DecodeTextFileBytes(std::string_view sBytes) {
+    if (IsValidUtf8(sBytes)) {
+        if (sBytes.substr(0, 3) == "\xEF\xBB\xBF") sBytes.remove_prefix(3);
+        return NormaliseLineEnds(sBytes);
+    }
+    return NormaliseLineEnds(Windows1252ToUtf8(sBytes));
+}
+
+std::string ReadTextFile(const std::string& sFile) {
+    return DecodeTextFileBytes(ReadAllBytes(sFile));
+}
+
+void WriteTextFile(const std::string& sFile, std::string_view sText) {
+    struct stat st {};
+    const bool bExists = ::stat(sFile.c_str(), &st) == 0;
+    if (bExists && !S_ISREG(st.st_mode)) {
+        WriteInPlace(sFile, sText);
+        return;
+    }
+    // Through a symbolic link the file it points at is replaced, not the link.
+    std::string sTarget = sFile;
+    if (bExists) {
+        if (char* sReal = ::realpath(sFile.c_str(), nullptr)) {
+            sTarget = sReal;
+            std::free(sReal);
+        }
+    }
+
+    // Write a sibling file first and rename it over the target, so the old content
+    // survives a full disk or any other failure half-way.
+    std::string sTemp = sTarget + ".nbxsave-XXXXXX";
+    const int fd = ::mkstemp(sTemp.data());
+    if (fd < 0) {
+        // A folder we may not create files in can still hold a writable file.
+        if (bExists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+            WriteInPlace(sFile, sText);
+            return;
+        }
+        RaiseFileError("modMain.WriteTextFile", errno, sFile);
+    }
+    auto fail = [&](int iErr) {
+        ::close(fd);
+        ::unlink(sTemp.c_str());
+        RaiseFileError("modMain.WriteTextFile", iErr, sFile);
+    };
+    if (!WriteAll(fd, sText)) fail(errno);
+    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) fail(errno);
+    mode_t mode;
+    if (bExists) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    if (::fchmod(fd, mode) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        const int iErr = errno;
+        ::unlink(sTemp.c_str());
+        RaiseFileError("modMain.WriteTextFile", iErr, sFile);
+    }
+    if (::rename(sTemp.c_str(), sTarget.c_str()) != 0) {
+        const int iErr = errno;
+        ::unlink(sTemp.c_str());
+        RaiseFileError("modMain.WriteTextFile", iErr, sFile);
+    }
+}
+
+}  // namespace nbx

@@ -1,0 +1,189 @@
+#include "common/TextFile.h"
+
+#include "common/cError.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+namespace nbx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+public:
+    TempDir() {
+        std::string s = (fs::temp_directory_path() / "nbx-textfile-XXXXXX").string();
+        if (!::mkdtemp(s.data())) throw std::runtime_error("mkdtemp failed");
+        mPath = s;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(mPath, ec);
+    }
+    std::string File(const char* sName) const { return (mPath / sName).string(); }
+    const fs::path& Path() const { return mPath; }
+
+private:
+    fs::path mPath;
+};
+
+void WriteBytes(const std::string& sPath, const std::string& sBytes) {
+    std::ofstream f(sPath, std::ios::binary);
+    f << sBytes;
+}
+
+std::string ReadBytes(const std::string& sPath) {
+    std::ifstream f(sPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+struct DecodeCase {
+    const char* sWhat;
+    std::string sBytes;
+    std::string sText;
+};
+
+TEST(ReadTextFile, LineEndsAndEncodings) {
+    const DecodeCase tCases[] = {
+        // Line ends: each of CR, CR LF and LF ends a line; every line gets CR LF.
+        {"empty file", "", ""},
+        {"no final line end", "a\r\nb", "a\r\nb\r\n"},
+        {"line feeds alone", "Dim a\nprint(a)\n", "Dim a\r\nprint(a)\r\n"},
+        {"carriage returns alone", "a\rb\r", "a\r\nb\r\n"},
+        {"mixed endings", "a\r\nb\nc\rd", "a\r\nb\r\nc\r\nd\r\n"},
+        {"blank lines kept", "a\n\n\nb", "a\r\n\r\n\r\nb\r\n"},
+        {"line feed then carriage return are two ends", "a\n\rb", "a\r\n\r\nb\r\n"},
+        {"carriage return twice before a line feed", "a\r\r\n", "a\r\n\r\n"},
+        {"only a line end", "\n", "\r\n"},
+        // UTF-8 passes through; a byte-order mark is dropped.
+        {"utf-8 text", "s = \"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"", "s = \"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80\"\r\n"},
+        {"byte-order mark", "\xEF\xBB\xBFprint(1)\n", "print(1)\r\n"},
+        // Anything that is not valid UTF-8 is read as Windows-1252.
+        {"latin-1 letter", "caf\xE9\n", "caf\xC3\xA9\r\n"},
+        {"euro and quotes of 0x80-0x9F", "\x80\x93\x94\x9F", "\xE2\x82\xAC\xE2\x80\x9C\xE2\x80\x9D\xC5\xB8\r\n"},
+        {"undefined 1252 byte", "\x81", "\xC2\x81\r\n"},
+        {"overlong encoding", "\xC0\xAF", "\xC3\x80\xC2\xAF\r\n"},
+        {"encoded surrogate", "\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC\r\n"},
+        {"sequence cut at the end", "a\xE2\x82", "a\xC3\xA2\xE2\x80\x9A\r\n"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC\r\n"},
+        {"one bad byte converts the whole file", "\xC3\xA9\n\xE9", "\xC3\x83\xC2\xA9\r\n\xC3\xA9\r\n"},
+    };
+    TempDir dir;
+    for (const auto& c : tCases) {
+        const std::string sPath = dir.File("case.vb");
+        WriteBytes(sPath, c.sBytes);
+        EXPECT_EQ(ReadTextFile(sPath), c.sText) << c.sWhat;
+        EXPECT_EQ(DecodeTextFileBytes(c.sBytes), c.sText) << c.sWhat;
+    }
+}
+
+TEST(ReadTextFile, LargeFileKeepsEveryLine) {
+    TempDir dir;
+    std::string sBytes, sExpected;
+    for (int i = 0; i < 20000; ++i) {
+        sBytes += "line " + std::to_string(i) + (i % 2 ? "\n" : "\r\n");
+        sExpected += "line " + std::to_string(i) + "\r\n";
+    }
+    WriteBytes(dir.File("big.vb"), sBytes);
+    EXPECT_EQ(ReadTextFile(dir.File("big.vb")), sExpected);
+}
+
+TEST(ReadTextFile, FailuresNameTheReasonAndThePath) {
+    TempDir dir;
+    const std::string sMissing = dir.File("missing.vb");
+    try {
+        ReadTextFile(sMissing);
+        FAIL() << "no error raised";
+    } catch (const cError& e) {
+        EXPECT_EQ(e.Number(), kErrGeneral);
+        EXPECT_EQ(e.Description(), "No such file or directory " + sMissing);
+    }
+    try {
+        ReadTextFile(dir.Path().string());
+        FAIL() << "no error raised";
+    } catch (const cError& e) {
+        EXPECT_EQ(e.Description(), "Is a directory " + dir.Path().string());
+    }
+}
+
+TEST(WriteTextFile, WritesTheTextAsItIs) {
+    TempDir dir;
+    const std::string sPath = dir.File("out.vb");
+    WriteTextFile(sPath, "a\r\nb");
+    EXPECT_EQ(ReadBytes(sPath), "a\r\nb");
+    WriteTextFile(sPath, "shorter");
+    EXPECT_EQ(ReadBytes(sPath), "shorter");
+    WriteTextFile(sPath, "");
+    EXPECT_EQ(ReadBytes(sPath), "");
+    // Only the target remains in the folder: no temporary file is left behind.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteTextFile, KeepsPermissionsAndWritesThroughLinks) {
+    TempDir dir;
+    const std::string sPath = dir.File("prog.vb");
+    WriteBytes(sPath, "old");
+    ::chmod(sPath.c_str(), 0640);
+    fs::create_symlink(sPath, dir.File("link.vb"));
+    WriteTextFile(dir.File("link.vb"), "new");
+    EXPECT_TRUE(fs::is_symlink(dir.File("link.vb")));
+    EXPECT_EQ(ReadBytes(sPath), "new");
+    struct stat st {};
+    ASSERT_EQ(::stat(sPath.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST(WriteTextFile, FailedWriteLeavesTheOldFileIntact) {
+    TempDir dir;
+    const std::string sPath = dir.File("prog.vb");
+    WriteBytes(sPath, "old content");
+
+    // Cap the size of files this process may write, so the write fails half-way.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 4;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    std::string sDescription;
+    try {
+        WriteTextFile(sPath, std::string(100, 'x'));
+    } catch (const cError& e) {
+        sDescription = e.Description();
+    }
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+
+    EXPECT_EQ(sDescription, "File too large " + sPath);
+    EXPECT_EQ(ReadBytes(sPath), "old content");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.Path()), fs::directory_iterator()), 1);
+}
+
+TEST(WriteTextFile, FailuresNameThePath) {
+    TempDir dir;
+    const std::string sNoFolder = dir.File("no-such-folder/prog.vb");
+    try {
+        WriteTextFile(sNoFolder, "x");
+        FAIL() << "no error raised";
+    } catch (const cError& e) {
+        EXPECT_EQ(e.Number(), kErrGeneral);
+        EXPECT_EQ(e.Description(), "No such file or directory " + sNoFolder);
+    }
+    if (fs::exists("/dev/full")) {
+        try {
+            WriteTextFile("/dev/full", "x");
+            FAIL() << "no error raised";
+        } catch (const cError& e) {
+            EXPECT_EQ(e.Description(), "No space left on device /dev/full");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace nbx
