@@ -1,0 +1,148 @@
+#pragma once
+// The grammar engine: loads a compiled grammar table file, attaches a source text,
+// and parses it incrementally. Each Parse() call runs until something worth
+// reporting happens and returns a message number; between calls the caller reads
+// CurrentToken, CurrentReduction (and may replace it with its own node, which then
+// becomes the child its parent reduction holds), the expected tokens after a syntax
+// error and the current comment.
+//
+// Texts come in and go out as UTF-8; inside, characters are UTF-16 code units.
+// Tokens, symbols, rules and reductions are shared references that stay valid as
+// long as the caller holds them.
+//
+// The optional Host shows the engine's message boxes and pumps the user interface's
+// events after each record loaded, each entry read and each DFA step; the host must
+// not start another parse on the same engine from an event handled meanwhile.
+//
+// A table without an end-of-file or an error symbol loads, but every Parse() with it
+// answers MessageInternalError: the tokenizer could not label the end of the input or
+// a character it cannot accept.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "grammar/FAState.h"
+#include "grammar/LRActionTable.h"
+#include "grammar/NumberSet.h"
+#include "grammar/ObjectArray.h"
+#include "grammar/ParseObject.h"
+#include "grammar/Reduction.h"
+#include "grammar/Rule.h"
+#include "grammar/Stream.h"
+#include "grammar/Symbol.h"
+#include "grammar/Token.h"
+#include "grammar/TokenStack.h"
+
+namespace nbx {
+
+class Host;
+
+class GrammarParser {
+public:
+    static constexpr std::int32_t MessageTokenRead = 1;
+    static constexpr std::int32_t MessageReduction = 2;
+    static constexpr std::int32_t MessageAccept = 3;
+    static constexpr std::int32_t MessageNotLoadedError = 4;
+    static constexpr std::int32_t MessageLexicalError = 5;
+    static constexpr std::int32_t MessageSyntaxError = 6;
+    static constexpr std::int32_t MessageCommentError = 7;
+    static constexpr std::int32_t MessageInternalError = 8;
+    static constexpr std::int32_t MessageCommentBlockRead = 9;
+    static constexpr std::int32_t MessageCommentLineRead = 10;
+
+    explicit GrammarParser(Host* pHost = nullptr);
+    GrammarParser(const GrammarParser&) = delete;
+    GrammarParser& operator=(const GrammarParser&) = delete;
+
+    void SetHost(Host* pHost);
+
+    // Loading and sources.
+    bool LoadCompiledGrammar(const std::string& FileName);
+    bool OpenTextString(std::string_view Text);  // UTF-8; always true
+    bool OpenTextStringUtf16(std::u16string Text);
+    bool OpenFile(const std::string& FileName, bool DetectEncodingFromByteOrderMarks);
+    void CloseFile();
+    void Reset();
+    void Clear();
+
+    // The grammar.
+    std::string Parameter(std::string_view Name) const;  // "" for an unknown name
+    std::int16_t SymbolTableCount() const;
+    std::shared_ptr<Symbol> SymbolTableEntry(std::int32_t Index) const;
+    std::int16_t RuleTableCount() const;
+    std::shared_ptr<Rule> RuleTableEntry(std::int32_t Index) const;
+    void ShowAboutWindow();
+
+    // Parsing.
+    std::int32_t Parse();
+    std::shared_ptr<Token> CurrentToken() const;
+    void PushInputToken(std::shared_ptr<Token> TheToken);
+    std::shared_ptr<Token> PopInputToken();
+    std::shared_ptr<ParseObject> CurrentReduction() const;
+    void SetCurrentReduction(std::shared_ptr<ParseObject> Value);
+    std::int16_t TokenCount() const;                             // expected tokens after a syntax error
+    std::shared_ptr<Token> Tokens(std::int32_t Index) const;  // expected token Index
+    bool TrimReductions() const { return mbTrimReductions; }
+    void SetTrimReductions(bool bTrim) { mbTrimReductions = bTrim; }
+    std::string CurrentComment() const;  // UTF-8
+    std::int32_t CurrentLineNumber() const { return mlCurrentLineNumber; }
+    std::int32_t CurrentColumnNumber() const { return mlCurrentColumnNumber; }
+
+private:
+    // Loading (GrammarParser_Load.cpp).
+    bool LoadTables(const std::string& FileName);
+
+    // Tokenizer (GrammarParser_Scan.cpp).
+    std::shared_ptr<Token> ScanToken();
+    bool FillLookahead(std::int32_t CharIndex);
+    std::int32_t PeekCharacter(std::int32_t CharIndex);  // UTF-16 unit, or -1 past the end
+    std::u16string ConsumeBuffer(std::int32_t Count);
+    std::u16string ReadCommentLine();
+    std::int32_t LookaheadLength() const;
+
+    // Parse driver (GrammarParser_Parse.cpp).
+    void PushStartToken();
+    std::int32_t ParseStep(const std::shared_ptr<Token>& NextToken);
+
+    Host* mpHost;
+
+    // Grammar tables and parameters.
+    ObjectArray<Symbol> mtSymbolTable;
+    ObjectArray<NumberSet> mtCharacterSetTable;
+    ObjectArray<Rule> mtRuleTable;
+    ObjectArray<FAState> mtDFATable;
+    ObjectArray<LRActionTable> mtLALRTable;
+    std::int16_t miInitialDFAState = 0;
+    std::int16_t miInitialLALRState = 0;
+    std::int32_t mlStartSymbolIndex = 0;
+    std::string msName, msVersion, msAuthor, msAbout, msCaseSensitive, msStartSymbol;
+
+    // Source.
+    Stream moSource;
+
+    // Tokenizer state. The look-ahead buffer is msLookahead from miLookaheadStart on;
+    // cutting a token off its front only moves the start, and the consumed prefix is
+    // dropped once it outweighs the rest, so appends and cuts are amortised O(1).
+    std::u16string msLookahead;
+    std::size_t miLookaheadStart = 0;
+    std::int32_t mlScanLineNumber = 1;
+    std::int32_t mlScanColumnNumber = 1;
+    std::int32_t mlCurrentLineNumber = 1;
+    std::int32_t mlCurrentColumnNumber = 1;
+    std::shared_ptr<Symbol> mpErrorSymbol;
+    std::shared_ptr<Symbol> mpEndSymbol;
+
+    // Parse state.
+    TokenStack mtInputStack;
+    TokenStack mtLALRStack;
+    std::int32_t mlCurrentLALRState = 0;
+    TokenStack mtExpectedTokens;
+    std::int16_t miCommentLevel = 0;
+    std::u16string msCurrentComment;
+    bool mbHaveReduction = false;
+    bool mbTrimReductions = true;
+};
+
+}  // namespace nbx

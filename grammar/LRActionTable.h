@@ -1,0 +1,25 @@
+#pragma once
+// The actions of one LALR state, in file order.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "grammar/LRAction.h"
+
+namespace nbx {
+
+class LRActionTable {
+public:
+    void AddItem(std::shared_ptr<Symbol> TheSymbol, std::int32_t Action, std::int16_t Value);
+    std::int16_t Count() const;
+    const LRAction* Item(std::int32_t Index) const;  // nullptr when out of range
+    // Position of the first action on the symbol with this table index; -1 if none.
+    // An action whose symbol is missing never matches, not even index -1.
+    std::int16_t ActionIndexForSymbol(std::int16_t SymbolIndex) const;
+
+private:
+    std::vector<LRAction> mtActions;
+};
+
+}  // namespace nbx

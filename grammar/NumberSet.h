@@ -1,0 +1,24 @@
+#pragma once
+// A set of distinct 16-bit numbers kept in ascending order. Character sets of the
+// tokenizer are NumberSets of UTF-16 code units taken as signed 16-bit numbers.
+
+#include <cstdint>
+#include <vector>
+
+namespace nbx {
+
+class NumberSet {
+public:
+    std::int32_t Count() const { return static_cast<std::int32_t>(mtMembers.size()); }
+    // Inserting in ascending order, as a set built from a sorted range is, appends
+    // in constant time; elsewhere the insertion point is found by binary search.
+    void Add(std::int16_t Number);
+    bool HasMember(std::int16_t Number) const;
+    std::int16_t Member(std::int32_t Index) const;  // 0 when out of range
+    void Clear() { mtMembers.clear(); }
+
+private:
+    std::vector<std::int16_t> mtMembers;
+};
+
+}  // namespace nbx

@@ -1,0 +1,38 @@
+#pragma once
+// One node of the parse tree, made when the parse driver reduces a rule: the rule
+// and one child token per right-hand-side symbol. A terminal child holds its text,
+// a nonterminal child its own Reduction or the caller's replacement object.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "grammar/ParseObject.h"
+#include "grammar/Rule.h"
+#include "grammar/Token.h"
+
+namespace nbx {
+
+class Reduction : public ParseObject {
+public:
+    Reduction(std::shared_ptr<Rule> ParentRule, std::int16_t TokenCount);
+
+    const std::shared_ptr<Rule>& ParentRule() const { return mpRule; }
+    std::int16_t TokenCount() const { return static_cast<std::int16_t>(mtTokens.size()); }
+    // Child Index in right-hand-side order; empty when out of range.
+    const std::shared_ptr<Token>& Tokens(std::int32_t Index) const;
+
+    // Free for the caller; the engine never reads or writes it.
+    std::int16_t Tag() const { return miTag; }
+    void SetTag(std::int16_t iTag) { miTag = iTag; }
+
+    // For the parse driver.
+    void SetToken(std::int32_t Index, std::shared_ptr<Token> TheToken);
+
+private:
+    std::shared_ptr<Rule> mpRule;
+    std::vector<std::shared_ptr<Token>> mtTokens;
+    std::int16_t miTag = 0;
+};
+
+}  // namespace nbx
