@@ -91,10 +91,10 @@ public:
     std::int32_t CurrentColumnNumber() const { return mlCurrentColumnNumber; }
 
 private:
-    // Loading (GrammarParser_Load.cpp).
+    // Loading (GrammarParserLoad.cpp).
     bool LoadTables(const std::string& FileName);
 
-    // Tokenizer (GrammarParser_Scan.cpp).
+    // Tokenizer (GrammarParserScan.cpp).
     std::shared_ptr<Token> ScanToken();
     bool FillLookahead(std::int32_t CharIndex);
     std::int32_t PeekCharacter(std::int32_t CharIndex);  // UTF-16 unit, or -1 past the end
@@ -102,7 +102,7 @@ private:
     std::u16string ReadCommentLine();
     std::int32_t LookaheadLength() const;
 
-    // Parse driver (GrammarParser_Parse.cpp).
+    // Parse driver (GrammarParserParse.cpp).
     void PushStartToken();
     std::int32_t ParseStep(const std::shared_ptr<Token>& NextToken);
 
@@ -119,8 +119,9 @@ private:
     std::int32_t mlStartSymbolIndex = 0;
     std::string msName, msVersion, msAuthor, msAbout, msCaseSensitive, msStartSymbol;
 
-    // Source.
-    Stream moSource;
+    // Source. OpenTextString starts a fresh string stream, so a text can follow a
+    // file on the same engine.
+    std::unique_ptr<Stream> mpSource;
 
     // Tokenizer state. The look-ahead buffer is msLookahead from miLookaheadStart on;
     // cutting a token off its front only moves the start, and the consumed prefix is

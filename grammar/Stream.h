@@ -9,7 +9,6 @@
 // a file source: Text is ignored and reads "" from then on.
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -70,10 +69,11 @@ private:
     void ReadChars(std::u16string& sOut, std::int32_t Length, bool bDiscard);
     std::u16string ReadChar(bool bDiscard);
     ByteBuffer ReadBytes(std::int32_t Count, bool bDiscard);
-    std::int64_t RemainingBytes() const;
+    std::size_t RemainingBytes() const;
 
     Host* mpHost;
-    std::FILE* mpFile = nullptr;
+    std::string msFileBytes;  // the open file's contents
+    std::size_t mlFilePos = 0;
     bool mbFileOpen = false;
     std::int32_t mlFileType = 2;
     std::u16string msText;

@@ -1,0 +1,186 @@
+// The LALR(1) parse driver. Parse() pulls tokens from the tokenizer onto the input
+// stack, drops whitespace, gathers comments (block comments nest), and runs one
+// parse step at a time until something worth reporting happens.
+//
+// A malformed table must never crash the driver or make it run forever: a state,
+// rule or goto the table does not hold, a stack too short for a rule, an action code
+// other than shift, reduce and accept, and an endless run of reductions without a
+// shift all end the call with MessageInternalError.
+
+#include "grammar/GrammarParser.h"
+
+namespace nbx {
+
+namespace {
+
+enum StepResult : std::int32_t {
+    kStepNone = 0,
+    kStepAccept = 1,
+    kStepShift = 2,
+    kStepReduce = 3,
+    kStepReduceTrimmed = 4,
+    kStepSyntaxError = 5,
+    kStepInternalError = 6,
+};
+
+}  // namespace
+
+void GrammarParser::PushStartToken() {
+    auto pStart = std::make_shared<Token>(mtSymbolTable.Member(mlStartSymbolIndex), Token::DataValue());
+    pStart->SetState(static_cast<std::int16_t>(miInitialLALRState));
+    mtLALRStack.Push(std::move(pStart));
+}
+
+std::shared_ptr<Token> GrammarParser::CurrentToken() const { return mtInputStack.Top(); }
+
+void GrammarParser::PushInputToken(std::shared_ptr<Token> TheToken) { mtInputStack.Push(std::move(TheToken)); }
+
+std::shared_ptr<Token> GrammarParser::PopInputToken() { return mtInputStack.Pop(); }
+
+std::shared_ptr<ParseObject> GrammarParser::CurrentReduction() const {
+    if (!mbHaveReduction || !mtLALRStack.Top()) return nullptr;
+    return mtLALRStack.Top()->DataObject();
+}
+
+void GrammarParser::SetCurrentReduction(std::shared_ptr<ParseObject> Value) {
+    if (!mbHaveReduction || !mtLALRStack.Top()) return;
+    mtLALRStack.Top()->SetData(std::move(Value));
+}
+
+std::int16_t GrammarParser::TokenCount() const {
+    return static_cast<std::int16_t>(std::min<std::int32_t>(mtExpectedTokens.Count(), INT16_MAX));
+}
+
+std::shared_ptr<Token> GrammarParser::Tokens(std::int32_t Index) const {
+    if (Index >= TokenCount()) return nullptr;
+    return mtExpectedTokens.Member(Index);
+}
+
+std::int32_t GrammarParser::Parse() {
+    if (mtLALRTable.Count() == 0 || mtDFATable.Count() == 0) return MessageNotLoadedError;
+    // Without these two the tokenizer could not label the end of the text or a
+    // character it cannot take; such a table is refused here rather than at load.
+    if (!mpEndSymbol || !mpErrorSymbol) return MessageInternalError;
+
+    // In a sound table the reductions between two shifts are few; a table that makes
+    // them cycle is stopped by this bound instead of looping or growing the stack.
+    const std::int64_t lReduceLimit =
+        (static_cast<std::int64_t>(mtLALRTable.Count()) + 1) * (mtLALRStack.Count() + mtRuleTable.Count() + 2);
+    std::int64_t lReductions = 0;
+
+    for (;;) {
+        if (mtInputStack.Count() == 0) {
+            std::shared_ptr<Token> pRead = ScanToken();
+            if (!pRead) return MessageInternalError;
+            const std::int32_t lKind = pRead->Kind();
+            mtInputStack.Push(std::move(pRead));
+            if (miCommentLevel == 0 && lKind != kSymbolCommentLine && lKind != kSymbolCommentStart &&
+                lKind != kSymbolWhitespace) {
+                return MessageTokenRead;
+            }
+        } else if (miCommentLevel == 0) {
+            const std::shared_ptr<Token> pToken = mtInputStack.Top();
+            switch (pToken->Kind()) {
+            case kSymbolWhitespace: mtInputStack.Pop(); break;
+            case kSymbolCommentStart:
+                miCommentLevel = 1;
+                msCurrentComment = pToken->DataUtf16();
+                mtInputStack.Pop();
+                break;
+            case kSymbolCommentLine:
+                mtInputStack.Pop();
+                msCurrentComment = pToken->DataUtf16() + ReadCommentLine();
+                return MessageCommentLineRead;
+            case kSymbolError: return MessageLexicalError;
+            default:
+                switch (ParseStep(pToken)) {
+                case kStepAccept: return MessageAccept;
+                case kStepShift:
+                    mtInputStack.Pop();
+                    lReductions = 0;
+                    break;
+                case kStepReduce: return MessageReduction;
+                case kStepReduceTrimmed:
+                    if (++lReductions > lReduceLimit) return MessageInternalError;
+                    break;
+                case kStepSyntaxError: return MessageSyntaxError;
+                default: return MessageInternalError;  // internal error, or no result
+                }
+                break;
+            }
+        } else {
+            const std::shared_ptr<Token> pToken = mtInputStack.Pop();
+            msCurrentComment += pToken->DataUtf16();
+            switch (pToken->Kind()) {
+            case kSymbolCommentStart: ++miCommentLevel; break;
+            case kSymbolCommentEnd:
+                if (--miCommentLevel == 0) return MessageCommentBlockRead;
+                break;
+            case kSymbolEnd: return MessageCommentError;
+            default: break;
+            }
+        }
+    }
+}
+
+std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
+    const LRActionTable* pState = mtLALRTable.Get(mlCurrentLALRState);
+    if (pState == nullptr) return kStepInternalError;
+
+    const std::int16_t i = pState->ActionIndexForSymbol(NextToken->TableIndex());
+    if (i == -1) {
+        mtExpectedTokens.Clear();
+        for (std::int16_t k = 0; k < pState->Count(); ++k) {
+            const std::shared_ptr<Symbol>& pSymbol = pState->Item(k)->Symbol();
+            if (pSymbol && (pSymbol->Kind() == kSymbolTerminal || pSymbol->Kind() == kSymbolEnd)) {
+                mtExpectedTokens.Push(std::make_shared<Token>(pSymbol, Token::DataValue(std::u16string())));
+            }
+        }
+        return kStepSyntaxError;
+    }
+
+    mbHaveReduction = false;
+    mtExpectedTokens.Clear();
+    const LRAction& oAction = *pState->Item(i);
+    switch (oAction.Action) {
+    case kActionAccept: mbHaveReduction = true; return kStepAccept;
+    case kActionShift:
+        mlCurrentLALRState = oAction.Value;
+        NextToken->SetState(oAction.Value);
+        mtLALRStack.Push(NextToken);
+        return kStepShift;
+    case kActionReduce: break;
+    default: return kStepNone;
+    }
+
+    const std::shared_ptr<Rule>& pRule = mtRuleTable.Member(oAction.Value);
+    if (!pRule) return kStepInternalError;
+    const std::int16_t n = pRule->SymbolCount();
+    // The children and the token below them, whose state the goto starts from.
+    if (mtLALRStack.Count() <= n) return kStepInternalError;
+
+    std::shared_ptr<Token> pHead;
+    std::int32_t lResult = 0;
+    if (mbTrimReductions && pRule->ContainsOneNonterminal()) {
+        pHead = mtLALRStack.Pop();
+        lResult = kStepReduceTrimmed;
+    } else {
+        mbHaveReduction = true;
+        auto pReduction = std::make_shared<Reduction>(pRule, n);
+        for (std::int32_t k = n - 1; k >= 0; --k) pReduction->SetToken(k, mtLALRStack.Pop());
+        pHead = std::make_shared<Token>(nullptr, Token::DataValue(std::shared_ptr<ParseObject>(std::move(pReduction))));
+        lResult = kStepReduce;
+    }
+    pHead->SetParentSymbol(pRule->RuleNonterminal());
+
+    const LRActionTable* pGotoState = mtLALRTable.Get(mtLALRStack.Top()->State());
+    const std::int16_t j = pGotoState ? pGotoState->ActionIndexForSymbol(pHead->TableIndex()) : std::int16_t{-1};
+    if (j == -1) return kStepInternalError;
+    const std::int16_t iNext = pGotoState->Item(j)->Value;
+    mlCurrentLALRState = iNext;
+    pHead->SetState(iNext);
+    mtLALRStack.Push(std::move(pHead));
+    return lResult;
+}
+
+}  // namespace nbx

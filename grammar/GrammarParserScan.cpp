@@ -1,0 +1,122 @@
+// The tokenizer: runs the grammar's DFA over a look-ahead buffer filled from the
+// source stream and takes the longest prefix that ends in an accepting state. A
+// character no DFA path accepts becomes an error token of that one character; the
+// end of the text gives an end-of-file token. Whitespace and comments come back as
+// tokens like any other; the parse driver deals with them.
+//
+// Line and column advance over each token's text: a carriage return starts a new
+// line, a line feed alone counts for nothing, every other character (a tab too) is
+// one column.
+
+#include "common/Host.h"
+#include "grammar/GrammarParser.h"
+
+namespace nbx {
+
+namespace {
+constexpr char16_t kCR = 13;
+constexpr char16_t kLF = 10;
+}  // namespace
+
+std::int32_t GrammarParser::LookaheadLength() const {
+    return static_cast<std::int32_t>(msLookahead.size() - miLookaheadStart);
+}
+
+bool GrammarParser::FillLookahead(std::int32_t CharIndex) {
+    const std::int32_t lHave = LookaheadLength();
+    if (lHave < CharIndex) mpSource->ReadAppend(msLookahead, CharIndex - lHave);
+    return LookaheadLength() >= CharIndex;
+}
+
+std::int32_t GrammarParser::PeekCharacter(std::int32_t CharIndex) {
+    if (CharIndex < 1 || !FillLookahead(CharIndex)) return -1;
+    return msLookahead[miLookaheadStart + static_cast<std::size_t>(CharIndex) - 1];
+}
+
+std::u16string GrammarParser::ConsumeBuffer(std::int32_t Count) {
+    if (Count < 0 || LookaheadLength() < Count) return std::u16string();
+    std::u16string sOut = msLookahead.substr(miLookaheadStart, static_cast<std::size_t>(Count));
+    miLookaheadStart += static_cast<std::size_t>(Count);
+    // Drop the consumed prefix once it outweighs the rest: each character is then
+    // moved at most a constant number of times on average.
+    if (miLookaheadStart > 64 && miLookaheadStart * 2 > msLookahead.size()) {
+        msLookahead.erase(0, miLookaheadStart);
+        miLookaheadStart = 0;
+    }
+    return sOut;
+}
+
+std::shared_ptr<Token> GrammarParser::ScanToken() {
+    std::shared_ptr<Symbol> pSymbol;
+    std::u16string sText;
+
+    if (PeekCharacter(1) < 0) {
+        pSymbol = mpEndSymbol;
+    } else {
+        std::int32_t lState = miInitialDFAState;
+        std::int32_t lLastAcceptState = -1;
+        std::int32_t lLastAcceptLength = -1;  // 32-bit: a token may run past 32,767 characters
+        for (std::int32_t lPos = 1;; ++lPos) {
+            const FAState* pState = mtDFATable.Get(lState);
+            if (pState == nullptr) return nullptr;  // a state the table does not hold
+            const std::int32_t c = PeekCharacter(lPos);
+            std::int32_t lTarget = -1;
+            if (c >= 0) {
+                const auto iNumber = static_cast<std::int16_t>(c);
+                const std::int16_t n = pState->EdgeCount();
+                for (std::int16_t i = 0; i < n; ++i) {
+                    const FAEdge* pEdge = pState->Edge(i);
+                    const NumberSet* pSet = pEdge ? mtCharacterSetTable.Get(pEdge->SetIndex) : nullptr;
+                    if (pSet != nullptr && pSet->HasMember(iNumber)) {
+                        lTarget = pEdge->Target;
+                        break;
+                    }
+                }
+            }
+            if (mpHost != nullptr) mpHost->PumpEvents();
+            if (lTarget < 0) break;
+            const FAState* pTarget = mtDFATable.Get(lTarget);
+            if (pTarget == nullptr) return nullptr;
+            if (pTarget->AcceptSymbol() != -1) {
+                lLastAcceptState = lTarget;
+                lLastAcceptLength = lPos;
+            }
+            lState = lTarget;
+        }
+        if (lLastAcceptState == -1) {
+            pSymbol = mpErrorSymbol;
+            sText = ConsumeBuffer(1);
+        } else {
+            pSymbol = mtSymbolTable.Member(mtDFATable.Get(lLastAcceptState)->AcceptSymbol());
+            sText = ConsumeBuffer(lLastAcceptLength);
+        }
+    }
+    if (!pSymbol) return nullptr;  // no symbol to give the token: the table lacks it
+
+    mlCurrentLineNumber = mlScanLineNumber;
+    mlCurrentColumnNumber = mlScanColumnNumber;
+    for (const char16_t c : sText) {
+        if (c == kCR) {
+            ++mlScanLineNumber;
+            mlScanColumnNumber = 1;
+        } else if (c != kLF) {
+            ++mlScanColumnNumber;
+        }
+    }
+    return std::make_shared<Token>(std::move(pSymbol), Token::DataValue(std::move(sText)));
+}
+
+// The rest of the current line, without its line end, which stays for the next
+// token. It runs to the end of the text when no line end comes, taking what the
+// look-ahead buffer already holds as well as what the source still has.
+std::u16string GrammarParser::ReadCommentLine() {
+    std::int32_t n = 1;
+    for (;;) {
+        const std::int32_t c = PeekCharacter(n);
+        if (c < 0 || c == kCR || c == kLF) break;
+        ++n;
+    }
+    return ConsumeBuffer(n - 1);
+}
+
+}  // namespace nbx
