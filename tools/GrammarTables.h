@@ -1,0 +1,33 @@
+#pragma once
+// The finished tables in the shape of the compiled grammar table file: what the builder
+// writes and what the dump prints. Indices are the file's zero-based table indices.
+
+#include <string>
+#include <vector>
+
+namespace nbx {
+
+// Action codes of the LALR table.
+enum LalrActionCode : int { kActShift = 1, kActReduce = 2, kActGoto = 3, kActAccept = 4 };
+
+struct GrammarTables {
+    struct Symbol { std::string name; int kind = 0; };            // name in UTF-8
+    struct Rule { int nonterminal = 0; std::vector<int> symbols; };
+    struct Edge { int charSet = 0; int target = 0; };
+    struct DfaState { int acceptSymbol = -1; std::vector<Edge> edges; };  // -1: not accepting
+    struct Action { int symbol = 0; int action = 0; int target = 0; };
+
+    std::string name, version, author, about;  // UTF-8
+    bool caseSensitive = true;
+    int startSymbol = 0;
+    int initialDfaState = 0;
+    int initialLalrState = 0;
+
+    std::vector<Symbol> symbols;
+    std::vector<std::u16string> charSets;  // members in ascending order
+    std::vector<Rule> rules;
+    std::vector<DfaState> dfaStates;
+    std::vector<std::vector<Action>> lalrStates;
+};
+
+}  // namespace nbx

@@ -1,0 +1,339 @@
+#include "tools/LalrBuilder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <map>
+#include <set>
+
+#include "tools/TableText.h"
+
+namespace nbx {
+
+namespace {
+
+// A set of symbol indices, plus one extra bit for the dummy lookahead used while finding
+// which lookaheads propagate.
+class Bits {
+public:
+    explicit Bits(std::size_t size = 0) : mWords((size + 63) / 64, 0) {}
+    void Set(std::size_t i) { mWords[i / 64] |= std::uint64_t{1} << (i % 64); }
+    bool Test(std::size_t i) const { return (mWords[i / 64] >> (i % 64)) & 1u; }
+    // Adds other's members; true when something was new.
+    bool Merge(const Bits& other) {
+        bool grew = false;
+        for (std::size_t w = 0; w < mWords.size(); ++w) {
+            const std::uint64_t merged = mWords[w] | other.mWords[w];
+            grew = grew || merged != mWords[w];
+            mWords[w] = merged;
+        }
+        return grew;
+    }
+    template <typename F> void ForEach(F f) const {
+        for (std::size_t w = 0; w < mWords.size(); ++w)
+            for (std::uint64_t bits = mWords[w]; bits; bits &= bits - 1)
+                f(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+    }
+
+private:
+    std::vector<std::uint64_t> mWords;
+};
+
+struct Production {
+    int lhs;
+    std::vector<int> rhs;
+};
+
+struct Item {
+    int prod;
+    int dot;
+    bool operator<(const Item& o) const { return prod != o.prod ? prod < o.prod : dot < o.dot; }
+    bool operator==(const Item& o) const { return prod == o.prod && dot == o.dot; }
+};
+
+class Builder {
+public:
+    Builder(GrammarTables& tables, const std::vector<int>& ruleLines, int endSymbol,
+            std::vector<GrammarDiagnostic>& diags)
+        : mTables(tables), mRuleLines(ruleLines), mEnd(endSymbol), mDiags(diags) {
+        mSymbols = tables.symbols.size();
+        mDummy = mSymbols;
+        mAugmented = static_cast<int>(tables.rules.size());
+        for (const auto& r : tables.rules) mProds.push_back({r.nonterminal, r.symbols});
+        // The augmented rule's left side is a symbol outside the table.
+        mProds.push_back({static_cast<int>(mSymbols), {tables.startSymbol}});
+        mProdsOf.assign(mSymbols + 1, {});
+        for (std::size_t p = 0; p < mProds.size(); ++p) mProdsOf[static_cast<std::size_t>(mProds[p].lhs)].push_back(static_cast<int>(p));
+    }
+
+    bool Run() {
+        if (!CheckProductive()) return false;
+        ComputeFirst();
+        BuildLr0();
+        ComputeLookaheads();
+        return BuildActions();
+    }
+
+private:
+    bool IsNonterminal(int s) const {
+        return static_cast<std::size_t>(s) == mSymbols || mTables.symbols[static_cast<std::size_t>(s)].kind == kKindNonterminal;
+    }
+    int After(const Item& it) const {
+        const Production& p = mProds[static_cast<std::size_t>(it.prod)];
+        return static_cast<std::size_t>(it.dot) < p.rhs.size() ? p.rhs[static_cast<std::size_t>(it.dot)] : -1;
+    }
+    std::string RuleDesc(int prod) const {
+        return "rule " + std::to_string(prod) + " " + TableText::RuleText(mTables, prod) + " (line " +
+               std::to_string(mRuleLines[static_cast<std::size_t>(prod)]) + ")";
+    }
+    std::string SymText(int s) const {
+        const auto& sym = mTables.symbols[static_cast<std::size_t>(s)];
+        return TableText::SymbolText(sym.name, sym.kind);
+    }
+
+    // A nonterminal that derives no finite text would leave states that can never reduce.
+    bool CheckProductive() {
+        std::vector<bool> productive(mSymbols + 1, false);
+        for (std::size_t s = 0; s < mSymbols; ++s) productive[s] = !IsNonterminal(static_cast<int>(s));
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const Production& p : mProds) {
+                if (productive[static_cast<std::size_t>(p.lhs)]) continue;
+                if (std::all_of(p.rhs.begin(), p.rhs.end(), [&](int s) { return productive[static_cast<std::size_t>(s)]; })) {
+                    productive[static_cast<std::size_t>(p.lhs)] = true;
+                    changed = true;
+                }
+            }
+        }
+        bool ok = true;
+        for (std::size_t s = 0; s < mSymbols; ++s) {
+            if (productive[s]) continue;
+            int line = 0;
+            for (std::size_t p = 0; p + 1 < mProds.size(); ++p)
+                if (mProds[p].lhs == static_cast<int>(s)) { line = mRuleLines[p]; break; }
+            mDiags.push_back({line, "nonterminal " + SymText(static_cast<int>(s)) +
+                                        " can never be completed: every one of its rules needs itself (or another such nonterminal) again",
+                              false});
+            ok = false;
+        }
+        return ok;
+    }
+
+    void ComputeFirst() {
+        mNullable.assign(mSymbols + 1, false);
+        mFirst.assign(mSymbols + 1, Bits(mSymbols + 1));
+        for (std::size_t s = 0; s < mSymbols; ++s)
+            if (!IsNonterminal(static_cast<int>(s))) mFirst[s].Set(s);
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const Production& p : mProds) {
+                const auto lhs = static_cast<std::size_t>(p.lhs);
+                bool allNullable = true;
+                for (int s : p.rhs) {
+                    if (mFirst[lhs].Merge(mFirst[static_cast<std::size_t>(s)])) changed = true;
+                    if (!mNullable[static_cast<std::size_t>(s)]) { allNullable = false; break; }
+                }
+                if (allNullable && !mNullable[lhs]) { mNullable[lhs] = true; changed = true; }
+            }
+        }
+    }
+
+    std::vector<Item> Closure0(const std::vector<Item>& kernel) const {
+        std::vector<Item> items = kernel;
+        std::vector<bool> added(mSymbols + 1, false);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const int x = After(items[i]);
+            if (x < 0 || !IsNonterminal(x) || added[static_cast<std::size_t>(x)]) continue;
+            added[static_cast<std::size_t>(x)] = true;
+            for (int p : mProdsOf[static_cast<std::size_t>(x)]) items.push_back({p, 0});
+        }
+        return items;
+    }
+
+    void BuildLr0() {
+        std::map<std::vector<Item>, int> ids;
+        mKernels.push_back({{mAugmented, 0}});
+        ids[mKernels.front()] = 0;
+        for (std::size_t s = 0; s < mKernels.size(); ++s) {
+            std::map<int, std::vector<Item>> next;
+            for (const Item& it : Closure0(mKernels[s])) {
+                const int x = After(it);
+                if (x >= 0) next[x].push_back({it.prod, it.dot + 1});
+            }
+            std::map<int, int> gotos;
+            for (auto& [symbol, kernel] : next) {
+                std::sort(kernel.begin(), kernel.end());
+                kernel.erase(std::unique(kernel.begin(), kernel.end()), kernel.end());
+                auto [it, added] = ids.emplace(kernel, static_cast<int>(mKernels.size()));
+                if (added) mKernels.push_back(kernel);
+                gotos[symbol] = it->second;
+            }
+            mGoto.push_back(std::move(gotos));
+        }
+    }
+
+    // LR(1) closure of items that carry lookahead sets.
+    std::vector<std::pair<Item, Bits>> Closure1(std::vector<std::pair<Item, Bits>> items) const {
+        std::map<Item, std::size_t> where;
+        for (std::size_t i = 0; i < items.size(); ++i) where[items[i].first] = i;
+        std::vector<std::size_t> work;
+        for (std::size_t i = 0; i < items.size(); ++i) work.push_back(i);
+        while (!work.empty()) {
+            const std::size_t i = work.back();
+            work.pop_back();
+            const Item it = items[i].first;
+            const int x = After(it);
+            if (x < 0 || !IsNonterminal(x)) continue;
+            // Lookaheads for x's rules: FIRST of what follows x, plus ours when that can vanish.
+            Bits la(mSymbols + 1);
+            const Production& p = mProds[static_cast<std::size_t>(it.prod)];
+            bool restNullable = true;
+            for (std::size_t k = static_cast<std::size_t>(it.dot) + 1; k < p.rhs.size(); ++k) {
+                la.Merge(mFirst[static_cast<std::size_t>(p.rhs[k])]);
+                if (!mNullable[static_cast<std::size_t>(p.rhs[k])]) { restNullable = false; break; }
+            }
+            if (restNullable) la.Merge(items[i].second);
+            for (int q : mProdsOf[static_cast<std::size_t>(x)]) {
+                const Item child{q, 0};
+                auto found = where.find(child);
+                if (found == where.end()) {
+                    where[child] = items.size();
+                    items.emplace_back(child, la);
+                    work.push_back(items.size() - 1);
+                } else if (items[found->second].second.Merge(la)) {
+                    work.push_back(found->second);
+                }
+            }
+        }
+        return items;
+    }
+
+    std::size_t KernelIndex(int state, const Item& item) const {
+        const auto& k = mKernels[static_cast<std::size_t>(state)];
+        return static_cast<std::size_t>(std::lower_bound(k.begin(), k.end(), item) - k.begin());
+    }
+
+    void ComputeLookaheads() {
+        mLookahead.resize(mKernels.size());
+        for (std::size_t s = 0; s < mKernels.size(); ++s) mLookahead[s].assign(mKernels[s].size(), Bits(mSymbols + 1));
+        mLookahead[0][0].Set(static_cast<std::size_t>(mEnd));
+
+        // propagate[(state, kernel item)] -> kernel items of other states that receive its lookaheads
+        std::vector<std::vector<std::vector<std::pair<int, std::size_t>>>> propagate(mKernels.size());
+        for (std::size_t s = 0; s < mKernels.size(); ++s) {
+            propagate[s].resize(mKernels[s].size());
+            for (std::size_t k = 0; k < mKernels[s].size(); ++k) {
+                Bits dummy(mSymbols + 1);
+                dummy.Set(mDummy);
+                for (const auto& [item, la] : Closure1({{mKernels[s][k], dummy}})) {
+                    const int x = After(item);
+                    if (x < 0) continue;
+                    const int target = mGoto[s].at(x);
+                    const Item moved{item.prod, item.dot + 1};
+                    const std::size_t tk = KernelIndex(target, moved);
+                    Bits& dest = mLookahead[static_cast<std::size_t>(target)][tk];
+                    la.ForEach([&](std::size_t a) {
+                        if (a == mDummy) propagate[s][k].push_back({target, tk});
+                        else dest.Set(a);
+                    });
+                }
+            }
+        }
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (std::size_t s = 0; s < mKernels.size(); ++s)
+                for (std::size_t k = 0; k < mKernels[s].size(); ++k)
+                    for (const auto& [target, tk] : propagate[s][k])
+                        if (mLookahead[static_cast<std::size_t>(target)][tk].Merge(mLookahead[s][k])) changed = true;
+        }
+    }
+
+    bool BuildActions() {
+        bool ok = true;
+        mTables.lalrStates.assign(mKernels.size(), {});
+        for (std::size_t s = 0; s < mKernels.size(); ++s) {
+            std::vector<std::pair<Item, Bits>> seeds;
+            for (std::size_t k = 0; k < mKernels[s].size(); ++k) seeds.emplace_back(mKernels[s][k], mLookahead[s][k]);
+            const auto items = Closure1(std::move(seeds));
+
+            std::map<int, GrammarTables::Action> actions;
+            for (const auto& [symbol, target] : mGoto[s])
+                actions[symbol] = {symbol, IsNonterminal(symbol) ? kActGoto : kActShift, target};
+
+            std::map<int, std::vector<int>> reducers;  // lookahead -> rules completed on it
+            for (const auto& [item, la] : items) {
+                if (After(item) >= 0) continue;
+                la.ForEach([&](std::size_t a) { reducers[static_cast<int>(a)].push_back(item.prod); });
+            }
+            for (auto& [a, prods] : reducers) {
+                std::sort(prods.begin(), prods.end());
+                const bool shifts = actions.count(a) > 0;
+                if (shifts || prods.size() > 1) {
+                    ok = false;
+                    ReportConflict(static_cast<int>(s), a, shifts, prods, items);
+                }
+                if (shifts) continue;
+                const int p = prods.front();
+                actions[a] = p == mAugmented ? GrammarTables::Action{a, kActAccept, 0}
+                                             : GrammarTables::Action{a, kActReduce, p};
+            }
+            for (const auto& [symbol, action] : actions) mTables.lalrStates[s].push_back(action);
+        }
+        mTables.initialLalrState = 0;
+        return ok;
+    }
+
+    void ReportConflict(int state, int lookahead, bool shifts, const std::vector<int>& reduces,
+                        const std::vector<std::pair<Item, Bits>>& items) {
+        std::string text = "LALR state " + std::to_string(state) + ": " +
+                           (shifts ? "shift-reduce" : "reduce-reduce") + " conflict on lookahead " + SymText(lookahead) + ": ";
+        int line = 0;
+        if (shifts) {
+            std::set<int> shiftRules;
+            for (const auto& entry : items)
+                if (After(entry.first) == lookahead && entry.first.prod != mAugmented) shiftRules.insert(entry.first.prod);
+            text += "shift (in";
+            bool first = true;
+            for (int p : shiftRules) {
+                text += (first ? " " : "; ") + RuleDesc(p);
+                first = false;
+                line = std::max(line, mRuleLines[static_cast<std::size_t>(p)]);
+            }
+            text += ")";
+        }
+        for (std::size_t i = 0; i < reduces.size(); ++i) {
+            text += (shifts || i > 0 ? " or reduce by " : "reduce by ");
+            if (reduces[i] == mAugmented) {
+                text += "the start rule (accept)";
+            } else {
+                text += RuleDesc(reduces[i]);
+                line = std::max(line, mRuleLines[static_cast<std::size_t>(reduces[i])]);
+            }
+        }
+        mDiags.push_back({line, text, false});
+    }
+
+    GrammarTables& mTables;
+    const std::vector<int>& mRuleLines;
+    int mEnd;
+    std::vector<GrammarDiagnostic>& mDiags;
+    std::size_t mSymbols = 0;
+    std::size_t mDummy = 0;
+    int mAugmented = 0;
+    std::vector<Production> mProds;
+    std::vector<std::vector<int>> mProdsOf;
+    std::vector<bool> mNullable;
+    std::vector<Bits> mFirst;
+    std::vector<std::vector<Item>> mKernels;
+    std::vector<std::map<int, int>> mGoto;
+    std::vector<std::vector<Bits>> mLookahead;
+};
+
+}  // namespace
+
+bool LalrBuilder::Build(GrammarTables& tables, const std::vector<int>& ruleLines, int endSymbol,
+                        std::vector<GrammarDiagnostic>& diagnostics) {
+    return Builder(tables, ruleLines, endSymbol, diagnostics).Run();
+}
+
+}  // namespace nbx
