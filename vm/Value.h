@@ -83,6 +83,29 @@ public:
     bool AsBool() const noexcept { return mBits != 0; }
     std::string_view AsString() const noexcept;
 
+    // In-place updates for the machine's hot paths: the content changes, the Tag
+    // stays.
+    void Clear() noexcept {
+        Release();
+        mKind = eValueKind::Empty;
+        mBits = 0;
+    }
+    void AssignInt32(std::int32_t lValue) noexcept {
+        Release();
+        mKind = eValueKind::Int32;
+        mBits = static_cast<std::uint64_t>(static_cast<std::int64_t>(lValue));
+    }
+    void AssignDouble(double dValue) noexcept {
+        Release();
+        mKind = eValueKind::Double;
+        mBits = std::bit_cast<std::uint64_t>(dValue);
+    }
+    void AssignBool(bool bValue) noexcept {
+        Release();
+        mKind = eValueKind::Bool;
+        mBits = bValue ? 1u : 0u;
+    }
+
     // The spare slot (see the file comment). Survives copies; ignored by ==.
     std::int32_t Tag() const noexcept { return mTag; }
     void SetTag(std::int32_t lTag) noexcept { mTag = lTag; }

@@ -53,6 +53,7 @@ public:
 
 private:
     friend class cVirtualMachine;
+    friend class cVmRunner;
 
     // Called when mlTop has just passed mlSize: widens the room by 100 and makes
     // sure the storage holds it. Fails when the stack would pass its limit.

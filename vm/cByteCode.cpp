@@ -1,0 +1,238 @@
+#include "vm/cByteCode.h"
+
+#include <cstdio>
+
+#include "common/cError.h"
+
+namespace nbx {
+
+namespace {
+
+constexpr std::int32_t kRoomStep = 100;
+
+[[noreturn]] void NotPresent(const char* sSource) {
+    throw cError(kErrGeneral, sSource, "Instruction Not Present");
+}
+
+}  // namespace
+
+cByteCode::cByteCode() : mvData(static_cast<std::size_t>(kRoomStep) + 1) {}
+
+std::int32_t cByteCode::IstroSize(std::int32_t iOpCode) noexcept {
+    if (iOpCode < 0 || iOpCode >= kOpCodeCount) return 0;
+    return kIstroTable[static_cast<std::size_t>(iOpCode)].lLength;
+}
+
+std::int32_t cByteCode::OpCodeOf(const Value& vCell) noexcept {
+    if (!vCell.IsInteger()) return -1;
+    std::int32_t l = vCell.AsInt32();
+    return l >= 0 && l < kOpCodeCount ? l : -1;
+}
+
+void cByteCode::AddData(const Value& vData) {
+    if (mlLast + 1 > mlSize) {
+        // std::vector grows its capacity geometrically, so stepping the room by 100
+        // stays amortised even for large programs.
+        mvData.resize(static_cast<std::size_t>(mlSize) + kRoomStep + 1);
+        mlSize += kRoomStep;
+    }
+    ++mlLast;
+    mvData[static_cast<std::size_t>(mlLast)] = vData;
+}
+
+void cByteCode::AddIstro(std::int32_t iOpCode, std::int32_t lRow) {
+    if (lRow != mlRow) {
+        mlRow = lRow;
+        AddData(Value(std::int32_t{IROW}));
+        AddData(Value(lRow));
+    }
+    AddData(Value(iOpCode));
+}
+
+void cByteCode::Add_INOp() { AddData(Value(std::int32_t{INOP})); }
+
+void cByteCode::Add_IConst(std::int32_t iType, const Value& vValue, std::int32_t lRow) {
+    AddIstro(ICONST, lRow);
+    AddData(Value(iType));
+    AddData(vValue);
+}
+
+void cByteCode::Add_IFrame(std::int32_t lRow) { AddIstro(IFRAME, lRow); }
+
+void cByteCode::Add_IFCall(std::int32_t lAddr, std::int32_t lNPars, std::int32_t lRow) {
+    AddIstro(IFCALL, lRow);
+    AddData(Value(lAddr));
+    AddData(Value(static_cast<std::int16_t>(lNPars)));
+}
+
+void cByteCode::Add_IPCall(std::int32_t iIdFunc, std::int32_t lRow) {
+    AddIstro(IPCALL, lRow);
+    AddData(Value(iIdFunc));
+}
+
+void cByteCode::Add_INData(std::int32_t lNumAlloc, std::int32_t lRow) {
+    AddIstro(INDATA, lRow);
+    AddData(Value(lNumAlloc));
+}
+
+void cByteCode::Add_IStore(std::int32_t lOffset, bool bLocal, std::int32_t lRow) {
+    AddIstro(ISTORE, lRow);
+    AddData(Value(lOffset));
+    AddData(Value(bLocal));
+}
+
+void cByteCode::Add_IFetch(std::int32_t lOffset, bool bLocal, std::int32_t lRow) {
+    AddIstro(IFETCH, lRow);
+    AddData(Value(lOffset));
+    AddData(Value(bLocal));
+}
+
+void cByteCode::Add_IChop(std::int32_t lRow) { AddIstro(ICHOP, lRow); }
+void cByteCode::Add_IReturn(std::int32_t lRow) { AddIstro(IRETURN, lRow); }
+
+void cByteCode::Add_IJump(std::int32_t lAddr, std::int32_t lRow) {
+    AddIstro(IJUMP, lRow);
+    AddData(Value(lAddr));
+}
+
+void cByteCode::Add_IEnd(std::int32_t lRow) { AddIstro(IEND, lRow); }
+
+void cByteCode::Add_IBinOp(std::int32_t iOpCode, std::int32_t lRow) {
+    AddIstro(IBINOP, lRow);
+    AddData(Value(iOpCode));
+}
+
+void cByteCode::Add_IUnOp(std::int32_t iOpCode, std::int32_t lRow) {
+    AddIstro(IUNOP, lRow);
+    AddData(Value(iOpCode));
+}
+
+void cByteCode::Add_IPopJF(std::int32_t lAddr, std::int32_t lRow) {
+    AddIstro(IPOPJF, lRow);
+    AddData(Value(lAddr));
+}
+
+Value cByteCode::GetData(std::int32_t idx) const {
+    if (!InRoom(idx)) NotPresent("cByteCode.GetData");
+    return mvData[static_cast<std::size_t>(idx)];
+}
+
+const Value& cByteCode::Data(std::int32_t idx) const {
+    if (!InRoom(idx)) NotPresent("cByteCode.GetData");
+    return mvData[static_cast<std::size_t>(idx)];
+}
+
+void cByteCode::SetData(const Value& vData, std::int32_t idx) {
+    if (!InRoom(idx)) NotPresent("cByteCode.SetData");
+    mvData[static_cast<std::size_t>(idx)] = vData;
+}
+
+void cByteCode::SetIstroParam(const Value& vData, std::int32_t idx, std::int32_t iOffsetParam) {
+    const char* sSource = "cByteCode.SetDataWithDBInfo";
+    if (!InRoom(idx)) NotPresent(sSource);
+    std::int64_t lAt = idx;
+    while (OpCodeOf(mvData[static_cast<std::size_t>(lAt)]) == IROW) {
+        lAt += IstroSize(IROW);
+        if (lAt > mlSize) NotPresent(sSource);
+    }
+    // The target must lie in the room as well, or the store would be written
+    // outside its cells.
+    lAt += iOffsetParam;
+    if (lAt < 0 || lAt > mlSize) NotPresent(sSource);
+    mvData[static_cast<std::size_t>(lAt)] = vData;
+}
+
+std::string cByteCode::OutputIndex(std::int32_t i) const {
+    char sPrefix[24];
+    std::snprintf(sPrefix, sizeof sPrefix, "%05d: ", static_cast<int>(i));
+    std::string s(sPrefix);
+    if (!InRoom(i)) return s;
+    // Operand cells outside the room list as empty: a listing never fails on them.
+    auto text = [&](std::int64_t lAt) {
+        if (lAt >= 0 && lAt <= mlSize) mvData[static_cast<std::size_t>(lAt)].AppendText(s);
+    };
+    auto flag = [&](std::int64_t lAt) {
+        bool b = lAt >= 0 && lAt <= mlSize && FlagOf(mvData[static_cast<std::size_t>(lAt)]);
+        s += b ? "1" : "0";
+    };
+    const std::int32_t op = OpCodeOf(mvData[static_cast<std::size_t>(i)]);
+    const std::int64_t a = i;
+    switch (op) {
+        case INOP: s += "INOP"; break;
+        case ICONST: s += "ICONST type:"; text(a + 1); s += " value:"; text(a + 2); break;
+        case IFRAME: s += "IFRAME"; break;
+        case IFCALL: s += "IFCALL addr:"; text(a + 1); s += " pars:"; text(a + 2); break;
+        case IPCALL: s += "IPCALL id:"; text(a + 1); break;
+        case INDATA: s += "INDATA "; text(a + 1); break;
+        case ISTORE: s += "ISTORE offset:"; text(a + 1); s += " local:"; flag(a + 2); break;
+        case IFETCH: s += "IFETCH offset:"; text(a + 1); s += " local:"; flag(a + 2); break;
+        case ICHOP: s += "ICHOP"; break;
+        case IRETURN: s += "IRETURN"; break;
+        case IJUMP: s += "IJUMP "; text(a + 1); break;
+        case IEND: s += "IEND"; break;
+        case IBINOP: s += "IBINOP opcode:"; text(a + 1); break;
+        case IUNOP: s += "IUNOP opcode:"; text(a + 1); break;
+        case IROW: s += "IROW row:"; text(a + 1); break;
+        case IPOPJF: s += "IPOPJF addr:"; text(a + 1); break;
+        default: break;
+    }
+    return s;
+}
+
+void cByteCode::Output(ListBox& lstLog) const {
+    lstLog.Clear();
+    std::int64_t a = 0;
+    while (a <= mlLast) {
+        const auto i = static_cast<std::int32_t>(a);
+        lstLog.AddItem(OutputIndex(i));
+        std::int32_t lLen = IstroSize(OpCodeOf(mvData[static_cast<std::size_t>(i)]));
+        if (lLen == 0) throw cError(kErrGeneral, "cByteCode.Output", "Unknown Instruction");
+        a += lLen;
+    }
+}
+
+bool cByteCode::FlagOf(const Value& vCell) noexcept {
+    switch (vCell.Kind()) {
+        case eValueKind::Bool:
+            return vCell.AsBool();
+        case eValueKind::Int16:
+        case eValueKind::Int32:
+            return vCell.AsInt32() != 0;
+        case eValueKind::Single:
+        case eValueKind::Double: {
+            double d = 0;
+            vCell.ToDouble(d);
+            return d != 0;
+        }
+        default:
+            return false;
+    }
+}
+
+bool cByteCode::OperandOf(const Value& vCell, std::int32_t& lOut) noexcept {
+    switch (vCell.Kind()) {
+        case eValueKind::Empty:
+            lOut = 0;
+            return true;
+        case eValueKind::Int16:
+        case eValueKind::Int32:
+            lOut = vCell.AsInt32();
+            return true;
+        case eValueKind::Bool:
+            lOut = vCell.AsBool() ? -1 : 0;
+            return true;
+        case eValueKind::Single:
+        case eValueKind::Double: {
+            double d = 0;
+            vCell.ToDouble(d);
+            if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != static_cast<double>(static_cast<std::int64_t>(d)))
+                return false;
+            lOut = static_cast<std::int32_t>(d);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace nbx
