@@ -1,0 +1,416 @@
+// The main window: start-up, the file commands with their prompts and dialogs,
+// captions, the menus and the layout rules.
+
+#include "cProgramFolder.h"
+#include "cScriptedDialogs.h"
+#include "workbench/frmNimbraComp.h"
+
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+using namespace nbx;
+using namespace nbx::test;
+
+Q_DECLARE_METATYPE(nbx::eAnswer)
+
+namespace {
+
+const QString kPrompt = QStringLiteral("Current file has changed, save it now?");
+
+}  // namespace
+
+class tst_frmNimbraComp : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<cScriptedDialogs> moDialogs;
+    std::unique_ptr<cProgramFolder> moFolder;
+
+    std::unique_ptr<frmNimbraComp> MakeWindow(bool bDebugRun = false) {
+        cWorkbenchSetup oSetup;
+        oSetup.oDialogs = moDialogs.get();
+        oSetup.sProgramFolder = moFolder->Path();
+        oSetup.bDebugRun = bDebugRun;
+        auto oWindow = std::make_unique<frmNimbraComp>(oSetup);
+        oWindow->show();
+        return oWindow;
+    }
+    static QPlainTextEdit* Editor(frmNimbraComp& oWindow) {
+        return oWindow.findChild<QPlainTextEdit*>(QStringLiteral("txtProgram"));
+    }
+    static QListWidget* Log(frmNimbraComp& oWindow) { return oWindow.findChild<QListWidget*>(QStringLiteral("lstLog")); }
+    static void Type(frmNimbraComp& oWindow, const QString& sText) {
+        QPlainTextEdit* oEditor = Editor(oWindow);
+        oEditor->moveCursor(QTextCursor::End);
+        oEditor->insertPlainText(sText);
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() {
+        moDialogs = std::make_unique<cScriptedDialogs>();
+        moFolder = std::make_unique<cProgramFolder>();
+    }
+
+    void startUpLoadsStartTxt() {
+        moFolder->Write("start.txt", "first\r\nsecond");
+        auto oWindow = MakeWindow();
+        const QString sPath = moFolder->File("start.txt");
+        QCOMPARE(oWindow->windowTitle(), sPath);
+        QCOMPARE(oWindow->FileName(), sPath);
+        QCOMPARE(oWindow->SourceText(), QStringLiteral("first\r\nsecond\r\n"));
+        QVERIFY(!oWindow->IsChanged());
+        QVERIFY(moDialogs->tBoxes.empty());
+        QVERIFY(oWindow->IsHooked());
+
+        // Save without Save As writes back to start.txt.
+        Type(*oWindow, "third");
+        QVERIFY(oWindow->IsChanged());
+        oWindow->FileSave();
+        QVERIFY(moDialogs->tFileRequests.empty());
+        QCOMPARE(moFolder->Read("start.txt"), QByteArray("first\r\nsecond\r\nthird"));
+        QVERIFY(!oWindow->IsChanged());
+        QCOMPARE(oWindow->FileName(), sPath);
+    }
+
+    void startUpWithoutStartTxt() {
+        auto oWindow = MakeWindow();
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
+        const cShownBox& oBox = moDialogs->tBoxes.front();
+        QCOMPARE(oBox.sTitle, QStringLiteral("Attention"));
+        QCOMPARE(oBox.eIconKind, eIcon::Error);
+        QCOMPARE(oBox.eButtonSet, eButtons::Ok);
+        QVERIFY2(oBox.sText.endsWith(' ' + moFolder->File("start.txt")), qPrintable(oBox.sText));
+        QVERIFY(oBox.sText.size() > moFolder->File("start.txt").size() + 1);  // a reason comes first
+        QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+        QCOMPARE(oWindow->FileName(), QStringLiteral("NewFile"));
+        QCOMPARE(Editor(*oWindow)->toPlainText(), QString());
+        QVERIFY(!oWindow->IsChanged());
+    }
+
+    void menusCaptionsAndShortcuts_data() {
+        QTest::addColumn<QString>("sName");
+        QTest::addColumn<QString>("sCaption");
+        QTest::addColumn<QKeySequence>("oShortcut");
+        QTest::newRow("new") << "mnuNew" << "&New" << QKeySequence(Qt::CTRL | Qt::Key_N);
+        QTest::newRow("open") << "mnuOpen" << "&Open" << QKeySequence();
+        QTest::newRow("save") << "mnuSave" << "&Save" << QKeySequence(Qt::CTRL | Qt::Key_S);
+        QTest::newRow("save as") << "mnuSaveAs" << "Save &As..." << QKeySequence();
+        QTest::newRow("exit") << "mnuExit" << "&Exit" << QKeySequence();
+        QTest::newRow("select all") << "mnuSelectAll" << "Select All" << QKeySequence(Qt::CTRL | Qt::Key_A);
+        QTest::newRow("run") << "mnuRun" << "Run" << QKeySequence(Qt::Key_F5);
+        QTest::newRow("about") << "mnuAbout" << "&About" << QKeySequence();
+    }
+    void menusCaptionsAndShortcuts() {
+        QFETCH(QString, sName);
+        QFETCH(QString, sCaption);
+        QFETCH(QKeySequence, oShortcut);
+        auto oWindow = MakeWindow();
+        auto* oAction = oWindow->findChild<QAction*>(sName);
+        QVERIFY(oAction);
+        QCOMPARE(oAction->text(), sCaption);
+        QCOMPARE(oAction->shortcut(), oShortcut);
+    }
+
+    void menuBarOrder() {
+        auto oWindow = MakeWindow();
+        QStringList tTop;
+        for (QAction* oAction : oWindow->menuBar()->actions()) tTop << oAction->text();
+        QCOMPARE(tTop, QStringList({"&File", "Edit", "Debug", "&About"}));
+        QStringList tFile;
+        for (QAction* oAction : oWindow->menuBar()->actions().front()->menu()->actions())
+            tFile << (oAction->isSeparator() ? QStringLiteral("-") : oAction->text());
+        QCOMPARE(tFile, QStringList({"&New", "&Open", "&Save", "Save &As...", "-", "&Exit"}));
+        QVERIFY(oWindow->menuBar()->actions().back()->menu() == nullptr);
+    }
+
+    // New, Open and closing each begin by asking about changed text.
+    void changedTextPrompt_data() {
+        QTest::addColumn<QString>("sCommand");
+        QTest::addColumn<bool>("bChange");
+        QTest::addColumn<QList<nbx::eAnswer>>("tAnswers");
+        QTest::addColumn<bool>("bSaveAsChoosesFile");
+        QTest::addColumn<bool>("bGoesOn");
+        for (const QString sCommand : {"New", "Open", "Close"}) {
+            const QByteArray sTag = sCommand.toLatin1();
+            QTest::newRow(sTag + ": unchanged asks nothing") << sCommand << false << QList<eAnswer>{} << false << true;
+            QTest::newRow(sTag + ": yes, Save As cancelled")
+                << sCommand << true << QList<eAnswer>{eAnswer::Yes} << false << false;
+            QTest::newRow(sTag + ": yes, saved") << sCommand << true << QList<eAnswer>{eAnswer::Yes} << true << true;
+            QTest::newRow(sTag + ": no") << sCommand << true << QList<eAnswer>{eAnswer::No} << false << true;
+            QTest::newRow(sTag + ": cancel") << sCommand << true << QList<eAnswer>{eAnswer::Cancel} << false << false;
+        }
+    }
+    void changedTextPrompt() {
+        QFETCH(QString, sCommand);
+        QFETCH(bool, bChange);
+        QFETCH(QList<nbx::eAnswer>, tAnswers);
+        QFETCH(bool, bSaveAsChoosesFile);
+        QFETCH(bool, bGoesOn);
+
+        moFolder->Write("other.vb", "other");
+        auto oWindow = MakeWindow();
+        moDialogs->Forget();
+        if (bChange) Type(*oWindow, "typed");
+        const QString sSavedAs = moFolder->File("saved.vb");
+        const bool bYes = !tAnswers.isEmpty() && tAnswers.front() == eAnswer::Yes;
+        moDialogs->tAnswers.assign(tAnswers.begin(), tAnswers.end());
+        if (bYes) moDialogs->tFiles.push_back({bSaveAsChoosesFile ? sSavedAs : QString(), bSaveAsChoosesFile ? 1 : 0});
+        if (sCommand == "Open") moDialogs->tFiles.push_back({moFolder->File("other.vb"), 1});
+
+        bool bClosed = false;
+        if (sCommand == "New") oWindow->FileNew();
+        if (sCommand == "Open") oWindow->FileOpen();
+        if (sCommand == "Close") bClosed = oWindow->close();
+
+        QCOMPARE(moDialogs->iUnexpected, 0);
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(bChange ? 1 : 0));
+        if (bChange) {
+            const cShownBox& oBox = moDialogs->tBoxes.front();
+            QCOMPARE(oBox.sText, kPrompt);
+            QCOMPARE(oBox.sTitle, QStringLiteral("NimbraComp3"));
+            QCOMPARE(oBox.eButtonSet, eButtons::YesNoCancel);
+            QCOMPARE(oBox.eIconKind, eIcon::None);
+        }
+        QCOMPARE(moFolder->Read("saved.vb"), bSaveAsChoosesFile ? QByteArray("typed") : QByteArray("<missing>"));
+
+        if (sCommand == "Close") {
+            QCOMPARE(bClosed, bGoesOn);
+            QCOMPARE(oWindow->isVisible(), !bGoesOn);
+            QCOMPARE(oWindow->IsHooked(), !bGoesOn);
+            if (bGoesOn) return;
+        }
+        if (!bGoesOn) {
+            QCOMPARE(oWindow->SourceText(), QStringLiteral("typed"));
+            QVERIFY(oWindow->IsChanged());
+            QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+            QVERIFY(moDialogs->tFiles.size() == (sCommand == "Open" ? 1u : 0u));  // Open never asked for a file
+            return;
+        }
+        QVERIFY(!oWindow->IsChanged());
+        if (sCommand == "New") {
+            QCOMPARE(oWindow->SourceText(), QString());
+            QCOMPARE(oWindow->FileName(), QStringLiteral("NewFile"));
+            QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+        }
+        if (sCommand == "Open") {
+            QCOMPARE(oWindow->SourceText(), QStringLiteral("other\r\n"));
+            QCOMPARE(oWindow->FileName(), moFolder->File("other.vb"));
+            QCOMPARE(oWindow->windowTitle(), moFolder->File("other.vb"));
+        }
+        QVERIFY(moDialogs->tFiles.empty());
+    }
+
+    void openDialogRequest() {
+        auto oWindow = MakeWindow();
+        moDialogs->tFiles.push_back({});
+        oWindow->FileOpen();
+        QCOMPARE(moDialogs->tFileRequests.size(), size_t(1));
+        const cFileDialogRequest& oRequest = moDialogs->tFileRequests.front();
+        QVERIFY(!oRequest.bSave);
+        QCOMPARE(oRequest.sTitle, QStringLiteral("Open File..."));
+        QCOMPARE(oRequest.lFlags, 0x81800u);
+        QCOMPARE(oRequest.sInitDir, QString());
+        QCOMPARE(oRequest.tFilters.size(), size_t(2));
+        QCOMPARE(oRequest.tFilters[0], std::make_pair(QStringLiteral("NBX Files (*.vb)"), QStringLiteral("*.vb")));
+        QCOMPARE(oRequest.tFilters[1], std::make_pair(QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")));
+        // Cancelled: nothing changed, no further box.
+        QCOMPARE(oWindow->FileName(), QStringLiteral("NewFile"));
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));  // only the missing start.txt
+    }
+
+    void openMissingFileChangesNothing() {
+        moFolder->Write("start.txt", "keep");
+        auto oWindow = MakeWindow();
+        Type(*oWindow, " me");
+        moDialogs->tAnswers.push_back(eAnswer::No);
+        const QString sMissing = moFolder->File("gone.vb");
+        moDialogs->tFiles.push_back({sMissing, 1});
+        oWindow->FileOpen();
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(2));
+        QCOMPARE(moDialogs->tBoxes.back().sTitle, QStringLiteral("Attention"));
+        QVERIFY(moDialogs->tBoxes.back().sText.endsWith(' ' + sMissing));
+        QCOMPARE(oWindow->SourceText(), QStringLiteral("keep\r\n me"));
+        QCOMPARE(oWindow->FileName(), moFolder->File("start.txt"));
+        QCOMPARE(oWindow->windowTitle(), moFolder->File("start.txt"));
+        QVERIFY(oWindow->IsChanged());
+    }
+
+    void saveAsExtension_data() {
+        QTest::addColumn<QString>("sTyped");
+        QTest::addColumn<int>("iFilter");
+        QTest::addColumn<QString>("sExpected");
+        QTest::newRow("first filter adds .vb") << "prog" << 1 << "prog.vb";
+        QTest::newRow("upper case extension stays") << "PROG.VB" << 1 << "PROG.VB";
+        QTest::newRow("other extension gets .vb") << "prog.txt" << 1 << "prog.txt.vb";
+        QTest::newRow("second filter adds nothing") << "prog" << 2 << "prog";
+        QTest::newRow("second filter keeps any name") << "prog.txt" << 2 << "prog.txt";
+    }
+    void saveAsExtension() {
+        QFETCH(QString, sTyped);
+        QFETCH(int, iFilter);
+        QFETCH(QString, sExpected);
+        auto oWindow = MakeWindow();
+        Type(*oWindow, "a\nb");
+        moDialogs->tFiles.push_back({moFolder->File(sTyped), iFilter});
+        oWindow->FileSaveAs();
+
+        QCOMPARE(moDialogs->tFileRequests.size(), size_t(1));
+        const cFileDialogRequest& oRequest = moDialogs->tFileRequests.front();
+        QVERIFY(oRequest.bSave);
+        QCOMPARE(oRequest.sTitle, QStringLiteral("Save File..."));
+        QCOMPARE(oRequest.lFlags, 2u);
+        QVERIFY(oRequest.iFilterIndex <= 1);  // starts on the first filter
+        QCOMPARE(oRequest.sDefault, QString());
+        QCOMPARE(oRequest.sInitDir, QString());
+        QCOMPARE(oRequest.tFilters.size(), size_t(2));
+        QCOMPARE(oRequest.tFilters[0], std::make_pair(QStringLiteral("NBX File (*.vb)"), QStringLiteral("*.vb")));
+        QCOMPARE(oRequest.tFilters[1], std::make_pair(QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")));
+
+        const QString sPath = moFolder->File(sExpected);
+        QCOMPARE(QDir(moFolder->Path()).entryList(QDir::Files), QStringList{sExpected});
+        QCOMPARE(moFolder->Read(sExpected), QByteArray("a\r\nb"));
+        QCOMPARE(oWindow->FileName(), sPath);
+        QCOMPARE(oWindow->windowTitle(), sPath);
+        QVERIFY(!oWindow->IsChanged());
+
+        // A later Save writes to the same file without asking.
+        Type(*oWindow, "c");
+        oWindow->FileSave();
+        QCOMPARE(moDialogs->tFileRequests.size(), size_t(1));
+        QCOMPARE(moFolder->Read(sExpected), QByteArray("a\r\nbc"));
+    }
+
+    void saveAsCancelledChangesNothing() {
+        auto oWindow = MakeWindow();
+        Type(*oWindow, "x");
+        moDialogs->tFiles.push_back({});
+        oWindow->FileSaveAs();
+        QCOMPARE(oWindow->FileName(), QStringLiteral("NewFile"));
+        QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+        QVERIFY(oWindow->IsChanged());
+        QCOMPARE(QDir(moFolder->Path()).entryList(QDir::Files), QStringList());
+    }
+
+    void failedWritesKeepEverything() {
+        moFolder->Write("start.txt", "old");
+        auto oWindow = MakeWindow();
+        Type(*oWindow, " new");
+
+        // Save As into a folder that does not exist.
+        const QString sBad = moFolder->File("no/such/folder/prog.vb");
+        moDialogs->tFiles.push_back({sBad, 1});
+        oWindow->FileSaveAs();
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
+        QCOMPARE(moDialogs->tBoxes.back().sTitle, QStringLiteral("Attention"));
+        QCOMPARE(moDialogs->tBoxes.back().eIconKind, eIcon::Error);
+        QVERIFY2(moDialogs->tBoxes.back().sText.endsWith(' ' + sBad), qPrintable(moDialogs->tBoxes.back().sText));
+        QCOMPARE(oWindow->FileName(), moFolder->File("start.txt"));
+        QCOMPARE(oWindow->windowTitle(), moFolder->File("start.txt"));
+        QVERIFY(oWindow->IsChanged());
+
+        // Save onto a path that has become a folder: the old content is not touched.
+        QVERIFY(QFile::remove(moFolder->File("start.txt")));
+        QVERIFY(QDir(moFolder->Path()).mkdir("start.txt"));
+        oWindow->FileSave();
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(2));
+        QVERIFY(moDialogs->tBoxes.back().sText.endsWith(' ' + moFolder->File("start.txt")));
+        QVERIFY(oWindow->IsChanged());
+        QVERIFY(QFileInfo(moFolder->File("start.txt")).isDir());
+        QCOMPARE(QDir(moFolder->Path()).entryList(QDir::Files), QStringList());  // no temporary left over
+    }
+
+    void newAfterLoadResets() {
+        moFolder->Write("start.txt", "text");
+        auto oWindow = MakeWindow();
+        oWindow->FileNew();  // unchanged: no prompt
+        QVERIFY(moDialogs->tBoxes.empty());
+        QCOMPARE(oWindow->SourceText(), QString());
+        QCOMPARE(oWindow->FileName(), QStringLiteral("NewFile"));
+        QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+        QVERIFY(!oWindow->IsChanged());
+        // Save on a new text goes to Save As.
+        Type(*oWindow, "y");
+        moDialogs->tFiles.push_back({});
+        oWindow->FileSave();
+        QCOMPARE(moDialogs->tFileRequests.size(), size_t(1));
+        QVERIFY(moDialogs->tFileRequests.front().bSave);
+    }
+
+    void selectAllSelectsEverything() {
+        moFolder->Write("start.txt", "one\r\ntwo");
+        auto oWindow = MakeWindow();
+        oWindow->findChild<QAction*>("mnuSelectAll")->trigger();
+        const QTextCursor oCursor = Editor(*oWindow)->textCursor();
+        QCOMPARE(oCursor.selectionStart(), 0);
+        QCOMPARE(oCursor.selectionEnd(), Editor(*oWindow)->toPlainText().size());
+        QVERIFY(oCursor.hasSelection());
+    }
+
+    void aboutBox() {
+        auto oWindow = MakeWindow();
+        moDialogs->Forget();
+        oWindow->findChild<QAction*>("mnuAbout")->trigger();
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
+        const cShownBox& oBox = moDialogs->tBoxes.front();
+        QCOMPARE(oBox.sTitle, QStringLiteral("NimbraComp3"));
+        QCOMPARE(oBox.eButtonSet, eButtons::Ok);
+        QCOMPARE(oBox.eIconKind, eIcon::None);
+        const QStringList tLines = oBox.sText.split(QStringLiteral("\r\n"));
+        QCOMPARE(tLines.size(), 3);
+        for (const QString& sLine : tLines) QVERIFY(!sLine.trimmed().isEmpty());
+    }
+
+    void debugOnCommandLineLeavesHookOut() {
+        auto oPlain = MakeWindow(false);
+        QVERIFY(oPlain->IsHooked());
+        oPlain->close();
+        auto oDebug = MakeWindow(true);
+        QVERIFY(!oDebug->IsHooked());
+    }
+
+    // The log at the bottom keeps its height, the editor takes the rest above it,
+    // both one pixel narrower than the client area; impossible sizes are skipped.
+    void layoutRules_data() {
+        QTest::addColumn<QSize>("oClient");
+        QTest::addColumn<QRect>("oEditor");
+        QTest::addColumn<QRect>("oLog");
+        QTest::newRow("large") << QSize(800, 600) << QRect(0, 2, 799, 529) << QRect(0, 531, 799, 69);
+        QTest::newRow("just the log") << QSize(300, 71) << QRect(0, 2, 299, 0) << QRect(0, 2, 299, 69);
+        QTest::newRow("lower than the log") << QSize(300, 40) << QRect(0, 2, 299, 529) << QRect(0, -29, 299, 69);
+        QTest::newRow("no width") << QSize(0, 600) << QRect(0, 2, 799, 529) << QRect(0, 531, 799, 69);
+    }
+    void layoutRules() {
+        QFETCH(QSize, oClient);
+        QFETCH(QRect, oEditor);
+        QFETCH(QRect, oLog);
+        auto oWindow = MakeWindow();
+        QWidget* oArea = oWindow->centralWidget();
+        oArea->resize(800, 600);
+        QCOMPARE(Editor(*oWindow)->geometry(), QRect(0, 2, 799, 529));
+        oArea->resize(oClient);  // each resize lays the controls out again
+        QCOMPARE(Editor(*oWindow)->geometry(), oEditor);
+        QCOMPARE(Log(*oWindow)->geometry(), oLog);
+    }
+
+    void layoutFollowsWindowResize() {
+        auto oWindow = MakeWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(oWindow.get()));
+        for (const QSize oSize : {QSize(640, 480), QSize(120, 60), QSize(510, 369)}) {
+            oWindow->resize(oSize);
+            QCoreApplication::processEvents();
+            const QSize oClient = oWindow->centralWidget()->size();
+            QCOMPARE(Log(*oWindow)->geometry(), QRect(0, oClient.height() - 69, oClient.width() - 1, 69));
+            QCOMPARE(Editor(*oWindow)->x(), 0);
+            QCOMPARE(Editor(*oWindow)->width(), oClient.width() - 1);
+            if (oClient.height() - 71 >= 0) QCOMPARE(Editor(*oWindow)->height(), oClient.height() - 71);
+        }
+    }
+};
+
+QTEST_MAIN(tst_frmNimbraComp)
+#include "tst_frmNimbraComp.moc"

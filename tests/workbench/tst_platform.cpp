@@ -1,0 +1,242 @@
+// The platform layers under the windows: the dialog routines and their Qt setup,
+// the host's boxes and event pump, the output and list boxes, and the small helpers.
+
+#include "cScriptedDialogs.h"
+#include "workbench/cQtDialogs.h"
+#include "workbench/cQtHost.h"
+#include "workbench/cQtListBox.h"
+#include "workbench/cQtOutputBox.h"
+#include "workbench/modCommDialogs.h"
+#include "workbench/modMain.h"
+
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+
+#include <thread>
+
+using namespace nbx;
+using namespace nbx::test;
+
+namespace {
+
+const QString kFilter = QStringLiteral("NBX File (*.vb)") + QChar(0) + "*.vb" + QChar(0) + "All Files (*.*)" +
+                        QChar(0) + "*.*" + QChar(0) + QChar(0);
+
+}  // namespace
+
+class tst_platform : public QObject {
+    Q_OBJECT
+
+private slots:
+    void filterListIsSplitIntoPairs() {
+        const auto tPairs = SplitFilterList(kFilter);
+        QCOMPARE(tPairs.size(), size_t(2));
+        QCOMPARE(tPairs[0], std::make_pair(QStringLiteral("NBX File (*.vb)"), QStringLiteral("*.vb")));
+        QCOMPARE(tPairs[1], std::make_pair(QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")));
+        QVERIFY(SplitFilterList(QString()).empty());
+        QCOMPARE(SplitFilterList(QStringLiteral("Lonely") + QChar(0)).size(), size_t(0));
+    }
+
+    void openDialogPassesTheRequestAndTheResult() {
+        cScriptedDialogs oDialogs;
+        oDialogs.tFiles.push_back({QStringLiteral("/tmp/a b.vb"), 1});
+        oDialogs.tFiles.push_back({});
+        QCOMPARE(OpenFileDialog(oDialogs, nullptr, kFilter, "Pick", 0x81800, "/tmp"), QStringLiteral("/tmp/a b.vb"));
+        QCOMPARE(OpenFileDialog(oDialogs, nullptr, kFilter, "Pick", 0x81800, "/tmp"), QString());
+        const cFileDialogRequest& oRequest = oDialogs.tFileRequests.front();
+        QVERIFY(!oRequest.bSave);
+        QCOMPARE(oRequest.sTitle, QStringLiteral("Pick"));
+        QCOMPARE(oRequest.lFlags, 0x81800u);
+        QCOMPARE(oRequest.sInitDir, QStringLiteral("/tmp"));
+        QCOMPARE(oRequest.tFilters.size(), size_t(2));
+    }
+
+    void saveDialogFilterIndex_data() {
+        QTest::addColumn<int>("iIndexIn");
+        QTest::addColumn<QString>("sChosen");
+        QTest::addColumn<int>("iChosenFilter");
+        QTest::addColumn<int>("iIndexOut");
+        QTest::newRow("first filter") << 0 << "/x/p.vb" << 1 << 1;
+        QTest::newRow("second filter") << 1 << "/x/p" << 2 << 2;
+        QTest::newRow("cancelled") << 2 << "" << 2 << 0;
+    }
+    void saveDialogFilterIndex() {
+        QFETCH(int, iIndexIn);
+        QFETCH(QString, sChosen);
+        QFETCH(int, iChosenFilter);
+        QFETCH(int, iIndexOut);
+        cScriptedDialogs oDialogs;
+        oDialogs.tFiles.push_back({sChosen, iChosenFilter});
+        int iIndex = iIndexIn;
+        QCOMPARE(SaveFileDialog(oDialogs, nullptr, kFilter, "Keep", 2, QString(), "prog", iIndex), sChosen);
+        QCOMPARE(iIndex, iIndexOut);
+        const cFileDialogRequest& oRequest = oDialogs.tFileRequests.front();
+        QVERIFY(oRequest.bSave);
+        QCOMPARE(oRequest.iFilterIndex, iIndexIn);
+        QCOMPARE(oRequest.sDefault, QStringLiteral("prog"));
+        QCOMPARE(oRequest.lFlags, 2u);
+    }
+
+    void qtDialogSetup_data() {
+        QTest::addColumn<bool>("bSave");
+        QTest::addColumn<unsigned>("lFlags");
+        QTest::addColumn<int>("iFilterIndex");
+        QTest::addColumn<int>("eFileMode");
+        QTest::addColumn<bool>("bConfirmOverwrite");
+        QTest::addColumn<int>("iSelected");
+        QTest::newRow("open, file must exist") << false << 0x81800u << 0 << int(QFileDialog::ExistingFile) << true << 0;
+        QTest::newRow("open, any name") << false << 0u << 0 << int(QFileDialog::AnyFile) << true << 0;
+        QTest::newRow("save, ask before overwriting") << true << 2u << 1 << int(QFileDialog::AnyFile) << true << 0;
+        QTest::newRow("save, overwrite silently") << true << 0u << 2 << int(QFileDialog::AnyFile) << false << 1;
+        QTest::newRow("save, index out of range") << true << 2u << 7 << int(QFileDialog::AnyFile) << true << 0;
+    }
+    void qtDialogSetup() {
+        QFETCH(bool, bSave);
+        QFETCH(unsigned, lFlags);
+        QFETCH(int, iFilterIndex);
+        QFETCH(int, eFileMode);
+        QFETCH(bool, bConfirmOverwrite);
+        QFETCH(int, iSelected);
+        cFileDialogRequest oRequest;
+        oRequest.bSave = bSave;
+        oRequest.lFlags = lFlags;
+        oRequest.iFilterIndex = iFilterIndex;
+        oRequest.tFilters = SplitFilterList(kFilter);
+        const cQtFileDialogSetup oSetup = QtFileDialogSetup(oRequest);
+        QCOMPARE(oSetup.eAcceptMode, bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+        QCOMPARE(int(oSetup.eFileMode), eFileMode);
+        QCOMPARE(!oSetup.eOptions.testFlag(QFileDialog::DontConfirmOverwrite), bConfirmOverwrite);
+        // "*.*" would hide names without a dot here, so every file is offered instead.
+        QCOMPARE(oSetup.tNameFilters, QStringList({"NBX File (*.vb)", "All Files (*)"}));
+        QCOMPARE(oSetup.iSelectedFilter, iSelected);
+    }
+
+    void hostBoxesGoThroughTheDialogs() {
+        cScriptedDialogs oDialogs;
+        QWidget oOwner;
+        cQtHost oHost(oDialogs, &oOwner);
+        oHost.MessageBox("h\xc3\xa9llo", "NimbraComp3");
+        QCOMPARE(oDialogs.tBoxes.size(), size_t(1));
+        QCOMPARE(oDialogs.tBoxes[0].sText, QStringLiteral("h\u00e9llo"));
+        QCOMPARE(oDialogs.tBoxes[0].sTitle, QStringLiteral("NimbraComp3"));
+        QCOMPARE(oDialogs.tBoxes[0].eIconKind, eIcon::None);
+        QCOMPARE(oDialogs.tBoxes[0].oOwner, &oOwner);
+
+        oDialogs.tInputs.push_back(QStringLiteral("\u00fcber"));
+        oDialogs.tInputs.push_back(std::nullopt);
+        QCOMPARE(oHost.InputBox("Name?", "T"), std::optional<std::string>("\xc3\xbc" "ber"));
+        QCOMPARE(oHost.InputBox("Name?", "T"), std::optional<std::string>());
+        QCOMPARE(oDialogs.tInputBoxes[0].sText, QStringLiteral("Name?"));
+        QCOMPARE(oDialogs.tInputBoxes[0].sTitle, QStringLiteral("T"));
+    }
+
+    void pumpProcessesPendingEventsOnceTheIntervalHasPassed() {
+        cScriptedDialogs oDialogs;
+        cQtHost oHost(oDialogs, nullptr);
+        bool bFired = false;
+        QTimer::singleShot(0, [&bFired] { bFired = true; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(cQtHost::kPumpIntervalMs + 5));
+        for (unsigned i = 0; i < cQtHost::kCallsPerClockCheck && !bFired; ++i) oHost.PumpEvents();
+        QVERIFY(bFired);
+    }
+
+    void outputBoxWritesAtItsOwnCaret() {
+        QPlainTextEdit oEdit;
+        cQtOutputBox oBox(&oEdit);
+        oEdit.setPlainText(QStringLiteral("old"));
+        oBox.Clear();
+        oBox.SetReadOnly(false);
+        QVERIFY(!oEdit.isReadOnly());
+        oBox.InsertAtCaret("one\r\n");
+        // The user clicks at the start of the box meanwhile.
+        QTextCursor oUser(oEdit.document());
+        oEdit.setTextCursor(oUser);
+        oBox.InsertAtCaret("two\r\nthree\n");
+        oBox.InsertAtCaret("x\ry");
+        QCOMPARE(oEdit.toPlainText(), QStringLiteral("one\ntwo\nthree\nx\ny"));
+        QCOMPARE(oBox.Text(), std::string("one\r\ntwo\r\nthree\r\nx\r\ny"));
+        oBox.SetReadOnly(true);
+        QVERIFY(oEdit.isReadOnly());
+        oBox.Clear();
+        oBox.InsertAtCaret("again");
+        QCOMPARE(oBox.Text(), std::string("again"));
+    }
+
+    void listBoxAppendsWithoutMovingSelectionOrScroll() {
+        QListWidget oList;
+        oList.resize(200, 80);
+        oList.show();
+        cQtListBox oBox(&oList);
+        for (int i = 0; i < 50; ++i) AddLine("line " + std::to_string(i), oBox);
+        oList.setCurrentRow(3);
+        oList.verticalScrollBar()->setValue(2);
+        AddLine("last \xe2\x82\xac", oBox);
+        QCOMPARE(oList.count(), 51);
+        QCOMPARE(oList.item(50)->text(), QStringLiteral("last \u20ac"));
+        QCOMPARE(oList.item(0)->text(), QStringLiteral("line 0"));
+        QCOMPARE(oList.currentRow(), 3);
+        QCOMPARE(oList.verticalScrollBar()->value(), 2);
+        oBox.Clear();
+        QCOMPARE(oList.count(), 0);
+    }
+
+    void errorBox() {
+        cScriptedDialogs oDialogs;
+        ShowError(oDialogs, nullptr, QStringLiteral("Runtime Error: (1) Type Mismatch Line: 4"));
+        QCOMPARE(oDialogs.tBoxes.size(), size_t(1));
+        QCOMPARE(oDialogs.tBoxes[0].sText, QStringLiteral("Runtime Error: (1) Type Mismatch Line: 4"));
+        QCOMPARE(oDialogs.tBoxes[0].sTitle, QStringLiteral("Attention"));
+        QCOMPARE(oDialogs.tBoxes[0].eIconKind, eIcon::Error);
+        QCOMPARE(oDialogs.tBoxes[0].eButtonSet, eButtons::Ok);
+    }
+
+    void debugRunWord_data() {
+        QTest::addColumn<QStringList>("tArguments");
+        QTest::addColumn<bool>("bDebug");
+        QTest::newRow("none") << QStringList() << false;
+        QTest::newRow("the word") << QStringList{"DEBUG"} << true;
+        QTest::newRow("inside a path") << QStringList{"/home/DEBUGGER/x.vb"} << true;
+        QTest::newRow("among others") << QStringList{"-a", "xDEBUGx", "b"} << true;
+        QTest::newRow("mixed case") << QStringList{"Debug"} << false;
+        QTest::newRow("lower case") << QStringList{"debug"} << false;
+        QTest::newRow("split over two") << QStringList{"DEB", "UG"} << false;
+    }
+    void debugRunWord() {
+        QFETCH(QStringList, tArguments);
+        QFETCH(bool, bDebug);
+        QCOMPARE(IsDebugRun(tArguments), bDebug);
+    }
+
+    void lineEndConversions() {
+        QCOMPARE(EditorTextToSource(QStringLiteral("a\nb\n")), QStringLiteral("a\r\nb\r\n"));
+        QCOMPARE(SourceToEditorText(QStringLiteral("a\r\nb\rc\n")), QStringLiteral("a\nb\nc\n"));
+        QCOMPARE(SourceToEditorText(EditorTextToSource(QStringLiteral("x\n\ny"))), QStringLiteral("x\n\ny"));
+    }
+
+    void outputFontIsFixedWidth() {
+        const QFont oFont = OutputFont();
+        if (QFontDatabase::families().contains(QStringLiteral("Courier New"), Qt::CaseInsensitive)) {
+            QCOMPARE(oFont.family(), QStringLiteral("Courier New"));
+            QCOMPARE(oFont.pointSizeF(), 8.25);
+        } else {
+            QCOMPARE(oFont, QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        }
+    }
+
+    void shiftStateFollowsTheKeyboard() {
+        QWidget oWidget;
+        oWidget.show();
+        QTest::keyPress(&oWidget, Qt::Key_Shift, Qt::ShiftModifier);
+        QVERIFY(IsShiftDown());
+        QTest::keyRelease(&oWidget, Qt::Key_Shift, Qt::NoModifier);
+        QVERIFY(!IsShiftDown());
+    }
+};
+
+QTEST_MAIN(tst_platform)
+#include "tst_platform.moc"

@@ -1,0 +1,90 @@
+#include "workbench/cQtDialogs.h"
+
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace nbx {
+
+namespace {
+
+// "*.*" means every file on the system the dialogs were designed for; here a name
+// need not have a dot, so the pattern becomes "*".
+QString NativePattern(const QString& sPattern) {
+    QStringList tParts = sPattern.split(';', Qt::SkipEmptyParts);
+    for (QString& sPart : tParts) {
+        sPart = sPart.trimmed();
+        if (sPart == QLatin1String("*.*")) sPart = QStringLiteral("*");
+    }
+    return tParts.join(' ');
+}
+
+// QFileDialog reads the patterns from the parentheses of a filter's text, so the
+// description is shown as it stands and the pattern goes into the parentheses.
+QString NameFilter(const QString& sDescription, const QString& sPattern) {
+    QString sShown = sDescription;
+    const qsizetype iOpen = sShown.lastIndexOf('(');
+    if (iOpen > 0 && sShown.endsWith(')')) sShown = sShown.left(iOpen).trimmed();
+    return sShown + QStringLiteral(" (") + NativePattern(sPattern) + ')';
+}
+
+}  // namespace
+
+cQtFileDialogSetup QtFileDialogSetup(const cFileDialogRequest& oRequest) {
+    cQtFileDialogSetup oSetup;
+    oSetup.eAcceptMode = oRequest.bSave ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen;
+    if (!oRequest.bSave && (oRequest.lFlags & kOfnFileMustExist))
+        oSetup.eFileMode = QFileDialog::ExistingFile;
+    if (oRequest.bSave && !(oRequest.lFlags & kOfnOverwritePrompt))
+        oSetup.eOptions |= QFileDialog::DontConfirmOverwrite;
+    for (const auto& [sDescription, sPattern] : oRequest.tFilters)
+        oSetup.tNameFilters << NameFilter(sDescription, sPattern);
+    if (oRequest.iFilterIndex > 0 && oRequest.iFilterIndex <= oSetup.tNameFilters.size())
+        oSetup.iSelectedFilter = oRequest.iFilterIndex - 1;
+    return oSetup;
+}
+
+eAnswer cQtDialogs::MessageBox(QWidget* oOwner, const QString& sText, const QString& sTitle,
+                               eButtons eButtonSet, eIcon eIconKind) {
+    QMessageBox oBox(eIconKind == eIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
+                     sTitle, sText, QMessageBox::NoButton, oOwner);
+    if (eButtonSet == eButtons::YesNoCancel) {
+        oBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        oBox.setDefaultButton(QMessageBox::Yes);
+        oBox.setEscapeButton(QMessageBox::Cancel);
+    } else {
+        oBox.setStandardButtons(QMessageBox::Ok);
+    }
+    switch (oBox.exec()) {
+        case QMessageBox::Yes: return eAnswer::Yes;
+        case QMessageBox::No: return eAnswer::No;
+        case QMessageBox::Cancel: return eAnswer::Cancel;
+        default: return eButtonSet == eButtons::YesNoCancel ? eAnswer::Cancel : eAnswer::Ok;
+    }
+}
+
+std::optional<QString> cQtDialogs::InputBox(QWidget* oOwner, const QString& sPrompt,
+                                            const QString& sTitle) {
+    bool bOk = false;
+    QString sText = QInputDialog::getText(oOwner, sTitle, sPrompt, QLineEdit::Normal, QString(), &bOk);
+    if (!bOk) return std::nullopt;
+    return sText;
+}
+
+cFileDialogResult cQtDialogs::FileDialog(QWidget* oOwner, const cFileDialogRequest& oRequest) {
+    const cQtFileDialogSetup oSetup = QtFileDialogSetup(oRequest);
+    QFileDialog oDialog(oOwner, oRequest.sTitle, oRequest.sInitDir);
+    oDialog.setAcceptMode(oSetup.eAcceptMode);
+    oDialog.setFileMode(oSetup.eFileMode);
+    oDialog.setOptions(oSetup.eOptions);
+    oDialog.setNameFilters(oSetup.tNameFilters);
+    if (!oSetup.tNameFilters.isEmpty()) oDialog.selectNameFilter(oSetup.tNameFilters[oSetup.iSelectedFilter]);
+    if (!oRequest.sDefault.isEmpty()) oDialog.selectFile(oRequest.sDefault);
+
+    cFileDialogResult oResult;
+    if (oDialog.exec() != QDialog::Accepted || oDialog.selectedFiles().isEmpty()) return oResult;
+    oResult.sPath = oDialog.selectedFiles().constFirst();
+    oResult.iFilterIndex = static_cast<int>(oSetup.tNameFilters.indexOf(oDialog.selectedNameFilter())) + 1;
+    return oResult;
+}
+
+}  // namespace nbx

@@ -1,0 +1,34 @@
+#pragma once
+// The host interface for the compiler, the grammar engine and the machine inside
+// the workbench: message and input boxes through the window's dialogs, and an event
+// pump that lets the window answer during long work without spending the work's
+// time on it (pending events are processed at most once every kPumpIntervalMs).
+
+#include "common/Host.h"
+
+#include <QElapsedTimer>
+
+class QWidget;
+
+namespace nbx {
+
+class iDialogs;
+
+class cQtHost : public Host {
+public:
+    static constexpr qint64 kPumpIntervalMs = 15;
+    static constexpr unsigned kCallsPerClockCheck = 32;
+
+    cQtHost(iDialogs& oDialogs, QWidget* oOwner);
+    void MessageBox(std::string_view sText, std::string_view sCaption) override;
+    std::optional<std::string> InputBox(std::string_view sPrompt, std::string_view sCaption) override;
+    void PumpEvents() override;
+
+private:
+    iDialogs& moDialogs;
+    QWidget* moOwner;
+    QElapsedTimer moSincePump;
+    unsigned miCallsSinceCheck = 0;
+};
+
+}  // namespace nbx

@@ -1,0 +1,63 @@
+#include "workbench/modMain.h"
+
+#include "common/Host.h"
+#include "workbench/cQtDialogs.h"
+#include "workbench/frmNimbraComp.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
+
+namespace nbx {
+
+QString AppTitle() { return QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size())); }
+
+QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+
+bool IsDebugRun(const QStringList& tArguments) {
+    return tArguments.join(' ').contains(QLatin1String("DEBUG"), Qt::CaseSensitive);
+}
+
+bool IsShiftDown() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); }
+
+void AddLine(std::string_view sLine, ListBox& oList) { oList.AddItem(sLine); }
+
+void ShowError(iDialogs& oDialogs, QWidget* oOwner, const QString& sText) {
+    oDialogs.MessageBox(oOwner, sText, QStringLiteral("Attention"), eButtons::Ok, eIcon::Error);
+}
+
+QFont OutputFont() {
+    const QString sFamily = QStringLiteral("Courier New");
+    if (QFontDatabase::families().contains(sFamily, Qt::CaseInsensitive)) {
+        QFont oFont(sFamily);
+        oFont.setPointSizeF(8.25);
+        return oFont;
+    }
+    return QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
+
+QString EditorTextToSource(const QString& sText) {
+    QString sSource = sText;
+    sSource.replace(QChar('\n'), QLatin1String("\r\n"));
+    return sSource;
+}
+
+QString SourceToEditorText(const QString& sText) {
+    QString sEditor = sText;
+    sEditor.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    sEditor.replace(QChar('\r'), QChar('\n'));
+    return sEditor;
+}
+
+int Main(QApplication& oApp) {
+    static cQtDialogs oDialogs;
+    cWorkbenchSetup oSetup;
+    oSetup.oDialogs = &oDialogs;
+    oSetup.sProgramFolder = ProgramFolder();
+    oSetup.bDebugRun = IsDebugRun(oApp.arguments().mid(1));
+    frmNimbraComp oMain(oSetup);
+    oMain.show();
+    return oApp.exec();
+}
+
+}  // namespace nbx
