@@ -65,6 +65,8 @@ void GrammarParser::Reset() {
     mpSource->CloseFile();
     miCommentLevel = 0;
     mbHaveReduction = false;
+    mlReductionsSinceShift = 0;
+    mlStackDepthAtShift = 0;
     mtExpectedTokens.Clear();
     mtInputStack.Clear();
     mtLALRStack.Clear();

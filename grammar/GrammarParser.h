@@ -105,6 +105,7 @@ private:
     // Parse driver (GrammarParserParse.cpp).
     void PushStartToken();
     std::int32_t ParseStep(const std::shared_ptr<Token>& NextToken);
+    bool ReductionRunTooLong();
 
     Host* mpHost;
 
@@ -144,6 +145,8 @@ private:
     std::u16string msCurrentComment;
     bool mbHaveReduction = false;
     bool mbTrimReductions = true;
+    std::int64_t mlReductionsSinceShift = 0;
+    std::int32_t mlStackDepthAtShift = 0;
 };
 
 }  // namespace nbx

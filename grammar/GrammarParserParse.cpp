@@ -62,12 +62,6 @@ std::int32_t GrammarParser::Parse() {
     // character it cannot take; such a table is refused here rather than at load.
     if (!mpEndSymbol || !mpErrorSymbol) return MessageInternalError;
 
-    // In a sound table the reductions between two shifts are few; a table that makes
-    // them cycle is stopped by this bound instead of looping or growing the stack.
-    const std::int64_t lReduceLimit =
-        (static_cast<std::int64_t>(mtLALRTable.Count()) + 1) * (mtLALRStack.Count() + mtRuleTable.Count() + 2);
-    std::int64_t lReductions = 0;
-
     for (;;) {
         if (mtInputStack.Count() == 0) {
             std::shared_ptr<Token> pRead = ScanToken();
@@ -97,11 +91,14 @@ std::int32_t GrammarParser::Parse() {
                 case kStepAccept: return MessageAccept;
                 case kStepShift:
                     mtInputStack.Pop();
-                    lReductions = 0;
+                    mlReductionsSinceShift = 0;
+                    mlStackDepthAtShift = mtLALRStack.Count();
                     break;
-                case kStepReduce: return MessageReduction;
+                case kStepReduce:
+                    if (ReductionRunTooLong()) return MessageInternalError;
+                    return MessageReduction;
                 case kStepReduceTrimmed:
-                    if (++lReductions > lReduceLimit) return MessageInternalError;
+                    if (ReductionRunTooLong()) return MessageInternalError;
                     break;
                 case kStepSyntaxError: return MessageSyntaxError;
                 default: return MessageInternalError;  // internal error, or no result
@@ -121,6 +118,16 @@ std::int32_t GrammarParser::Parse() {
             }
         }
     }
+}
+
+// In a sound table the reductions between two shifts are few: they cannot revisit a
+// configuration. A damaged table can make them cycle (A ::= B, B ::= A) or grow the
+// stack with empty rules forever; this bound, far above what any sound table needs,
+// stops such a run whether its reductions are trimmed or reported one by one.
+bool GrammarParser::ReductionRunTooLong() {
+    const std::int64_t lLimit = (static_cast<std::int64_t>(mtLALRTable.Count()) + 1) *
+                                (static_cast<std::int64_t>(mlStackDepthAtShift) + mtRuleTable.Count() + 2);
+    return ++mlReductionsSinceShift > lLimit;
 }
 
 std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {

@@ -1,0 +1,306 @@
+// The tokenizer and the parse driver on tables built from grammar source: message
+// order, whitespace and comments, error tokens, longest match, positions, trimming,
+// expected tokens and the caller's hooks into the tree.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ParseTrace.h"
+#include "RecordingHost.h"
+
+namespace nbx {
+namespace {
+
+using test::Trace;
+using test::TreeText;
+using ::testing::StartsWith;
+
+// Rules: 0 <Program> ::= <Lines>, 1 <Lines> ::= <Line> <Lines>, 2 <Lines> ::= ,
+// 3 <Line> ::= Identifier '=' <Expr> NewLine, 4 <Line> ::= NewLine,
+// 5 <Expr> ::= <Expr> '+' <Term>, 6 <Expr> ::= <Term>, 7 <Term> ::= <Value>,
+// 8..10 <Value> ::= Identifier | Number | '(' <Expr> ')'.
+const char* const kCalc = R"(
+%name "Calc"; %start <Program>;
+token Identifier = {letter} {alnum}*;
+token Number = {digit}+ | {digit}+ '.' {digit}+;
+token NewLine = {cr} {lf} | {cr} | {lf};
+whitespace Blank = [ \t]+;
+comment-line Quote = "'";
+comment-start Open = '/*';
+comment-end Close = '*/';
+<Program> ::= <Lines>;
+<Lines> ::= <Line> <Lines> | ;
+<Line> ::= Identifier '=' <Expr> NewLine | NewLine;
+<Expr> ::= <Expr> '+' <Term> | <Term>;
+<Term> ::= <Value>;
+<Value> ::= Identifier | Number | '(' <Expr> ')';
+)";
+
+class ParseDriver : public ::testing::Test {
+protected:
+    void SetUp() override { test::LoadGrammar(p, kCalc); }
+    std::string Run(const std::string& sText) {
+        p.OpenTextString(sText);
+        return Trace(p);
+    }
+    GrammarParser p;
+};
+
+TEST_F(ParseDriver, EveryTokenIsReportedBeforeItIsParsed) {
+    EXPECT_EQ(Run("a = 1\r\n"),
+              "read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1' 1:5 | read NewLine '\\r\\n' 1:6 | "
+              "reduce <Value> ::= Number 1:6 | read EOF '' 2:1 | "
+              "reduce <Line> ::= Identifier = <Expr> NewLine 2:1 | reduce <Lines> ::=  2:1 | "
+              "reduce <Lines> ::= <Line> <Lines> 2:1 | accept");
+}
+
+TEST_F(ParseDriver, TrimReductionsOffReportsEverySingleNonterminalRule) {
+    p.SetTrimReductions(false);
+    EXPECT_FALSE(p.TrimReductions());
+    EXPECT_EQ(Run("a = 1\r\n"),
+              "read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1' 1:5 | read NewLine '\\r\\n' 1:6 | "
+              "reduce <Value> ::= Number 1:6 | reduce <Term> ::= <Value> 1:6 | reduce <Expr> ::= <Term> 1:6 | "
+              "read EOF '' 2:1 | reduce <Line> ::= Identifier = <Expr> NewLine 2:1 | reduce <Lines> ::=  2:1 | "
+              "reduce <Lines> ::= <Line> <Lines> 2:1 | reduce <Program> ::= <Lines> 2:1 | accept");
+    EXPECT_FALSE(p.TrimReductions());  // a new text keeps the setting
+}
+
+TEST_F(ParseDriver, TreesWithAndWithoutTrimming) {
+    p.OpenTextString("x = 1 + y\r\n");
+    ASSERT_THAT(Trace(p), ::testing::EndsWith("accept"));
+    EXPECT_EQ(TreeText(p.CurrentReduction()),
+              "{<Lines> ::= <Line> <Lines>}[{<Line> ::= Identifier = <Expr> NewLine}['x', '=', "
+              "{<Expr> ::= <Expr> '+' <Term>}[{<Value> ::= Number}['1'], '+', {<Value> ::= Identifier}['y']], "
+              "'\\r\\n'], {<Lines> ::= }[]]");
+
+    p.SetTrimReductions(false);
+    p.OpenTextString("x = 1 + y\r\n");
+    Trace(p);
+    EXPECT_EQ(TreeText(p.CurrentReduction()),
+              "{<Program> ::= <Lines>}[{<Lines> ::= <Line> <Lines>}[{<Line> ::= Identifier = <Expr> NewLine}['x', "
+              "'=', {<Expr> ::= <Expr> '+' <Term>}[{<Expr> ::= <Term>}[{<Term> ::= <Value>}[{<Value> ::= Number}"
+              "['1']]], '+', {<Term> ::= <Value>}[{<Value> ::= Identifier}['y']]], '\\r\\n'], {<Lines> ::= }[]]]");
+    // The root's single child holds the child's reduction.
+    const auto pRoot = std::dynamic_pointer_cast<Reduction>(p.CurrentReduction());
+    ASSERT_EQ(pRoot->TokenCount(), 1);
+    EXPECT_NE(std::dynamic_pointer_cast<Reduction>(pRoot->Tokens(0)->DataObject()), nullptr);
+    EXPECT_EQ(pRoot->Tokens(0)->Name(), "Lines");
+}
+
+TEST_F(ParseDriver, AcceptAndErrorsRepeatOnTheNextCall) {
+    p.OpenTextString("a = 1\r\n");
+    Trace(p);
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageAccept);
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageAccept);
+
+    p.OpenTextString("a = = 1\r\n");
+    EXPECT_THAT(Trace(p), StartsWith("read Identifier 'a' 1:1 | read = '=' 1:3 | read = '=' 1:5 | syntax '=' 1:5"));
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageSyntaxError);
+    EXPECT_EQ(p.CurrentToken()->DataText(), "=");
+
+    p.OpenTextString("a = 1 # 2");
+    EXPECT_EQ(Trace(p), "read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1' 1:5 | read Error '#' 1:7 | "
+                        "lexical '#' 1:7");
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageLexicalError);
+}
+
+TEST_F(ParseDriver, ExpectedTokensAfterASyntaxError) {
+    EXPECT_THAT(Run("a = = 1\r\n"), StartsWith("read Identifier 'a' 1:1 | read = '=' 1:3 | read = '=' 1:5 | "
+                                                "syntax '=' 1:5 expects"));
+    std::multiset<std::string> tExpected;
+    for (std::int16_t i = 0; i < p.TokenCount(); ++i) {
+        EXPECT_EQ(p.Tokens(i)->DataText(), "");
+        EXPECT_FALSE(p.Tokens(i)->DataIsEmpty());  // the empty string, not nothing
+        tExpected.insert(p.Tokens(i)->Text());
+    }
+    EXPECT_EQ(tExpected, (std::multiset<std::string>{"'('", "Identifier", "Number"}));
+    EXPECT_EQ(p.Tokens(p.TokenCount()), nullptr);
+    EXPECT_EQ(p.Tokens(-1), nullptr);
+
+    // The end of the text where a line end is missing. The state after a number
+    // serves every context a number appears in, so ')' is expected too.
+    EXPECT_THAT(Run("a = 1"), StartsWith("read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1' 1:5 | "
+                                         "read EOF '' 1:6 | syntax '' 1:6 expects"));
+    tExpected.clear();
+    for (std::int16_t i = 0; i < p.TokenCount(); ++i) tExpected.insert(p.Tokens(i)->Text());
+    EXPECT_EQ(tExpected, (std::multiset<std::string>{"'+'", "')'", "NewLine"}));
+
+    // A token that parses clears the list.
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageSyntaxError);
+    std::shared_ptr<Symbol> pNewLine;
+    for (std::int16_t i = 0; i < p.SymbolTableCount(); ++i) {
+        if (p.SymbolTableEntry(i)->Name() == "NewLine") pNewLine = p.SymbolTableEntry(i);
+    }
+    p.PushInputToken(std::make_shared<Token>(pNewLine, Token::DataValue(std::u16string(u"\r"))));
+    EXPECT_EQ(p.CurrentToken()->Name(), "NewLine");
+    EXPECT_EQ(Trace(p), "reduce <Value> ::= Number 1:6 | reduce <Line> ::= Identifier = <Expr> NewLine 1:6 | "
+                        "reduce <Lines> ::=  1:6 | reduce <Lines> ::= <Line> <Lines> 1:6 | accept");
+    EXPECT_EQ(p.TokenCount(), 0);
+}
+
+TEST_F(ParseDriver, WhitespaceAndCommentLines) {
+    EXPECT_EQ(Run(" \t' note\r\n  a=b\r\n"),
+              "line '' note' | read NewLine '\\r\\n' 1:4 | read Identifier 'a' 2:3 | reduce <Line> ::= NewLine 2:3 | "
+              "read = '=' 2:4 | read Identifier 'b' 2:5 | read NewLine '\\r\\n' 2:6 | "
+              "reduce <Value> ::= Identifier 2:6 | read EOF '' 3:1 | "
+              "reduce <Line> ::= Identifier = <Expr> NewLine 3:1 | reduce <Lines> ::=  3:1 | "
+              "reduce <Lines> ::= <Line> <Lines> 3:1 | reduce <Lines> ::= <Line> <Lines> 3:1 | accept");
+}
+
+TEST_F(ParseDriver, CommentLineAtTheEndOfTheTextKeepsItsLastCharacters) {
+    // The tokenizer has already looked one character past the quote when the source
+    // runs dry; that character still belongs to the comment.
+    EXPECT_EQ(Run("a = 1\r\n'x"),
+              "read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1' 1:5 | read NewLine '\\r\\n' 1:6 | "
+              "reduce <Value> ::= Number 1:6 | line ''x' | read EOF '' 2:2 | "
+              "reduce <Line> ::= Identifier = <Expr> NewLine 2:2 | reduce <Lines> ::=  2:2 | "
+              "reduce <Lines> ::= <Line> <Lines> 2:2 | accept");
+    EXPECT_EQ(Run("'"), "line ''' | read EOF '' 1:2 | reduce <Lines> ::=  1:2 | accept");
+}
+
+TEST_F(ParseDriver, NestedBlockCommentsNeedEveryEnd) {
+    EXPECT_THAT(Run("/* a . /* b */ c */x = 1\r\n"),
+                StartsWith("block '/* a . /* b */ c */' | read Identifier 'x' 1:20 | read = '=' 1:22 | "));
+    EXPECT_EQ(p.CurrentComment(), "/* a . /* b */ c */");
+    // A comment over several lines moves the position like any other text.
+    EXPECT_THAT(Run("/* a\r\n*/\r\n"), StartsWith("block '/* a\\r\\n*/' | read NewLine '\\r\\n' 2:3 | "));
+}
+
+TEST_F(ParseDriver, EndOfInputInsideABlockComment) {
+    EXPECT_EQ(Run("a = 1\r\n/* open /* inner */ x"),
+              "read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1' 1:5 | read NewLine '\\r\\n' 1:6 | "
+              "reduce <Value> ::= Number 1:6 | comment-error '/* open /* inner */ x'");
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageCommentError);
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageCommentError);
+}
+
+TEST_F(ParseDriver, LongestMatchAndOneCharacterErrorTokens) {
+    EXPECT_THAT(Run("a = 1.5\r\n"), StartsWith("read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1.5' 1:5 | "
+                                              "read NewLine '\\r\\n' 1:8 |"));
+    // 1.x: no number ends in "1.", so 1 is taken and .x is scanned again.
+    EXPECT_EQ(Run("a = 1.x\r\n"),
+              "read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1' 1:5 | read Error '.' 1:6 | "
+              "lexical '.' 1:6");
+    ASSERT_EQ(p.PopInputToken()->DataText(), ".");
+    EXPECT_EQ(Trace(p, 1), "read Identifier 'x' 1:7");
+    EXPECT_EQ(Trace(p, 1), "syntax 'x' 1:7 expects NewLine '+' ')'");
+    // A character that starts nothing is an error token of exactly that character.
+    EXPECT_EQ(Run("##"), "read Error '#' 1:1 | lexical '#' 1:1");
+    p.PopInputToken();
+    EXPECT_EQ(Trace(p), "read Error '#' 1:2 | lexical '#' 1:2");
+}
+
+TEST_F(ParseDriver, LinesAdvanceOnCarriageReturnsOnly) {
+    p.OpenTextString("a = 1\n\tb = 2\r\nc = 3\rd=4\r");
+    std::string sReads;
+    for (int i = 0; i < 100; ++i) {
+        const std::int32_t m = p.Parse();
+        if (m == GrammarParser::MessageTokenRead) {
+            sReads += test::Visible(p.CurrentToken()->DataText()) + "@" + std::to_string(p.CurrentLineNumber()) +
+                      ":" + std::to_string(p.CurrentColumnNumber()) + " ";
+        }
+        if (m != GrammarParser::MessageTokenRead && m != GrammarParser::MessageReduction) break;
+    }
+    // A lone line feed counts for nothing; a tab is one column.
+    EXPECT_EQ(sReads,
+              "a@1:1 =@1:3 1@1:5 \\n@1:6 b@1:7 =@1:9 2@1:11 \\r\\n@1:12 c@2:1 =@2:3 3@2:5 \\r@2:6 "
+              "d@3:1 =@3:2 4@3:3 \\r@3:4 @4:1 ");
+}
+
+TEST_F(ParseDriver, EmptyTextGivesEndOfFileAtTheStart) {
+    p.OpenTextString("");
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageTokenRead);
+    EXPECT_EQ(p.CurrentToken()->Kind(), kSymbolEnd);
+    EXPECT_EQ(p.CurrentToken()->DataText(), "");
+    EXPECT_FALSE(p.CurrentToken()->DataIsEmpty());
+    EXPECT_EQ(p.CurrentLineNumber(), 1);
+    EXPECT_EQ(p.CurrentColumnNumber(), 1);
+    EXPECT_EQ(Trace(p), "reduce <Lines> ::=  1:1 | accept");
+    // The root is the empty rule's reduction.
+    const auto pRoot = std::dynamic_pointer_cast<Reduction>(p.CurrentReduction());
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_EQ(pRoot->TokenCount(), 0);
+    EXPECT_EQ(pRoot->Tokens(0), nullptr);
+}
+
+TEST_F(ParseDriver, TokensLongerThanSixteenBitsAreTakenWhole) {
+    const std::string sName(40000, 'x');
+    p.OpenTextString("a = " + sName + "\r\n");
+    EXPECT_EQ(Trace(p, 3), "read Identifier 'a' 1:1 | read = '=' 1:3 | read Identifier '" + sName + "' 1:5");
+    EXPECT_EQ(Trace(p, 1), "read NewLine '\\r\\n' 1:40005");
+}
+
+struct Node : ParseObject {
+    explicit Node(std::int16_t iRule) : iRule(iRule) {}
+    std::int16_t iRule;
+};
+
+TEST_F(ParseDriver, CallerNodesReplaceReductionsInTheTree) {
+    p.OpenTextString("a = 1 + 2\r\n");
+    int iReductions = 0;
+    std::int32_t m = 0;
+    while ((m = p.Parse()) == GrammarParser::MessageTokenRead || m == GrammarParser::MessageReduction) {
+        if (m == GrammarParser::MessageTokenRead) {
+            // Nothing was reduced by the step before: reading and writing do nothing.
+            EXPECT_EQ(p.CurrentReduction(), nullptr);
+            p.SetCurrentReduction(std::make_shared<Node>(-1));
+            continue;
+        }
+        const auto pReduction = std::dynamic_pointer_cast<Reduction>(p.CurrentReduction());
+        ASSERT_NE(pReduction, nullptr);
+        for (std::int16_t i = 0; i < pReduction->TokenCount(); ++i) {
+            const std::shared_ptr<Token>& t = pReduction->Tokens(i);
+            if (t->Kind() == kSymbolNonterminal) {
+                // Children made earlier carry the caller's node, not the engine's reduction.
+                EXPECT_NE(std::dynamic_pointer_cast<Node>(t->DataObject()), nullptr) << pReduction->ParentRule()->Text();
+            } else {
+                EXPECT_FALSE(t->DataText().empty() && t->Kind() != kSymbolEnd);  // terminals keep their text
+            }
+        }
+        p.SetCurrentReduction(std::make_shared<Node>(pReduction->ParentRule()->TableIndex()));
+        ++iReductions;
+    }
+    EXPECT_EQ(m, GrammarParser::MessageAccept);
+    EXPECT_EQ(iReductions, 6);
+    const auto pRoot = std::dynamic_pointer_cast<Node>(p.CurrentReduction());
+    ASSERT_NE(pRoot, nullptr);
+    EXPECT_EQ(pRoot->iRule, 1);  // <Lines> ::= <Line> <Lines>, relabelled <Program> by trimming
+}
+
+TEST_F(ParseDriver, TextSourceAfterAFileSource) {
+    test::TempFile f(".txt");
+    f.Write({'a', '=', '1', '\r', '\n'});
+    EXPECT_TRUE(p.OpenFile(f.Path(), true));
+    EXPECT_THAT(Trace(p), StartsWith("read Identifier 'a' 1:1 | read = '=' 1:2 | read Number '1' 1:3 |"));
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageAccept);
+    p.OpenTextString("b=2\r\n");
+    EXPECT_THAT(Trace(p), StartsWith("read Identifier 'b' 1:1 | read = '=' 1:2 | read Number '2' 1:3 |"));
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageAccept);
+    EXPECT_FALSE(p.OpenFile(::testing::TempDir() + "nbx_missing_dir/x.vb", false));
+}
+
+TEST_F(ParseDriver, ResetStartsOverButDoesNotRewindTheText) {
+    p.OpenTextString("a = 1\r\nb = 2\r\n");
+    EXPECT_EQ(Trace(p, 2), "read Identifier 'a' 1:1 | read = '=' 1:3");
+    p.Reset();
+    // The stacks are empty now, without even the start token, and the text goes on
+    // after what was already taken: nothing it reads can parse, but nothing breaks.
+    EXPECT_EQ(p.CurrentToken(), nullptr);
+    EXPECT_EQ(p.CurrentLineNumber(), 1);
+    EXPECT_EQ(p.CurrentColumnNumber(), 1);
+    EXPECT_THAT(Trace(p), StartsWith("read Number '1' 1:1 | syntax '1' 1:1 expects"));
+}
+
+TEST_F(ParseDriver, EventsArePumpedDuringScanning) {
+    test::RecordingHost host;
+    p.SetHost(&host);
+    p.OpenTextString("abcdefgh = 1\r\n");
+    EXPECT_EQ(p.Parse(), GrammarParser::MessageTokenRead);
+    EXPECT_GE(host.mlPumps, 8);  // one per DFA step at least
+    EXPECT_TRUE(host.mtBoxes.empty());
+}
+
+}  // namespace
+}  // namespace nbx

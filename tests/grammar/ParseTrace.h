@@ -1,0 +1,92 @@
+#pragma once
+// Helpers for engine tests on real tables: build a grammar source with the table
+// builder, load it, and print a whole parse as one line of events so that a test
+// compares the engine's behaviour in a single assertion.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TempFile.h"
+#include "grammar/GrammarParser.h"
+#include "tools/GrammarBuilder.h"
+
+namespace nbx::test {
+
+// Builds the grammar source into a table file and loads it; fails the test if
+// either step fails.
+inline void LoadGrammar(GrammarParser& p, const std::string& sSource) {
+    TempFile f;
+    std::string sErrors;
+    ASSERT_TRUE(BuildGrammarFile(sSource, f.Path(), sErrors)) << sErrors;
+    ASSERT_TRUE(p.LoadCompiledGrammar(f.Path()));
+}
+
+// Control characters made visible: \r, \n, \t.
+inline std::string Visible(const std::string& s) {
+    std::string t;
+    for (char c : s) {
+        if (c == '\r') t += "\\r";
+        else if (c == '\n') t += "\\n";
+        else if (c == '\t') t += "\\t";
+        else t += c;
+    }
+    return t;
+}
+
+// A parse tree as text: a reduction is "<Rule text>[child, child]"; a terminal child
+// is its text in quotes; any other object is "?".
+inline std::string TreeText(const std::shared_ptr<ParseObject>& pObject) {
+    const auto pReduction = std::dynamic_pointer_cast<Reduction>(pObject);
+    if (!pReduction) return "?";
+    std::string s = "{" + pReduction->ParentRule()->Text() + "}[";
+    for (std::int16_t i = 0; i < pReduction->TokenCount(); ++i) {
+        if (i > 0) s += ", ";
+        const std::shared_ptr<Token>& t = pReduction->Tokens(i);
+        s += t->DataObject() ? TreeText(t->DataObject()) : "'" + Visible(t->DataText()) + "'";
+    }
+    return s + "]";
+}
+
+// Events of Parse calls, separated by " | ", until accept, an error or iCap calls:
+//   read Name 'text' L:C, reduce <rule> L:C, accept, lexical 'c' L:C,
+//   syntax 'text' L:C expects a b c, comment-error 'text', internal, not-loaded,
+//   block 'text', line 'text'.
+inline std::string Trace(GrammarParser& p, int iCap = 200) {
+    std::string s;
+    for (int i = 0; i < iCap; ++i) {
+        const std::int32_t m = p.Parse();
+        const auto pos = [&] {
+            return " " + std::to_string(p.CurrentLineNumber()) + ":" + std::to_string(p.CurrentColumnNumber());
+        };
+        const auto tok = [&] { return "'" + Visible(p.CurrentToken()->DataText()) + "'"; };
+        std::string e;
+        switch (m) {
+        case GrammarParser::MessageTokenRead: e = "read " + p.CurrentToken()->Name() + " " + tok() + pos(); break;
+        case GrammarParser::MessageReduction: {
+            const auto pReduction = std::dynamic_pointer_cast<Reduction>(p.CurrentReduction());
+            e = "reduce " + (pReduction ? pReduction->ParentRule()->Text() : std::string("?")) + pos();
+            break;
+        }
+        case GrammarParser::MessageAccept: e = "accept"; break;
+        case GrammarParser::MessageNotLoadedError: e = "not-loaded"; break;
+        case GrammarParser::MessageLexicalError: e = "lexical " + tok() + pos(); break;
+        case GrammarParser::MessageSyntaxError:
+            e = "syntax " + tok() + pos() + " expects";
+            for (std::int16_t k = 0; k < p.TokenCount(); ++k) e += " " + p.Tokens(k)->Text();
+            break;
+        case GrammarParser::MessageCommentError: e = "comment-error '" + Visible(p.CurrentComment()) + "'"; break;
+        case GrammarParser::MessageInternalError: e = "internal"; break;
+        case GrammarParser::MessageCommentBlockRead: e = "block '" + Visible(p.CurrentComment()) + "'"; break;
+        case GrammarParser::MessageCommentLineRead: e = "line '" + Visible(p.CurrentComment()) + "'"; break;
+        default: e = "message " + std::to_string(m); break;
+        }
+        if (!s.empty()) s += " | ";
+        s += e;
+        if (m >= GrammarParser::MessageAccept && m <= GrammarParser::MessageInternalError) break;
+    }
+    return s;
+}
+
+}  // namespace nbx::test
