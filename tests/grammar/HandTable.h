@@ -42,6 +42,7 @@ struct HandTable {
     std::vector<RuleDef> tRules;
     std::vector<DfaState> tDfa;
     std::vector<std::vector<Action>> tLalr;
+    std::int16_t iExtraSymbolSlots = 0;  // announced in the counts but never written
 
     // Writes the table; false if the writer refused anything.
     bool Write(const std::string& sPath) const {
@@ -55,7 +56,7 @@ struct HandTable {
         w.Store({EntryValue::String(sName), EntryValue::String(sVersion), EntryValue::String(sAuthor),
                  EntryValue::String(sAbout), EntryValue::Boolean(bCaseSensitive), EntryValue::Integer(iStart)});
         end('P');
-        w.Store({Int(tSymbols.size()), Int(tSets.size()), Int(tRules.size()), Int(tDfa.size()), Int(tLalr.size())});
+        w.Store({Int(tSymbols.size() + static_cast<std::size_t>(iExtraSymbolSlots)), Int(tSets.size()), Int(tRules.size()), Int(tDfa.size()), Int(tLalr.size())});
         end('T');
         w.Store({EntryValue::Integer(iInitialDfa), EntryValue::Integer(iInitialLalr)});
         end('I');

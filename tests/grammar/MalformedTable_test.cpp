@@ -1,0 +1,117 @@
+// Damaged tables, written by hand: the engine must answer with a message, never
+// crash, never loop. Each case changes one thing in a tiny sound table
+// (<S> ::= id; symbols 0 EOF, 1 Error, 2 Whitespace, 3 id, 4 S) and lists the
+// messages of parsing "ab".
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "HandTable.h"
+#include "TempFile.h"
+#include "grammar/GrammarParser.h"
+
+namespace nbx {
+namespace {
+
+using test::HandTable;
+
+std::string Messages(GrammarParser& p, int iCap = 40) {
+    std::string s;
+    for (int i = 0; i < iCap; ++i) {
+        const std::int32_t m = p.Parse();
+        s += (s.empty() ? "" : " ") + std::to_string(m);
+        if (m >= GrammarParser::MessageAccept && m <= GrammarParser::MessageInternalError) break;
+    }
+    return s;
+}
+
+TEST(MalformedTable, EveryDamageEndsInAMessage) {
+    struct Case {
+        const char* sWhat;
+        std::function<void(HandTable&)> fDamage;
+        bool bLoads;
+        const char* sMessages;
+    };
+    const Case tCases[] = {
+        {"sound table", [](HandTable&) {}, true, "1 1 2 3"},
+        {"no end-of-file symbol", [](HandTable& t) { t.tSymbols[0].iKind = 1; }, true, "8"},
+        {"no error symbol", [](HandTable& t) { t.tSymbols[1].iKind = 1; }, true, "8"},
+        {"goto code on a terminal", [](HandTable& t) { t.tLalr[0][0].iAction = 3; }, true, "1 8"},
+        {"unknown action code", [](HandTable& t) { t.tLalr[0][0].iAction = 9; }, true, "1 8"},
+        {"missing goto", [](HandTable& t) { t.tLalr[0].pop_back(); }, true, "1 1 8"},
+        {"shift to a missing state", [](HandTable& t) { t.tLalr[0][0].iValue = 7; }, true, "1 1 8"},
+        {"goto to a missing state", [](HandTable& t) { t.tLalr[0][1].iValue = 7; }, true, "1 1 2 8"},
+        {"reduce by a missing rule", [](HandTable& t) { t.tLalr[1][0].iValue = 5; }, true, "1 1 8"},
+        {"rule longer than the stack", [](HandTable& t) { t.tRules[0].tBody = {3, 3, 3}; }, true, "1 1 8"},
+        {"rule head names no symbol", [](HandTable& t) { t.tRules[0].iHead = 40; }, true, "1 1 8"},
+        {"rule body names no symbol", [](HandTable& t) { t.tRules[0].tBody = {40}; }, true, "1 1 2 3"},
+        {"action symbol out of range", [](HandTable& t) { t.tLalr[0][0].iSymbol = 40; }, true, "1 6"},
+        {"initial LALR state out of range", [](HandTable& t) { t.iInitialLalr = 9; }, true, "1 8"},
+        {"negative initial LALR state", [](HandTable& t) { t.iInitialLalr = -3; }, true, "1 8"},
+        {"DFA edge to a missing state", [](HandTable& t) { t.tDfa[0].tEdges[0].iTarget = 9; }, true, "8"},
+        {"DFA edge to a missing set", [](HandTable& t) { t.tDfa[0].tEdges[0].iSet = 7; }, true, "1 5"},
+        {"initial DFA state out of range", [](HandTable& t) { t.iInitialDfa = 5; }, true, "8"},
+        {"accept symbol out of range", [](HandTable& t) { t.tDfa[1].iAccept = 40; }, true, "8"},
+        {"start symbol out of range", [](HandTable& t) { t.iStart = 40; }, false, "1 1 2 3"},
+        {"empty symbol slot", [](HandTable& t) { t.iExtraSymbolSlots = 2; }, true, "1 1 2 3"},
+        {"no LALR states", [](HandTable& t) { t.tLalr.clear(); }, true, "4"},
+        {"no DFA states", [](HandTable& t) { t.tDfa.clear(); }, true, "4"},
+    };
+    for (const Case& c : tCases) {
+        HandTable t = test::TinyTable();
+        c.fDamage(t);
+        test::TempFile f;
+        ASSERT_TRUE(t.Write(f.Path())) << c.sWhat;
+        GrammarParser p;
+        EXPECT_EQ(p.LoadCompiledGrammar(f.Path()), c.bLoads) << c.sWhat;
+        p.OpenTextString("ab");
+        EXPECT_EQ(Messages(p), c.sMessages) << c.sWhat;
+    }
+}
+
+// Rules 0 <S> ::= <T>, 1 <T> ::= <S>, 2 <T> ::= id: the states send each unit
+// reduction to the other, a cycle no sound table has.
+HandTable CyclicTable() {
+    HandTable t = test::TinyTable();
+    t.tSymbols.push_back({u"T", 0});
+    t.tRules = {{4, {5}}, {5, {4}}, {5, {3}}};
+    t.tLalr = {{{3, 1, 1}, {4, 3, 2}, {5, 3, 3}}, {{0, 2, 2}}, {{0, 2, 1}}, {{0, 2, 0}}};
+    return t;
+}
+
+TEST(MalformedTable, CyclicReductionsStop) {
+    test::TempFile f;
+    ASSERT_TRUE(CyclicTable().Write(f.Path()));
+    GrammarParser p;
+    ASSERT_TRUE(p.LoadCompiledGrammar(f.Path()));
+    p.OpenTextString("ab");
+    EXPECT_EQ(Messages(p), "1 1 2 8");  // <T> ::= id is reported, then the trimmed cycle stops
+
+    p.SetTrimReductions(false);
+    p.OpenTextString("ab");
+    std::string s = Messages(p, 100000);
+    // Reported one by one, the cycle still ends, after a bounded run of reductions.
+    ASSERT_GE(s.size(), 6u);
+    EXPECT_EQ(s.substr(0, 4), "1 1 ");
+    EXPECT_EQ(s.substr(s.size() - 2), " 8");
+    EXPECT_EQ(s.find_first_not_of("2 ", 4), s.size() - 1);
+}
+
+// An empty rule whose goto returns to the same state would grow the stack forever.
+TEST(MalformedTable, EndlessEmptyReductionsStop) {
+    HandTable t = test::TinyTable();
+    t.tRules = {{4, {}}};
+    t.tLalr = {{{3, 2, 0}, {4, 3, 0}}};
+    test::TempFile f;
+    ASSERT_TRUE(t.Write(f.Path()));
+    GrammarParser p;
+    ASSERT_TRUE(p.LoadCompiledGrammar(f.Path()));
+    p.SetTrimReductions(false);
+    p.OpenTextString("ab");
+    const std::string s = Messages(p, 100000);
+    EXPECT_EQ(s.substr(s.size() - 2), " 8");
+}
+
+}  // namespace
+}  // namespace nbx
