@@ -152,8 +152,12 @@ bool cVirtualMachine::ExecuteNextIstro() {
         }
         case INDATA: {
             const std::int32_t n = Operand(1);
+            // All or nothing, so a huge count fails at once instead of after filling
+            // the stack up to its limit.
+            if (n > 0 && static_cast<std::int64_t>(moStackVar.Count()) + n > moStackVar.Limit())
+                moRunTimeError.RaiseError(kRteOutOfStack, mlRow);
             const Value vZero(std::int16_t{0});
-            for (std::int32_t i = 0; i < n; ++i) VPush(moStackVar, kTypeNone, vZero, mlRow);
+            for (std::int32_t i = 0; i < n; ++i) moStackVar.Push(kTypeNone, vZero);
             mlPC += 2;
             return true;
         }
