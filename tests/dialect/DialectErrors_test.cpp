@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "DialectParse.h"
 
 namespace nbx::dialect_test {
@@ -19,6 +21,8 @@ struct ErrorCase {
     // state shared by many contexts and the long list says little.
     const char* sExpected;
 };
+
+void PrintTo(const ErrorCase& tCase, std::ostream* pOut) { *pOut << tCase.sName; }
 
 class Mistake : public ::testing::TestWithParam<ErrorCase> {};
 

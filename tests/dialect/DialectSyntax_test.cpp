@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,8 @@ struct Case {
     const char* sText;
     const char* sTree;
 };
+
+void PrintTo(const Case& tCase, std::ostream* pOut) { *pOut << tCase.sName; }
 
 class Construct : public ::testing::TestWithParam<Case> {};
 
@@ -174,6 +177,8 @@ struct ExpressionCase {
     const char* sExpression;
     const char* sTree;
 };
+
+void PrintTo(const ExpressionCase& tCase, std::ostream* pOut) { *pOut << tCase.sExpression; }
 
 class Expression : public ::testing::TestWithParam<ExpressionCase> {};
 

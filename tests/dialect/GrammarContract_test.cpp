@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -178,6 +179,8 @@ const std::vector<CatalogueRow> kCatalogue = {
     {117, "Single Else", 0, {}},
     {120, "While Statement", 5, {{0, "While"}, {1, "expression"}, {3, "block"}, {4, "Wend"}}},
 };
+
+void PrintTo(const CatalogueRow& tRow, std::ostream* pOut) { *pOut << "rule " << tRow.iRule; }
 
 class GrammarContract : public ::testing::TestWithParam<CatalogueRow> {};
 
