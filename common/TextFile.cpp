@@ -39,9 +39,16 @@ void AppendUtf8(std::string& sOut, char32_t c) {
     }
 }
 
-// Every carriage return, carriage return + line feed and lone line feed becomes
-// "\r\n"; a last line without an ending gets one.
+// As ToCrLf, and a last line without an ending gets one.
 std::string NormaliseLineEnds(std::string_view sText) {
+    std::string sOut = ToCrLf(sText);
+    if (!sText.empty() && sText.back() != '\r' && sText.back() != '\n') sOut += "\r\n";
+    return sOut;
+}
+
+}  // namespace
+
+std::string ToCrLf(std::string_view sText) {
     std::string sOut;
     sOut.reserve(sText.size() + sText.size() / 16 + 2);
     for (std::size_t i = 0; i < sText.size(); ++i) {
@@ -55,9 +62,10 @@ std::string NormaliseLineEnds(std::string_view sText) {
             sOut += ch;
         }
     }
-    if (!sText.empty() && sText.back() != '\r' && sText.back() != '\n') sOut += "\r\n";
     return sOut;
 }
+
+namespace {
 
 std::string ReadAllBytes(const std::string& sFile) {
     const int fd = ::open(sFile.c_str(), O_RDONLY | O_CLOEXEC);

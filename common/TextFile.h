@@ -26,6 +26,9 @@ void WriteTextFile(const std::string& sFile, std::string_view sText);
 // callers that already hold the bytes.
 bool IsValidUtf8(std::string_view sBytes);
 std::string Windows1252ToUtf8(std::string_view sBytes);
+// Every carriage return, carriage return + line feed and lone line feed in sText
+// becomes "\r\n"; nothing is added at the end.
+std::string ToCrLf(std::string_view sText);
 // Turns raw file bytes into the text ReadTextFile returns.
 std::string DecodeTextFileBytes(std::string_view sBytes);
 

@@ -83,6 +83,13 @@ TEST(ReadTextFile, LineEndsAndEncodings) {
     }
 }
 
+TEST(ToCrLf, EndsEveryLineWithCrLfAddingNothing) {
+    EXPECT_EQ(ToCrLf(""), "");
+    EXPECT_EQ(ToCrLf("a"), "a");
+    EXPECT_EQ(ToCrLf("a\nb\rc\r\nd\n"), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_EQ(ToCrLf("\n\r"), "\r\n\r\n");
+}
+
 TEST(ReadTextFile, LargeFileKeepsEveryLine) {
     TempDir dir;
     std::string sBytes, sExpected;

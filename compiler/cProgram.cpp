@@ -1,0 +1,155 @@
+#include "compiler/cProgram.h"
+
+#include <new>
+
+#include "common/cError.h"
+#include "compiler/modNBXParser.h"
+#include "grammar/GrammarParser.h"
+
+namespace nbx {
+
+cProgram::cProgram(GrammarParser& oParser, std::string sResourceFile)
+    : moParser(&oParser), msResourceFile(std::move(sResourceFile)) {}
+
+bool cProgram::Compile(std::string_view sSource, ListBox& lstLog) {
+    try {
+        Begin(lstLog);
+        if (!moParser) throw cError(kErrGeneral, "cProgram.Compile", "No grammar engine is attached");
+        std::shared_ptr<cReduction> oLibrary = modNBXParser::ParseFile(*moParser, msResourceFile, lstLog);
+        if (!oLibrary) return false;
+        CompileRoot(*oLibrary, true);
+        oLibrary.reset();
+        std::shared_ptr<cReduction> oProgram = modNBXParser::ParseText(*moParser, sSource, lstLog);
+        if (!oProgram) return false;
+        CompileRoot(*oProgram, false);
+        Finish();
+        return true;
+    } catch (const cError& e) {
+        lstLog.AddItem("Compiler Error: " + e.Description());
+    } catch (const std::bad_alloc&) {
+        lstLog.AddItem("Compiler Error: Out of memory");
+    } catch (const std::exception& e) {
+        lstLog.AddItem(std::string("Compiler Error: ") + e.what());
+    }
+    mbResource = false;
+    mtSteps.clear();
+    return false;
+}
+
+bool cProgram::CompileTrees(const cReduction* pLibrary, const cReduction& oProgram, ListBox& lstLog) {
+    try {
+        Begin(lstLog);
+        if (pLibrary) CompileRoot(*pLibrary, true);
+        CompileRoot(oProgram, false);
+        Finish();
+        return true;
+    } catch (const cError& e) {
+        lstLog.AddItem("Compiler Error: " + e.Description());
+    } catch (const std::bad_alloc&) {
+        lstLog.AddItem("Compiler Error: Out of memory");
+    } catch (const std::exception& e) {
+        lstLog.AddItem(std::string("Compiler Error: ") + e.what());
+    }
+    mbResource = false;
+    mtSteps.clear();
+    return false;
+}
+
+// Fresh state for one compilation; the globals' INDATA is patched by Finish.
+void cProgram::Begin(ListBox& lstLog) {
+    moGlobalTable = std::make_shared<cSymbTable>();
+    moScopeTable = moGlobalTable.get();
+    moCompErr = cCompilerError();
+    moCode = std::make_shared<cByteCode>();
+    moResSymbols = cResSymbols();
+    mbResource = false;
+    mtSteps.clear();
+    lstLog.Clear();
+    mlDataAddr = moCode->Count();
+    moCode->Add_INData(0, 1);
+}
+
+void cProgram::CompileRoot(const cReduction& oRoot, bool bResource) {
+    mbResource = bResource;
+    Schedule({{eStep::Node, &oRoot}});
+    RunSteps();
+    mbResource = false;
+}
+
+void cProgram::Finish() {
+    moCode->Add_IEnd(1);
+    const auto iGlobals = static_cast<std::int16_t>(moScopeTable->CountType(kSymConst) + moScopeTable->CountType(kSymVar));
+    moCode->SetIstroParam(nbx::Value(iGlobals), mlDataAddr, 1);
+}
+
+// Pushes the steps so that they run in the order given, before anything
+// scheduled earlier.
+void cProgram::Schedule(std::initializer_list<tStep> tSteps) {
+    for (auto it = std::rbegin(tSteps); it != std::rend(tSteps); ++it) mtSteps.push_back(*it);
+}
+
+void cProgram::RunSteps() {
+    while (!mtSteps.empty()) {
+        const tStep t = mtSteps.back();
+        mtSteps.pop_back();
+        const cReduction& n = *t.pNode;
+        switch (t.eKind) {
+            case eStep::Node: CompileNode(n); break;
+            case eStep::SimpleStatement: CompileSimpleStatement(n); break;
+            case eStep::If: CompileIf(n); break;
+            case eStep::IfBranch: CompileIfBranch(n); break;
+            case eStep::IfClose: CloseIf(n, t.lA); break;
+            case eStep::IfEnd: PatchTarget(t.lA); break;
+            case eStep::WhileBody: {
+                const std::int32_t a = moCode->Count();
+                moCode->Add_IPopJF(-1, n.lRow);
+                Schedule({{eStep::Node, &Child(n, 3)}, {eStep::WhileEnd, &n, t.lA, a}});
+                break;
+            }
+            case eStep::WhileEnd:
+                moCode->Add_IJump(t.lA, n.lRow);
+                PatchTarget(t.lB);
+                break;
+            case eStep::ProcedureEnd: FinishProcedure(t); break;
+            case eStep::Store: moCode->Add_IStore(t.lA, t.lB != 0, n.lRow); break;
+            case eStep::BinOp: moCode->Add_IBinOp(t.lA, n.lRow); break;
+            case eStep::UnOp: moCode->Add_IUnOp(t.lA, n.lRow); break;
+            case eStep::Expression: CompileExpression(n); break;
+            case eStep::Value: CompileValue(n); break;
+            case eStep::Arguments: CompileArguments(n, t.lA, t.lB); break;
+            case eStep::ArgumentCheck:
+                if (t.lB != t.lA) RaiseError(kCeWrongArgCount, n);
+                break;
+            case eStep::CallEnd: FinishCall(n, *t.pEntry, t.lA != 0); break;
+        }
+    }
+}
+
+// The nonterminal child at lPos. A tree that lacks it was built by a grammar
+// that does not meet the compiler's rule catalogue.
+const cReduction& cProgram::Child(const cReduction& oNode, std::int32_t lPos) const {
+    if (const cReduction* p = oNode.ChildNode(lPos)) return *p;
+    throw cError(kErrGeneral, "cProgram.CompileNode",
+                 "Grammar Does Not Match the Compiler: rule " + std::to_string(oNode.RuleIndex()) +
+                     " has no node at position " + std::to_string(lPos) + " Line: " +
+                     std::to_string(oNode.lRow) + " Col: " + std::to_string(oNode.lCol));
+}
+
+std::string cProgram::ChildText(const cReduction& oNode, std::int32_t lPos) const {
+    if (oNode.ChildHasText(lPos)) return oNode.ChildText(lPos);
+    throw cError(kErrGeneral, "cProgram.CompileNode",
+                 "Grammar Does Not Match the Compiler: rule " + std::to_string(oNode.RuleIndex()) +
+                     " has no text at position " + std::to_string(lPos) + " Line: " +
+                     std::to_string(oNode.lRow) + " Col: " + std::to_string(oNode.lCol));
+}
+
+void cProgram::RaiseError(std::int32_t iErr, const cReduction& oNode) const {
+    moCompErr.RaiseError(iErr, oNode.lRow, oNode.lCol);
+}
+
+// Points the forward jump appended at lAddr at the next instruction to come.
+void cProgram::PatchTarget(std::int32_t lAddr) const {
+    moCode->SetIstroParam(nbx::Value(moCode->Count()), lAddr, 1);
+}
+
+}  // namespace nbx

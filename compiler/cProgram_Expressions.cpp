@@ -1,0 +1,254 @@
+// Code generation for everything that yields a value: expressions, literals,
+// names and calls. Each leaves its value on top of the machine's variable stack.
+
+#include <charconv>
+#include <cstdint>
+
+#include "common/cError.h"
+#include "compiler/cProgram.h"
+
+namespace nbx {
+namespace {
+
+// Operator codes of the binary expression rules; -1 for the other rules.
+std::int32_t BinaryOpOfRule(std::int32_t lRule) {
+    switch (lRule) {
+        case 72: return kOpImp;
+        case 74: return kOpEqv;
+        case 76: return kOpXor;
+        case 78: return kOpOr;
+        case 80: return kOpAnd;
+        case 84: return kOpGe;
+        case 85: return kOpLe;
+        case 86: return kOpGt;
+        case 87: return kOpLt;
+        case 88: return kOpNe;
+        case 89: return kOpEq;
+        case 91: return kOpConcat;
+        case 93: return kOpAdd;
+        case 94: return kOpSub;
+        case 96: return kOpMod;
+        case 98: return kOpIntDiv;
+        case 100: return kOpMul;
+        case 101: return kOpDiv;
+        default: return -1;
+    }
+}
+
+// The rules that only pass their pos 0 on to the next precedence level.
+bool IsPassRule(std::int32_t lRule) {
+    switch (lRule) {
+        case 71: case 73: case 75: case 77: case 79: case 81: case 83:
+        case 90: case 92: case 95: case 97: case 99: case 102: case 105:
+            return true;
+        default:
+            return false;
+    }
+}
+
+[[noreturn]] void RaiseLiteralError(const char* sWhat, const std::string& sText, const cReduction& oNode) {
+    throw cError(kErrGeneral, "cProgram.EvalLiteral",
+                 std::string(sWhat) + " in Literal " + sText + " Line: " + std::to_string(oNode.lRow) +
+                     " Col: " + std::to_string(oNode.lCol));
+}
+
+// An integer literal: decimal digits, or &H with hex or &O with octal digits,
+// which give the 32-bit pattern (&HFFFFFFFF is -1).
+std::int32_t IntegerOfLiteral(const std::string& sText, const cReduction& oNode) {
+    int iBase = 10;
+    std::size_t lStart = 0;
+    if (sText.size() >= 2 && sText[0] == '&') {
+        const char c = sText[1];
+        if (c == 'H' || c == 'h') iBase = 16;
+        else if (c == 'O' || c == 'o') iBase = 8;
+        else RaiseLiteralError("Invalid Number", sText, oNode);
+        lStart = 2;
+    }
+    const char* pFirst = sText.data() + lStart;
+    const char* pLast = sText.data() + sText.size();
+    std::uint64_t lValue = 0;
+    const auto res = std::from_chars(pFirst, pLast, lValue, iBase);
+    if (pFirst == pLast || res.ptr != pLast || (res.ec != std::errc() && res.ec != std::errc::result_out_of_range))
+        RaiseLiteralError("Invalid Number", sText, oNode);
+    const std::uint64_t lMax = iBase == 10 ? 0x7FFFFFFFu : 0xFFFFFFFFu;
+    if (res.ec == std::errc::result_out_of_range || lValue > lMax) RaiseLiteralError("Overflow", sText, oNode);
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(lValue));
+}
+
+// A real literal, always with "." as the decimal point whatever the locale.
+double RealOfLiteral(const std::string& sText, const cReduction& oNode) {
+    double dValue = 0;
+    const char* pLast = sText.data() + sText.size();
+    const auto res = std::from_chars(sText.data(), pLast, dValue, std::chars_format::general);
+    if (sText.empty() || res.ptr != pLast || (res.ec != std::errc() && res.ec != std::errc::result_out_of_range))
+        RaiseLiteralError("Invalid Number", sText, oNode);
+    if (res.ec == std::errc::result_out_of_range) {
+        // Too small to hold reads as 0; too large is an error. The decimal
+        // magnitude decides: digits before the point plus the exponent.
+        const std::size_t lExp = sText.find_first_of("eE");
+        const std::string sMantissa = sText.substr(0, lExp);
+        long lMagnitude = 0;
+        const std::size_t lDot = sMantissa.find('.');
+        const std::string sInt = sMantissa.substr(0, lDot);
+        const std::size_t lNonZero = sInt.find_first_not_of('0');
+        if (lNonZero != std::string::npos) {
+            lMagnitude = static_cast<long>(sInt.size() - lNonZero);
+        } else if (lDot != std::string::npos) {
+            const std::size_t lFracNonZero = sMantissa.find_first_not_of('0', lDot + 1);
+            lMagnitude = lFracNonZero == std::string::npos ? -100000 : -static_cast<long>(lFracNonZero - lDot - 1);
+        }
+        if (lExp != std::string::npos) {
+            long lE = 0;
+            const char* p = sText.data() + lExp + 1;
+            if (*p == '+') ++p;
+            const auto r = std::from_chars(p, pLast, lE);
+            if (r.ec == std::errc::result_out_of_range) lE = *p == '-' ? -100000 : 100000;
+            lMagnitude += lE;
+        }
+        if (lMagnitude > 0) RaiseLiteralError("Overflow", sText, oNode);
+        dValue = 0;
+    }
+    return dValue;
+}
+
+// A string literal: the text between its quotes, "" standing for one quote.
+std::string StringOfLiteral(const std::string& sText) {
+    const std::string_view sInner =
+        sText.size() >= 2 ? std::string_view(sText).substr(1, sText.size() - 2) : std::string_view();
+    std::string sOut;
+    sOut.reserve(sInner.size());
+    for (std::size_t i = 0; i < sInner.size(); ++i) {
+        sOut += sInner[i];
+        if (sInner[i] == '"' && i + 1 < sInner.size() && sInner[i + 1] == '"') ++i;
+    }
+    return sOut;
+}
+
+}  // namespace
+
+void cProgram::CompileExpression(const cReduction& oNode) {
+    const cReduction* p = &oNode;
+    // Pass rules, prefix + and a lone value hand their operand on: followed in a
+    // loop, as they form the long chains of a deeply nested expression.
+    for (;;) {
+        const std::int32_t lRule = p->RuleIndex();
+        if (IsPassRule(lRule)) {
+            p = &Child(*p, 0);
+        } else if (lRule == 104) {
+            // Prefix +: the value of its operand, unchanged.
+            p = &Child(*p, 1);
+        } else if (lRule == 107) {
+            CompileValue(Child(*p, 0));
+            return;
+        } else {
+            break;
+        }
+    }
+    const cReduction& n = *p;
+    const std::int32_t lRule = n.RuleIndex();
+    if (const std::int32_t iOp = BinaryOpOfRule(lRule); iOp >= 0) {
+        Schedule({{eStep::Expression, &Child(n, 0)}, {eStep::Expression, &Child(n, 2)}, {eStep::BinOp, &n, iOp}});
+    } else if (lRule == 82 || lRule == 103) {
+        Schedule({{eStep::Expression, &Child(n, 1)}, {eStep::UnOp, &n, lRule == 82 ? kOpNot : kOpNeg}});
+    } else if (lRule == 106) {
+        Schedule({{eStep::Value, &Child(n, 0)}, {eStep::Expression, &Child(n, 2)}, {eStep::BinOp, &n, kOpPow}});
+    }
+}
+
+void cProgram::CompileValue(const cReduction& oNode) {
+    switch (oNode.RuleIndex()) {
+        case 108: {
+            const tLiteral lit = EvalLiteral(Child(oNode, 0));
+            moCode->Add_IConst(lit.iType, lit.vValue, oNode.lRow);
+            break;
+        }
+        case 109: CompileNameExpression(Child(oNode, 0)); break;
+        case 110: Schedule({{eStep::Expression, &Child(oNode, 1)}}); break;
+        default: break;
+    }
+}
+
+cProgram::tLiteral cProgram::EvalLiteral(const cReduction& oNode) const {
+    switch (oNode.RuleIndex()) {
+        case 22: return {3, nbx::Value(Child(oNode, 0).RuleIndex() == 27)};
+        case 23: {
+            const cReduction& oInt = Child(oNode, 0);
+            return {1, nbx::Value(IntegerOfLiteral(ChildText(oInt, 0), oInt))};
+        }
+        case 24: return {4, nbx::Value(RealOfLiteral(ChildText(oNode, 0), oNode))};
+        case 25: return {2, nbx::Value(StringOfLiteral(ChildText(oNode, 0)))};
+        default: return {0, nbx::Value(std::int16_t{0})};  // 26, the empty value
+    }
+}
+
+// The entry a name denotes: the current scope first (a procedure's own names
+// hide the globals), then the global scope; error 6 when neither has it.
+cProgram::tResolved cProgram::ResolveName(const cReduction& oNode) const {
+    const std::string sName = oNode.RuleIndex() == 63 ? ChildText(oNode, 0) : std::string();
+    if (auto oEntry = moScopeTable->Search(sName, false))
+        return {std::move(oEntry), moScopeTable != moGlobalTable.get()};
+    if (auto oEntry = moGlobalTable->Search(sName, false)) return {std::move(oEntry), false};
+    RaiseError(kCeNotDefined, oNode);
+}
+
+void cProgram::CompileNameExpression(const cReduction& oNode) {
+    const std::int32_t lRule = oNode.RuleIndex();
+    if (lRule != 64 && lRule != 65) return;
+    const tResolved r = ResolveName(Child(oNode, 0));
+    const cSymbTableEl& e = *r.oEntry;
+    const bool bProcedure = e.iType == kSymFunc || e.iType == kSymSub;
+    if (lRule == 64) {
+        const cSymbTable* pScope = r.bLocal ? moScopeTable : moGlobalTable.get();
+        moCode->Add_IFetch(pScope->GetVarIndex(e.sName), r.bLocal, oNode.lRow);
+        if (!r.bLocal && bProcedure) RaiseError(kCeNotDefined, oNode);
+        return;
+    }
+    if (e.iType == kSymFunc) EmitCall(Child(oNode, 2), e, false);
+    else if (e.iType == kSymSub) RaiseError(kCeSubNoValue, oNode);
+    else RaiseError(kCeNotImplemented, oNode);
+}
+
+// A call: IFRAME, the result cell, the arguments left to right, then the call
+// itself (FinishCall) once the arguments are compiled.
+void cProgram::EmitCall(const cReduction& oArgs, const cSymbTableEl& oEntry, bool bChop) {
+    if (!oEntry.oFuncInfos)
+        throw cError(kErrGeneral, "cProgram.EmitCall", "Procedure " + oEntry.sName + " has no parameter list");
+    moCode->Add_IFrame(oArgs.lRow);
+    moCode->Add_INData(1, oArgs.lRow);
+    const auto lParams = static_cast<std::int32_t>(oEntry.oFuncInfos->oCollParams.size());
+    Schedule({{eStep::Arguments, &oArgs, lParams, 0}, {eStep::CallEnd, &oArgs, bChop, 0, &oEntry}});
+}
+
+void cProgram::FinishCall(const cReduction& oArgs, const cSymbTableEl& oEntry, bool bChop) {
+    if (oEntry.iAccMod == kAccReserved) {
+        moCode->Add_IPCall(moResSymbols.GetPFuncCode(oEntry), oArgs.lRow);
+    } else {
+        const auto lParams = static_cast<std::int32_t>(oEntry.oFuncInfos->oCollParams.size());
+        moCode->Add_IFCall(oEntry.oFuncInfos->lInstrPointer, lParams, oArgs.lRow);
+    }
+    if (bChop) moCode->Add_IChop(oArgs.lRow);
+}
+
+// Emits the arguments of a chain, counting them; the last node of the chain
+// checks the count against the procedure's parameters (error 12).
+void cProgram::CompileArguments(const cReduction& oNode, std::int32_t lExpected, std::int32_t lCount) {
+    switch (oNode.RuleIndex()) {
+        case 66:
+            Schedule({{eStep::Expression, &Child(oNode, 0)}, {eStep::Arguments, &Child(oNode, 1), lExpected, lCount + 1}});
+            break;
+        case 69:
+            Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::Arguments, &Child(oNode, 2), lExpected, lCount + 1}});
+            break;
+        case 67:
+            Schedule({{eStep::Expression, &Child(oNode, 0)}, {eStep::ArgumentCheck, &oNode, lExpected, lCount + 1}});
+            break;
+        case 70:
+            Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::ArgumentCheck, &oNode, lExpected, lCount + 1}});
+            break;
+        default:
+            if (lCount != lExpected) RaiseError(kCeWrongArgCount, oNode);
+            break;
+    }
+}
+
+}  // namespace nbx

@@ -1,0 +1,125 @@
+// Code generation for the block walk and the statements: assignments, call
+// statements, End, If with its ElseIf and Else parts, and While. Forward jumps
+// are emitted with the target -1 and patched once the target is known.
+
+#include "compiler/cProgram.h"
+
+namespace nbx {
+
+// The block walk: declarations, procedures and lines go to their procedures;
+// any other node has its nonterminal children walked in order.
+void cProgram::CompileNode(const cReduction& oNode) {
+    switch (oNode.RuleIndex()) {
+        case 10:
+        case 11:
+        case 12: CompileDeclaration(oNode); break;
+        case 35:
+        case 36: CompileProcedure(oNode); break;
+        case 45: CompileSimpleStatement(Child(oNode, 0)); break;
+        case 46: CompileIf(Child(oNode, 0)); break;
+        case 47: CompileWhile(Child(oNode, 0)); break;
+        default: {
+            const std::int32_t lCount = oNode.ChildCount();
+            // Pushed last child first, so the first child runs first.
+            for (std::int32_t i = lCount - 1; i >= 0; --i)
+                if (oNode.ChildIsNonterminal(i)) mtSteps.push_back({eStep::Node, &Child(oNode, i)});
+            break;
+        }
+    }
+}
+
+void cProgram::CompileSimpleStatement(const cReduction& oNode) {
+    switch (oNode.RuleIndex()) {
+        case 54: CompileAssignment(Child(oNode, 0)); break;
+        case 55: CompileCallStatement(Child(oNode, 0)); break;
+        case 56: moCode->Add_IEnd(oNode.lRow); break;
+        default: break;
+    }
+}
+
+void cProgram::CompileAssignment(const cReduction& oNode) {
+    const std::int32_t lRule = oNode.RuleIndex();
+    if (lRule < 57 || lRule > 61) return;
+    const tResolved r = ResolveName(Child(oNode, 0));
+    const cSymbTableEl& e = *r.oEntry;
+    if (e.iType == kSymConst) RaiseError(kCeAssignToConst, oNode);
+    const cSymbTable* pScope = r.bLocal ? moScopeTable : moGlobalTable.get();
+    if (!r.bLocal && (e.iType == kSymFunc || e.iType == kSymSub)) RaiseError(kCeAssignToProc, oNode);
+    const std::int32_t lSlot = pScope->GetVarIndex(e.sName);
+    const std::int32_t lRow = oNode.lRow;
+
+    switch (lRule) {
+        case 57:
+            Schedule({{eStep::Expression, &Child(oNode, 2)}, {eStep::Store, &oNode, lSlot, r.bLocal}});
+            break;
+        case 58:
+        case 59:
+            moCode->Add_IFetch(lSlot, r.bLocal, lRow);
+            Schedule({{eStep::Expression, &Child(oNode, 2)},
+                      {eStep::BinOp, &oNode, lRule == 58 ? kOpAdd : kOpSub},
+                      {eStep::Store, &oNode, lSlot, r.bLocal}});
+            break;
+        default:  // 60 and 61: add or subtract the integer 1
+            moCode->Add_IFetch(lSlot, r.bLocal, lRow);
+            moCode->Add_IConst(1, nbx::Value(std::int16_t{1}), lRow);
+            moCode->Add_IBinOp(lRule == 60 ? kOpAdd : kOpSub, lRow);
+            moCode->Add_IStore(lSlot, r.bLocal, lRow);
+            break;
+    }
+}
+
+// A call statement looks the name up in the global scope only, so that a local
+// cannot hide a procedure; the call's result is dropped.
+void cProgram::CompileCallStatement(const cReduction& oNode) {
+    if (oNode.RuleIndex() != 62) return;
+    cSymbTable* pSaved = moScopeTable;
+    moScopeTable = moGlobalTable.get();
+    tResolved r;
+    try {
+        r = ResolveName(Child(oNode, 0));
+    } catch (...) {
+        moScopeTable = pSaved;
+        throw;
+    }
+    moScopeTable = pSaved;
+    const cSymbTableEl& e = *r.oEntry;
+    if (e.iType != kSymFunc && e.iType != kSymSub) RaiseError(kCeNotImplemented, oNode);
+    EmitCall(Child(oNode, 2), e, true);
+}
+
+// An If tests its condition, runs its branch, and jumps past its else part, which
+// is an If of its own (an ElseIf), an Else part, or nothing.
+void cProgram::CompileIf(const cReduction& oNode) {
+    switch (oNode.RuleIndex()) {
+        case 111:
+        case 112:
+        case 113: Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::IfBranch, &oNode}}); break;
+        case 114: Schedule({{eStep::Node, &Child(oNode, 2)}}); break;
+        case 116: CompileSimpleStatement(Child(oNode, 1)); break;
+        default: break;
+    }
+}
+
+void cProgram::CompileIfBranch(const cReduction& oNode) {
+    const std::int32_t lPopJF = moCode->Count();
+    moCode->Add_IPopJF(-1, oNode.lRow);
+    if (oNode.RuleIndex() == 112)
+        Schedule({{eStep::SimpleStatement, &Child(oNode, 3)}, {eStep::IfClose, &oNode, lPopJF}});
+    else
+        Schedule({{eStep::Node, &Child(oNode, 4)}, {eStep::IfClose, &oNode, lPopJF}});
+}
+
+void cProgram::CloseIf(const cReduction& oNode, std::int32_t lPopJF) {
+    const std::int32_t lJump = moCode->Count();
+    moCode->Add_IJump(-1, oNode.lRow);
+    PatchTarget(lPopJF);  // a false condition goes on with the else part
+    const cReduction& oElse = Child(oNode, oNode.RuleIndex() == 112 ? 4 : 5);
+    Schedule({{eStep::If, &oElse}, {eStep::IfEnd, &oNode, lJump}});
+}
+
+void cProgram::CompileWhile(const cReduction& oNode) {
+    if (oNode.RuleIndex() != 120) return;
+    Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::WhileBody, &oNode, moCode->Count()}});
+}
+
+}  // namespace nbx

@@ -1,0 +1,72 @@
+#include "compiler/cReduction.h"
+
+namespace nbx {
+
+cReduction::~cReduction() {
+    if (!oData || oData.use_count() != 1) return;
+    WorkList tWork;
+    DetachChildren(*oData, tWork);
+    while (!tWork.empty()) {
+        std::shared_ptr<ParseObject> oObj = std::move(tWork.back());
+        tWork.pop_back();
+        // Emptied before it is released, so its own destructor finds no children.
+        Dismantle(oObj, tWork);
+    }
+}
+
+// Moves the objects that only this reduction's tokens hold onto the work list.
+// Tokens or objects shared with someone else are left alone: they live on.
+void cReduction::DetachChildren(Reduction& oReduction, WorkList& tWork) {
+    for (std::int32_t i = 0; i < oReduction.TokenCount(); ++i) {
+        const std::shared_ptr<Token>& oToken = oReduction.Tokens(i);
+        if (!oToken || oToken.use_count() != 1) continue;
+        std::shared_ptr<ParseObject> oChild = oToken->DataObject();
+        if (!oChild) continue;
+        oToken->SetData(std::monostate{});
+        tWork.push_back(std::move(oChild));
+    }
+}
+
+void cReduction::Dismantle(const std::shared_ptr<ParseObject>& oObj, WorkList& tWork) {
+    if (oObj.use_count() != 1) return;
+    if (auto* pNode = dynamic_cast<cReduction*>(oObj.get())) {
+        if (pNode->oData && pNode->oData.use_count() == 1) DetachChildren(*pNode->oData, tWork);
+    } else if (auto* pRed = dynamic_cast<Reduction*>(oObj.get())) {
+        DetachChildren(*pRed, tWork);
+    }
+}
+
+std::int32_t cReduction::RuleIndex() const {
+    if (!oData || !oData->ParentRule()) return -1;
+    return oData->ParentRule()->TableIndex();
+}
+
+std::int32_t cReduction::ChildCount() const { return oData ? oData->TokenCount() : 0; }
+
+bool cReduction::ChildIsNonterminal(std::int32_t lPos) const {
+    if (!oData) return false;
+    const auto& oToken = oData->Tokens(lPos);
+    return oToken && oToken->Kind() == 0;
+}
+
+const cReduction* cReduction::ChildNode(std::int32_t lPos) const {
+    if (!oData) return nullptr;
+    const auto& oToken = oData->Tokens(lPos);
+    if (!oToken) return nullptr;
+    const auto* pObj = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
+    return pObj ? dynamic_cast<const cReduction*>(pObj->get()) : nullptr;
+}
+
+bool cReduction::ChildHasText(std::int32_t lPos) const {
+    if (!oData) return false;
+    const auto& oToken = oData->Tokens(lPos);
+    return oToken && std::holds_alternative<std::u16string>(oToken->Data());
+}
+
+std::string cReduction::ChildText(std::int32_t lPos) const {
+    if (!oData) return std::string();
+    const auto& oToken = oData->Tokens(lPos);
+    return oToken ? oToken->DataText() : std::string();
+}
+
+}  // namespace nbx

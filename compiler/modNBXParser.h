@@ -1,0 +1,24 @@
+#pragma once
+// The parse front: runs the grammar engine over one source text and turns each
+// reduction into a compiler node (cReduction), so the accepted root is a tree of
+// compiler nodes. Parser errors go into the log as one to three lines and give no
+// tree; nothing is raised for them.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/Host.h"
+#include "compiler/cReduction.h"
+#include "grammar/GrammarParser.h"
+
+namespace nbx::modNBXParser {
+
+// The root node of the text, or nullptr after an error (already logged).
+std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view sText, ListBox& lstLog);
+// As ParseText on the file's text; a file that cannot be read raises its error.
+std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog);
+// A node for the engine's new reduction, at the engine's current position.
+std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shared_ptr<Reduction> oReduction);
+
+}  // namespace nbx::modNBXParser

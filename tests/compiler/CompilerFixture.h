@@ -1,0 +1,82 @@
+#pragma once
+// Compiles program texts with the dialect's real grammar table and a resource
+// library written by the test, and flattens the results to text lines: the log,
+// the bytecode listing and the symbol-table listing.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Host.h"
+#include "compiler/cProgram.h"
+#include "grammar/GrammarParser.h"
+
+namespace nbx::test {
+
+// The six built-ins, as the shipped library declares them.
+inline const char* const kBuiltinLibrary =
+    "Reserved Sub print(ByVal value)\nEnd Sub\n"
+    "Reserved Sub msgbox(ByVal value)\nEnd Sub\n"
+    "Reserved Function clng(ByVal value)\nEnd Function\n"
+    "Reserved Function cstr(ByVal value)\nEnd Function\n"
+    "Reserved Function inputbox(ByVal prompt)\nEnd Function\n"
+    "Reserved Function rnd()\nEnd Function\n";
+
+struct tCompiled {
+    bool bOk = false;
+    std::vector<std::string> tLog;
+    std::vector<std::string> tCode;
+    std::vector<std::string> tSymbols;
+};
+
+class CompilerFixture : public ::testing::Test {
+protected:
+    static GrammarParser& Parser() {
+        static GrammarParser* p = [] {
+            auto* q = new GrammarParser();
+            if (!q->LoadCompiledGrammar(NBX_TEST_DATA_DIR "/nbx.cgt")) ADD_FAILURE() << "nbx.cgt did not load";
+            return q;
+        }();
+        return *p;
+    }
+
+    std::string LibraryFile(const std::string& sText) {
+        const auto sPath = std::filesystem::temp_directory_path() /
+                           ("nbx-compiler-test-" + std::to_string(::getpid()) + "-nbxres.vb");
+        std::ofstream(sPath, std::ios::binary) << sText;
+        mtFiles.push_back(sPath);
+        return sPath.string();
+    }
+
+    tCompiled Compile(const std::string& sSource, const std::string& sLibrary = kBuiltinLibrary) {
+        cProgram oProgram(Parser(), LibraryFile(sLibrary));
+        return Flatten(oProgram, oProgram.Compile(sSource, mLog));
+    }
+
+    tCompiled Flatten(const cProgram& oProgram, bool bOk) {
+        tCompiled r;
+        r.bOk = bOk;
+        r.tLog = mLog.Lines();
+        if (bOk) {
+            LineList lst;
+            oProgram.GetByteCode()->Output(lst);
+            r.tCode = lst.Lines();
+            oProgram.GetSymbTable()->Output(0, lst);
+            r.tSymbols = lst.Lines();
+        }
+        return r;
+    }
+
+    void TearDown() override {
+        for (const auto& f : mtFiles) std::filesystem::remove(f);
+    }
+
+    LineList mLog;
+    std::vector<std::filesystem::path> mtFiles;
+};
+
+}  // namespace nbx::test
