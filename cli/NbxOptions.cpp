@@ -1,0 +1,105 @@
+#include "cli/NbxOptions.h"
+
+#include <charconv>
+
+namespace nbx {
+namespace {
+
+std::uint64_t ParseCount(const std::string& sOption, const std::string& sText) {
+    std::uint64_t lValue = 0;
+    const char* pLast = sText.data() + sText.size();
+    const auto res = std::from_chars(sText.data(), pLast, lValue);
+    if (sText.empty() || res.ec != std::errc() || res.ptr != pLast)
+        throw NbxUsageError(sOption + " needs a whole number from 0 to 18446744073709551615, not '" + sText + "'");
+    return lValue;
+}
+
+}  // namespace
+
+std::string NbxUsage() {
+    return "Usage: nbx run [options] FILE     compile FILE and run it\n"
+           "       nbx check [options] FILE   compile only\n"
+           "       nbx list [options] FILE    compile and list the symbol table and the bytecode\n"
+           "       nbx --help | --version\n"
+           "\n"
+           "FILE may be - for standard input.\n"
+           "\n"
+           "Options:\n"
+           "  --data-dir DIR   folder holding nbx.cgt and nbxres.vb (default: nbx's own folder)\n"
+           "  --stacks         (run) list both machine stacks after a run that ends normally\n"
+           "  --seed N         (run) a fixed sequence for rnd\n"
+           "  --max-steps N    (run) stop a program after about N instructions\n"
+           "\n"
+           "Exit status: 0 success, 1 compilation failed, 2 run-time error, 64 usage error,\n"
+           "66 the program file cannot be read.\n";
+}
+
+tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
+    tNbxOptions o;
+    if (tArgs.empty()) throw NbxUsageError("no command given");
+
+    const std::string& sCommand = tArgs[0];
+    if (sCommand == "--help" || sCommand == "-h") {
+        o.eCommand = eNbxCommand::Help;
+        return o;
+    }
+    if (sCommand == "--version") {
+        o.eCommand = eNbxCommand::Version;
+        return o;
+    }
+    if (sCommand == "run") o.eCommand = eNbxCommand::Run;
+    else if (sCommand == "check") o.eCommand = eNbxCommand::Check;
+    else if (sCommand == "list") o.eCommand = eNbxCommand::List;
+    else throw NbxUsageError("unknown command '" + sCommand + "'");
+
+    std::vector<std::string> tFiles;
+    bool bOptionsDone = false;
+    for (std::size_t i = 1; i < tArgs.size(); ++i) {
+        const std::string& a = tArgs[i];
+        if (bOptionsDone || a == "-" || a.size() < 2 || a[0] != '-') {
+            tFiles.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            bOptionsDone = true;
+            continue;
+        }
+        std::string sName = a;
+        std::optional<std::string> sInline;
+        if (const auto lEq = a.find('='); lEq != std::string::npos) {
+            sName = a.substr(0, lEq);
+            sInline = a.substr(lEq + 1);
+        }
+        auto value = [&]() -> std::string {
+            if (sInline) return *sInline;
+            if (i + 1 >= tArgs.size()) throw NbxUsageError(sName + " needs a value");
+            return tArgs[++i];
+        };
+        if (sName == "--help" || sName == "-h") {
+            o.eCommand = eNbxCommand::Help;
+            return o;
+        } else if (sName == "--version") {
+            o.eCommand = eNbxCommand::Version;
+            return o;
+        } else if (sName == "--stacks" && !sInline) {
+            o.bStacks = true;
+        } else if (sName == "--data-dir") {
+            o.sDataDir = value();
+            if (o.sDataDir->empty()) throw NbxUsageError("--data-dir needs a folder");
+        } else if (sName == "--seed") {
+            o.lSeed = ParseCount(sName, value());
+        } else if (sName == "--max-steps") {
+            o.lMaxSteps = ParseCount(sName, value());
+        } else {
+            throw NbxUsageError("unknown option '" + a + "'");
+        }
+    }
+    if (o.eCommand != eNbxCommand::Run && (o.bStacks || o.lSeed || o.lMaxSteps))
+        throw NbxUsageError("--stacks, --seed and --max-steps apply to run only");
+    if (tFiles.empty()) throw NbxUsageError("no program file given");
+    if (tFiles.size() > 1) throw NbxUsageError("more than one program file given");
+    o.sFile = tFiles[0];
+    return o;
+}
+
+}  // namespace nbx

@@ -1,0 +1,41 @@
+#pragma once
+// The command line of the runner nbx:
+//   nbx run [--stacks] [--data-dir DIR] [--seed N] [--max-steps N] FILE
+//   nbx check [--data-dir DIR] FILE
+//   nbx list  [--data-dir DIR] FILE
+//   nbx --help | --version
+// Options may also be written --name=value; "--" ends the options; FILE "-" is
+// standard input.
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace nbx {
+
+enum class eNbxCommand { Run, Check, List, Help, Version };
+
+struct tNbxOptions {
+    eNbxCommand eCommand = eNbxCommand::Help;
+    std::string sFile;
+    std::optional<std::string> sDataDir;
+    std::optional<std::uint64_t> lSeed;
+    std::uint64_t lMaxSteps = 0;  // 0: no limit
+    bool bStacks = false;
+};
+
+// A command line nbx cannot act on; what() says why.
+class NbxUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// tArgs are the arguments after the program name.
+tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs);
+
+// The text --help prints.
+std::string NbxUsage();
+
+}  // namespace nbx

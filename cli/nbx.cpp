@@ -1,0 +1,151 @@
+// nbx: the command-line runner. Compiles the resource library and a program with
+// the same compiler as the workbench, then runs, checks or lists it.
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "cli/NbxOptions.h"
+#include "cli/StdioHost.h"
+#include "common/Host.h"
+#include "common/TextFile.h"
+#include "common/cError.h"
+#include "compiler/cProgram.h"
+#include "grammar/GrammarParser.h"
+#include "vm/cVirtualMachine.h"
+
+namespace {
+
+using namespace nbx;
+
+constexpr int kExitOk = 0;
+constexpr int kExitCompile = 1;
+constexpr int kExitRunTime = 2;
+constexpr int kExitUsage = 64;
+constexpr int kExitNoInput = 66;
+
+// The folder of the running executable, where the data files lie beside it.
+std::string ExecutableFolder(const char* sArgv0) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) p = std::filesystem::absolute(sArgv0, ec);
+    return p.parent_path().string();
+}
+
+void PrintLines(std::FILE* pOut, const std::vector<std::string>& tLines) {
+    for (const auto& s : tLines) {
+        std::fwrite(s.data(), 1, s.size(), pOut);
+        std::fputc('\n', pOut);
+    }
+}
+
+std::string ReadProgram(const std::string& sFile) {
+    if (sFile != "-") return ReadTextFile(sFile);
+    std::string sBytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    if (std::cin.bad()) throw cError(kErrGeneral, "nbx", "Input/output error (standard input)");
+    return DecodeTextFileBytes(sBytes);
+}
+
+int Run(const tNbxOptions& o, const cProgram& oProgram) {
+    StdioOutputBox txtOut(stdout);
+    StdioHost oHost(stdin, stdout, stderr);
+    cVirtualMachine oMachine(&oHost);
+    oMachine.SetRandomSeed(o.lSeed);
+    oMachine.SetStepLimit(o.lMaxSteps);
+    try {
+        oMachine.Execute(*oProgram.GetByteCode(), txtOut);
+    } catch (const cError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Runtime Error: %s\n", e.Description().c_str());
+        return kExitRunTime;
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Runtime Error: Out of memory\n");
+        return kExitRunTime;
+    }
+    if (o.bStacks) {
+        LineList lst;
+        std::fputs("== Stack Addresses ==\n", stdout);
+        oMachine.GetStackAddr().Output(lst);
+        PrintLines(stdout, lst.Lines());
+        std::fputs("== Stack Variables ==\n", stdout);
+        oMachine.GetStackVar().Output(lst);
+        PrintLines(stdout, lst.Lines());
+    }
+    return kExitOk;
+}
+
+int Main(int argc, char** argv) {
+    tNbxOptions o;
+    try {
+        o = ParseNbxOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const NbxUsageError& e) {
+        std::fprintf(stderr, "nbx: %s\n%s", e.what(), NbxUsage().c_str());
+        return kExitUsage;
+    }
+    if (o.eCommand == eNbxCommand::Help) {
+        std::fputs(NbxUsage().c_str(), stdout);
+        return kExitOk;
+    }
+    if (o.eCommand == eNbxCommand::Version) {
+        std::printf("nbx %s\n", NBX_VERSION_TEXT);
+        return kExitOk;
+    }
+
+    std::string sSource;
+    try {
+        sSource = ReadProgram(o.sFile);
+    } catch (const cError& e) {
+        std::fprintf(stderr, "nbx: cannot read the program: %s\n", e.Description().c_str());
+        return kExitNoInput;
+    }
+
+    const std::filesystem::path oDataDir = o.sDataDir ? std::filesystem::path(*o.sDataDir)
+                                                      : std::filesystem::path(ExecutableFolder(argv[0]));
+    GrammarParser oParser;
+    const std::string sTable = (oDataDir / "nbx.cgt").string();
+    if (!oParser.LoadCompiledGrammar(sTable))
+        std::fprintf(stderr, "nbx: cannot load the grammar table %s\n", sTable.c_str());
+
+    cProgram oProgram(oParser, (oDataDir / "nbxres.vb").string());
+    LineList lstLog;
+    if (!oProgram.Compile(sSource, lstLog)) {
+        PrintLines(stderr, lstLog.Lines());
+        return kExitCompile;
+    }
+
+    switch (o.eCommand) {
+        case eNbxCommand::Check:
+            std::puts("Compilation was ok!");
+            return kExitOk;
+        case eNbxCommand::List: {
+            LineList lst;
+            std::puts("== Symbol Table ==");
+            oProgram.GetSymbTable()->Output(0, lst);
+            PrintLines(stdout, lst.Lines());
+            std::puts("== Byte Code ==");
+            oProgram.GetByteCode()->Output(lst);
+            PrintLines(stdout, lst.Lines());
+            return kExitOk;
+        }
+        default:
+            return Run(o, oProgram);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int iExit = Main(argc, argv);
+    if (std::fflush(stdout) != 0 && iExit == kExitOk) {
+        std::perror("nbx: standard output");
+        return kExitRunTime;
+    }
+    return iExit;
+}
