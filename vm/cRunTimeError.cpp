@@ -18,7 +18,13 @@ std::string cRunTimeError::ErrToString(std::int32_t iErr) {
 std::string cRunTimeError::Describe(std::int32_t iErr, std::int32_t lRow) {
     char sNum[16];
     std::snprintf(sNum, sizeof sNum, "%X", static_cast<unsigned>(iErr));
-    return "(" + std::string(sNum) + ") " + ErrToString(iErr) + " Line: " + std::to_string(lRow);
+    std::string s = "(";
+    s.append(sNum);
+    s.append(") ");
+    s.append(ErrToString(iErr));
+    s.append(" Line: ");
+    s.append(std::to_string(lRow));
+    return s;
 }
 
 cError cRunTimeError::MakeError(std::int32_t iErr, std::int32_t lRow) {
