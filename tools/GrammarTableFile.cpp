@@ -148,7 +148,16 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
     }
     Fields f(reader, error);
     bool counted = false;
+    bool sawParameters = false;
+    bool sawInitial = false;
+    // Which slots a record filled, per table: symbols, sets, rules, DFA states, LALR states.
+    std::vector<bool> filled[5];
     while (error.empty() && reader.GetNextRecord()) {
+        // A complete last record leaves the end-of-file flag clear; only a cut one sets it.
+        if (reader.Eof()) {
+            error = "the file ends inside a record";
+            break;
+        }
         switch (reader.RecordType()) {
             case kRecParameters: {
                 auto name = f.String("name"), version = f.String("version"), author = f.String("author"),
@@ -162,6 +171,7 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
                 t.about = TextCodec::Utf16ToUtf8(*about);
                 t.caseSensitive = *cs;
                 t.startSymbol = *start;
+                sawParameters = true;
                 break;
             }
             case kRecCounts: {
@@ -174,6 +184,9 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
                 t.rules.resize(static_cast<std::size_t>(*c));
                 t.dfaStates.resize(static_cast<std::size_t>(*d));
                 t.lalrStates.resize(static_cast<std::size_t>(*e));
+                const std::size_t sizes[5] = {t.symbols.size(), t.charSets.size(), t.rules.size(),
+                                              t.dfaStates.size(), t.lalrStates.size()};
+                for (std::size_t k = 0; k < 5; ++k) filled[k].assign(sizes[k], false);
                 counted = true;
                 break;
             }
@@ -182,6 +195,7 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
                 if (!error.empty()) break;
                 t.initialDfaState = *dfa;
                 t.initialLalrState = *lalr;
+                sawInitial = true;
                 break;
             }
             case kRecCharSet: {
@@ -190,6 +204,7 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
                 if (!error.empty()) break;
                 if (!InRange(*index, t.charSets.size())) { error = "character set index out of range"; break; }
                 t.charSets[static_cast<std::size_t>(*index)] = *chars;
+                filled[1][static_cast<std::size_t>(*index)] = true;
                 break;
             }
             case kRecSymbol: {
@@ -199,6 +214,7 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
                 if (!f.Skip("reserved field") || !error.empty()) break;
                 if (!InRange(*index, t.symbols.size())) { error = "symbol index out of range"; break; }
                 t.symbols[static_cast<std::size_t>(*index)] = {TextCodec::Utf16ToUtf8(*name), *kind};
+                filled[0][static_cast<std::size_t>(*index)] = true;
                 break;
             }
             case kRecRule: {
@@ -210,6 +226,7 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
                 while (error.empty() && !reader.RetrieveDone())
                     if (auto s = f.Number("symbol")) rule.symbols.push_back(*s);
                 t.rules[static_cast<std::size_t>(*index)] = std::move(rule);
+                filled[2][static_cast<std::size_t>(*index)] = true;
                 break;
             }
             case kRecDfaState: {
@@ -225,6 +242,7 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
                     if (f.Skip("reserved field") && error.empty()) state.edges.push_back({*set, *target});
                 }
                 t.dfaStates[static_cast<std::size_t>(*index)] = std::move(state);
+                filled[3][static_cast<std::size_t>(*index)] = true;
                 break;
             }
             case kRecLalrState: {
@@ -238,6 +256,7 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
                     if (f.Skip("reserved field") && error.empty()) actions.push_back({*symbol, *action, *target});
                 }
                 t.lalrStates[static_cast<std::size_t>(*index)] = std::move(actions);
+                filled[4][static_cast<std::size_t>(*index)] = true;
                 break;
             }
             default:
@@ -249,6 +268,17 @@ bool GrammarTableFile::Read(const std::string& path, GrammarTables& t, std::stri
     }
     if (error.empty() && !reader.Eof()) error = "a byte that should start a record is not the record marker";
     if (error.empty() && !counted) error = "no table counts record";
+    if (error.empty() && !sawParameters) error = "no parameters record";
+    if (error.empty() && !sawInitial) error = "no initial states record";
+    auto checkFilled = [&](const std::vector<bool>& slots, const char* what) {
+        for (std::size_t i = 0; error.empty() && i < slots.size(); ++i)
+            if (!slots[i]) error = std::string(what) + " " + std::to_string(i) + " is missing";
+    };
+    checkFilled(filled[0], "symbol");
+    checkFilled(filled[1], "character set");
+    checkFilled(filled[2], "rule");
+    checkFilled(filled[3], "DFA state");
+    checkFilled(filled[4], "LALR state");
     return error.empty();
 }
 

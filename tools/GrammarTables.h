@@ -11,11 +11,32 @@ namespace nbx {
 enum LalrActionCode : int { kActShift = 1, kActReduce = 2, kActGoto = 3, kActAccept = 4 };
 
 struct GrammarTables {
-    struct Symbol { std::string name; int kind = 0; };            // name in UTF-8
-    struct Rule { int nonterminal = 0; std::vector<int> symbols; };
-    struct Edge { int charSet = 0; int target = 0; };
-    struct DfaState { int acceptSymbol = -1; std::vector<Edge> edges; };  // -1: not accepting
-    struct Action { int symbol = 0; int action = 0; int target = 0; };
+    struct Symbol {  // name in UTF-8
+        std::string name;
+        int kind = 0;
+        bool operator==(const Symbol&) const = default;
+    };
+    struct Rule {
+        int nonterminal = 0;
+        std::vector<int> symbols;
+        bool operator==(const Rule&) const = default;
+    };
+    struct Edge {
+        int charSet = 0;
+        int target = 0;
+        bool operator==(const Edge&) const = default;
+    };
+    struct DfaState {
+        int acceptSymbol = -1;  // -1: not accepting
+        std::vector<Edge> edges;
+        bool operator==(const DfaState&) const = default;
+    };
+    struct Action {
+        int symbol = 0;
+        int action = 0;
+        int target = 0;
+        bool operator==(const Action&) const = default;
+    };
 
     std::string name, version, author, about;  // UTF-8
     bool caseSensitive = true;
@@ -28,6 +49,8 @@ struct GrammarTables {
     std::vector<Rule> rules;
     std::vector<DfaState> dfaStates;
     std::vector<std::vector<Action>> lalrStates;
+
+    bool operator==(const GrammarTables&) const = default;
 };
 
 }  // namespace nbx

@@ -1,0 +1,100 @@
+// The nbxgram command line: exit codes, messages on stderr with file and line, and output.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "TempFiles.h"
+#include "tools/GrammarBuilder.h"
+
+namespace nbx::test {
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+CliRun Nbxgram(const std::string& args) {
+    const std::string out = ScratchPath("stdout.txt"), err = ScratchPath("stderr.txt");
+    const std::string command = Quote(NBXGRAM_PATH) + " " + args + " >" + Quote(out) + " 2>" + Quote(err);
+    const int status = std::system(command.c_str());
+    CliRun r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadBytes(out);
+    r.err = ReadBytes(err);
+    return r;
+}
+
+TEST(Cli, BuildsTheSameFileAsTheLibrary) {
+    const std::string source = "%name 'Cli';\ntoken Id = {letter}+;\n<S> ::= 'go' Id;\n";
+    const std::string grm = ScratchPath("ok.grm"), cgt = ScratchPath("ok.cgt"), reference = ScratchPath("ref.cgt");
+    WriteBytes(grm, source);
+    std::filesystem::remove(cgt);
+    const CliRun r = Nbxgram(Quote(grm) + " -o " + Quote(cgt));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::string errors;
+    ASSERT_TRUE(BuildGrammarFile(source, reference, errors)) << errors;
+    EXPECT_EQ(ReadBytes(cgt), ReadBytes(reference));
+
+    const CliRun dump = Nbxgram("--dump " + Quote(cgt));
+    EXPECT_EQ(dump.code, 0) << dump.err;
+    EXPECT_NE(dump.out.find("  Name            \"Cli\"\n"), std::string::npos) << dump.out;
+    EXPECT_NE(dump.out.find("  0  <S> ::= go Id\n"), std::string::npos) << dump.out;
+}
+
+TEST(Cli, GrammarErrorsNameFileAndLineAndWriteNothing) {
+    const std::string grm = ScratchPath("bad.grm"), cgt = ScratchPath("bad.cgt");
+    WriteBytes(grm, "token A = 'a';\n\n<S> ::= A B;\n");
+    std::filesystem::remove(cgt);
+    const CliRun r = Nbxgram(Quote(grm) + " -o " + Quote(cgt));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find(grm + ":3: error: unknown terminal 'B'"), std::string::npos) << r.err;
+    EXPECT_FALSE(std::filesystem::exists(cgt));
+}
+
+TEST(Cli, WarningsDoNotFailTheBuild) {
+    const std::string grm = ScratchPath("warn.grm"), cgt = ScratchPath("warn.cgt");
+    WriteBytes(grm, "token Unused = 'u';\n<S> ::= 'a';\n");
+    const CliRun r = Nbxgram(Quote(grm) + " -o " + Quote(cgt));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find(grm + ":1: warning: terminal 'Unused'"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(cgt));
+}
+
+TEST(Cli, UsageAndFileProblemsHaveTheirOwnExitCodes) {
+    const std::string grm = ScratchPath("g.grm");
+    WriteBytes(grm, "<S> ::= 'a';\n");
+    const std::string garbage = ScratchPath("garbage.cgt");
+    WriteBytes(garbage, "not a table");
+    struct Case { std::string args; int code; const char* err; };
+    const Case cases[] = {
+        {"", 2, "no grammar file given"},
+        {Quote(grm), 2, "no output file given"},
+        {Quote(grm) + " -o", 2, "-o needs a file name"},
+        {"--frobnicate", 2, "unknown option --frobnicate"},
+        {Quote(grm) + " " + Quote(grm) + " -o x.cgt", 2, "more than one grammar file"},
+        {"--dump " + Quote(garbage) + " " + Quote(grm), 2, "--dump takes no other arguments"},
+        {Quote(ScratchPath("missing.grm")) + " -o " + Quote(ScratchPath("m.cgt")), 3, "cannot read"},
+        {"--dump " + Quote(ScratchPath("missing.cgt")), 3, "No such file"},
+        {"--dump " + Quote(garbage), 3, "Invalid file"},
+        {Quote(grm) + " -o " + Quote(ScratchPath("no/dir/x.cgt")), 3, "cannot write"},
+    };
+    for (const Case& c : cases) {
+        const CliRun r = Nbxgram(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.err), std::string::npos) << c.args << "\n" << r.err;
+    }
+    const CliRun help = Nbxgram("--help");
+    EXPECT_EQ(help.code, 0);
+    EXPECT_NE(help.out.find("usage: nbxgram GRAMMAR.grm -o OUT.cgt"), std::string::npos) << help.out;
+}
+
+}  // namespace
+}  // namespace nbx::test
