@@ -20,6 +20,9 @@ public:
 
 private:
     std::vector<LRAction> mtActions;
+    // Position of the first action per symbol index (-1: none), so the lookup the
+    // driver makes for every token and every goto is constant-time.
+    std::vector<std::int16_t> mtFirstBySymbol;
 };
 
 }  // namespace nbx

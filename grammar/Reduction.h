@@ -16,6 +16,9 @@ namespace nbx {
 class Reduction : public ParseObject {
 public:
     Reduction(std::shared_ptr<Rule> ParentRule, std::int16_t TokenCount);
+    ~Reduction() override;
+    Reduction(const Reduction&) = delete;
+    Reduction& operator=(const Reduction&) = delete;
 
     const std::shared_ptr<Rule>& ParentRule() const { return mpRule; }
     std::int16_t TokenCount() const { return static_cast<std::int16_t>(mtTokens.size()); }
@@ -28,6 +31,8 @@ public:
 
     // For the parse driver.
     void SetToken(std::int32_t Index, std::shared_ptr<Token> TheToken);
+
+    void HandOverChildren(std::vector<std::shared_ptr<ParseObject>>& tOut) override;
 
 private:
     std::shared_ptr<Rule> mpRule;

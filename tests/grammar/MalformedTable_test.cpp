@@ -20,7 +20,8 @@ std::string Messages(GrammarParser& p, int iCap = 40) {
     std::string s;
     for (int i = 0; i < iCap; ++i) {
         const std::int32_t m = p.Parse();
-        s += (s.empty() ? "" : " ") + std::to_string(m);
+        if (!s.empty()) s += ' ';
+        s += std::to_string(m);
         if (m >= GrammarParser::MessageAccept && m <= GrammarParser::MessageInternalError) break;
     }
     return s;

@@ -40,13 +40,22 @@ inline std::string Visible(const std::string& s) {
 inline std::string TreeText(const std::shared_ptr<ParseObject>& pObject) {
     const auto pReduction = std::dynamic_pointer_cast<Reduction>(pObject);
     if (!pReduction) return "?";
-    std::string s = "{" + pReduction->ParentRule()->Text() + "}[";
+    std::string s = "{";
+    s += pReduction->ParentRule()->Text();
+    s += "}[";
     for (std::int16_t i = 0; i < pReduction->TokenCount(); ++i) {
         if (i > 0) s += ", ";
         const std::shared_ptr<Token>& t = pReduction->Tokens(i);
-        s += t->DataObject() ? TreeText(t->DataObject()) : "'" + Visible(t->DataText()) + "'";
+        if (t->DataObject()) {
+            s += TreeText(t->DataObject());
+        } else {
+            s += '\'';
+            s += Visible(t->DataText());
+            s += '\'';
+        }
     }
-    return s + "]";
+    s += ']';
+    return s;
 }
 
 // Events of Parse calls, separated by " | ", until accept, an error or iCap calls:
@@ -54,33 +63,71 @@ inline std::string TreeText(const std::shared_ptr<ParseObject>& pObject) {
 //   syntax 'text' L:C expects a b c, comment-error 'text', internal, not-loaded,
 //   block 'text', line 'text'.
 inline std::string Trace(GrammarParser& p, int iCap = 200) {
+    // Built with += only: operator+ chains trip a false warning of g++ 12 at -O3.
     std::string s;
     for (int i = 0; i < iCap; ++i) {
         const std::int32_t m = p.Parse();
-        const auto pos = [&] {
-            return " " + std::to_string(p.CurrentLineNumber()) + ":" + std::to_string(p.CurrentColumnNumber());
-        };
-        const auto tok = [&] { return "'" + Visible(p.CurrentToken()->DataText()) + "'"; };
         std::string e;
+        const auto pos = [&] {
+            e += ' ';
+            e += std::to_string(p.CurrentLineNumber());
+            e += ':';
+            e += std::to_string(p.CurrentColumnNumber());
+        };
+        const auto quoted = [&](const std::string& sText) {
+            e += '\'';
+            e += Visible(sText);
+            e += '\'';
+        };
         switch (m) {
-        case GrammarParser::MessageTokenRead: e = "read " + p.CurrentToken()->Name() + " " + tok() + pos(); break;
+        case GrammarParser::MessageTokenRead:
+            e += "read ";
+            e += p.CurrentToken()->Name();
+            e += ' ';
+            quoted(p.CurrentToken()->DataText());
+            pos();
+            break;
         case GrammarParser::MessageReduction: {
             const auto pReduction = std::dynamic_pointer_cast<Reduction>(p.CurrentReduction());
-            e = "reduce " + (pReduction ? pReduction->ParentRule()->Text() : std::string("?")) + pos();
+            e += "reduce ";
+            e += pReduction ? pReduction->ParentRule()->Text() : std::string("?");
+            pos();
             break;
         }
-        case GrammarParser::MessageAccept: e = "accept"; break;
-        case GrammarParser::MessageNotLoadedError: e = "not-loaded"; break;
-        case GrammarParser::MessageLexicalError: e = "lexical " + tok() + pos(); break;
-        case GrammarParser::MessageSyntaxError:
-            e = "syntax " + tok() + pos() + " expects";
-            for (std::int16_t k = 0; k < p.TokenCount(); ++k) e += " " + p.Tokens(k)->Text();
+        case GrammarParser::MessageAccept: e += "accept"; break;
+        case GrammarParser::MessageNotLoadedError: e += "not-loaded"; break;
+        case GrammarParser::MessageLexicalError:
+            e += "lexical ";
+            quoted(p.CurrentToken()->DataText());
+            pos();
             break;
-        case GrammarParser::MessageCommentError: e = "comment-error '" + Visible(p.CurrentComment()) + "'"; break;
-        case GrammarParser::MessageInternalError: e = "internal"; break;
-        case GrammarParser::MessageCommentBlockRead: e = "block '" + Visible(p.CurrentComment()) + "'"; break;
-        case GrammarParser::MessageCommentLineRead: e = "line '" + Visible(p.CurrentComment()) + "'"; break;
-        default: e = "message " + std::to_string(m); break;
+        case GrammarParser::MessageSyntaxError:
+            e += "syntax ";
+            quoted(p.CurrentToken()->DataText());
+            pos();
+            e += " expects";
+            for (std::int16_t k = 0; k < p.TokenCount(); ++k) {
+                e += ' ';
+                e += p.Tokens(k)->Text();
+            }
+            break;
+        case GrammarParser::MessageCommentError:
+            e += "comment-error ";
+            quoted(p.CurrentComment());
+            break;
+        case GrammarParser::MessageInternalError: e += "internal"; break;
+        case GrammarParser::MessageCommentBlockRead:
+            e += "block ";
+            quoted(p.CurrentComment());
+            break;
+        case GrammarParser::MessageCommentLineRead:
+            e += "line ";
+            quoted(p.CurrentComment());
+            break;
+        default:
+            e += "message ";
+            e += std::to_string(m);
+            break;
         }
         if (!s.empty()) s += " | ";
         s += e;
