@@ -261,9 +261,10 @@ private:
                 actions[symbol] = {symbol, IsNonterminal(symbol) ? kActGoto : kActShift, target};
 
             std::map<int, std::vector<int>> reducers;  // lookahead -> rules completed on it
-            for (const auto& [item, la] : items) {
-                if (After(item) >= 0) continue;
-                la.ForEach([&](std::size_t a) { reducers[static_cast<int>(a)].push_back(item.prod); });
+            for (const auto& entry : items) {
+                if (After(entry.first) >= 0) continue;
+                const int prod = entry.first.prod;
+                entry.second.ForEach([&](std::size_t a) { reducers[static_cast<int>(a)].push_back(prod); });
             }
             for (auto& [a, prods] : reducers) {
                 std::sort(prods.begin(), prods.end());
