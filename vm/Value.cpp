@@ -72,6 +72,15 @@ void Value::FreeRep(StrRep* pRep) noexcept {
     ::operator delete(static_cast<void*>(pRep));
 }
 
+Value& Value::AssignShared(const Value& o) noexcept {
+    o.AddRef();
+    Release();
+    mBits = o.mBits;
+    mTag = o.mTag;
+    mKind = o.mKind;
+    return *this;
+}
+
 Value Value::MakeUnshared() const {
     Value v = IsString() ? Value(AsString()) : *this;
     v.mTag = mTag;

@@ -48,12 +48,14 @@ public:
         o.mBits = 0;
     }
     Value& operator=(const Value& o) noexcept {
-        o.AddRef();
-        Release();
-        mBits = o.mBits;
-        mTag = o.mTag;
-        mKind = o.mKind;
-        return *this;
+        // Numbers over numbers, the common case, is a plain copy.
+        if (mKind != eValueKind::String && o.mKind != eValueKind::String) {
+            mBits = o.mBits;
+            mTag = o.mTag;
+            mKind = o.mKind;
+            return *this;
+        }
+        return AssignShared(o);
     }
     Value& operator=(Value&& o) noexcept {
         if (this != &o) {
@@ -167,6 +169,7 @@ private:
         if (mKind == eValueKind::String && --Rep()->lRefs == 0) FreeRep(Rep());
     }
     static void FreeRep(StrRep* pRep) noexcept;
+    Value& AssignShared(const Value& o) noexcept;
 
     std::uint64_t mBits;
     std::int32_t mTag;
