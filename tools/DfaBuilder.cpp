@@ -119,7 +119,12 @@ struct Alphabet {
     }
 };
 
+// Expressions like (a|b)* a (a|b)(a|b)... need exponentially many states; past this many the
+// build stops instead of running for ever. The minimal DFA must fit in 16-bit indices anyway.
+constexpr std::size_t kMaxSubsetStates = 60000;
+
 struct Dfa {
+    bool overflow = false;
     std::vector<std::vector<std::pair<int, int>>> moves;  // per state: (class, target), by class
     std::vector<std::vector<int>> accepts;                // per state: terminal indices, ascending
     std::vector<std::pair<int, int>> parent;              // (state, class) it was first reached by
@@ -163,6 +168,10 @@ Dfa SubsetConstruction(const Nfa& nfa, int nfaStart, const Alphabet& alphabet) {
     };
     intern(Closure(nfa, {nfaStart}, mark, ++stamp), {-1, -1});
     for (std::size_t d = 0; d < subsets.size(); ++d) {
+        if (subsets.size() > kMaxSubsetStates) {
+            dfa.overflow = true;
+            return dfa;
+        }
         std::map<int, std::vector<int>> buckets;
         std::set<int> accepted;
         for (int s : subsets[d]) {
@@ -225,6 +234,11 @@ bool DfaBuilder::Build(const std::vector<TerminalDef>& terminals, const std::vec
     }
     const Alphabet alphabet(nfa.sets);
     const Dfa dfa = SubsetConstruction(nfa, start, alphabet);
+    if (dfa.overflow) {
+        diagnostics.push_back({0, "the terminal expressions need more than " + std::to_string(kMaxSubsetStates) +
+                                      " DFA states before minimisation; simplify them", false});
+        return false;
+    }
     const std::size_t n = dfa.moves.size();
 
     // Decide each state's accept symbol: a literal terminal beats expression terminals;

@@ -39,6 +39,8 @@ private:
     std::vector<std::uint64_t> mWords;
 };
 
+constexpr std::size_t kMaxStates = 32767;
+
 struct Production {
     int lhs;
     std::vector<int> rhs;
@@ -69,7 +71,11 @@ public:
     bool Run() {
         if (!CheckProductive()) return false;
         ComputeFirst();
-        BuildLr0();
+        if (!BuildLr0()) {
+            mDiags.push_back({0, "the grammar needs more than " + std::to_string(kMaxStates) +
+                                     " LALR states, more than the table format can hold", false});
+            return false;
+        }
         ComputeLookaheads();
         return BuildActions();
     }
@@ -150,7 +156,7 @@ private:
         return items;
     }
 
-    void BuildLr0() {
+    bool BuildLr0() {
         std::map<std::vector<Item>, int> ids;
         mKernels.push_back({{mAugmented, 0}});
         ids[mKernels.front()] = 0;
@@ -169,7 +175,9 @@ private:
                 gotos[symbol] = it->second;
             }
             mGoto.push_back(std::move(gotos));
+            if (mKernels.size() > kMaxStates) return false;
         }
+        return true;
     }
 
     // LR(1) closure of items that carry lookahead sets.

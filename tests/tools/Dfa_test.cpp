@@ -140,6 +140,14 @@ TEST(Dfa, TablesAreWellFormed) {
     EXPECT_EQ(ScanNames(t, "\"open\r\n"), "Error Id NewLine");
 }
 
+TEST(Dfa, ExponentialSubsetBlowUpStopsWithAnError) {
+    // The n-th character from the end being 'a' needs 2^n states; n = 20 is far too many.
+    std::string expr = "('a' | 'b')* 'a'";
+    for (int i = 0; i < 20; ++i) expr += " ('a' | 'b')";
+    const std::string errors = MustFail("token T = " + expr + ";\n<S> ::= T;\n");
+    EXPECT_NE(errors.find("DFA states before minimisation"), std::string::npos) << errors;
+}
+
 // Reference: which terminals accept exactly text[from, to), by walking the expression tree.
 std::set<std::size_t> Ends(const RegexNode& n, const std::u16string& text, std::size_t from) {
     using K = RegexNode::Kind;
