@@ -127,6 +127,8 @@ const Case kLexical[] = {
      "45(54.57(63.'x' 108.23.29.'1') 2.3) | 45(54.57(63.'y' 108.23.29.'2') 3)"},
     {"CommentMarksInsideStrings", "s = \"it's\" & \"Rem\" ' the comment",
      "45(54.57(63.'s' 91(108.25.'\"it's\"' 108.25.'\"Rem\"')) 3)"},
+    {"AnyCharacterInStrings", "s = \"h\u00e9llo \u20ac \U0001F600\ttab\"",
+     "45(54.57(63.'s' 108.25.'\"h\u00e9llo \u20ac \U0001F600\ttab\"') 3)"},
     {"LineContinuation", "x = 1 + _\n    2", "45(54.57(63.'x' 93(108.23.29.'1' 108.23.29.'2')) 3)"},
     {"TabsAndTextKept", "DIM\tAb = &hFf", "48(11(14 20('Ab' 23.30.'&hFf')) 3)"},
     {"AllLineEnds", "a = 1\rb = 2\r\nc = 3\n",
