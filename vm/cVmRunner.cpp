@@ -365,6 +365,39 @@ bool NextRandom(RandomSource& oSource, float& fOut) noexcept {
     }
 }
 
+// The result of clng, cstr or rnd written into the frame's result slot. pTop may
+// be the slot itself. False when the stepper must take over.
+bool BuiltinInto(int iId, const Value* pTop, Value& vSlot, RandomSource& oRandom) noexcept {
+    Value vOut;
+    std::int32_t lType = kTypeInteger;
+    if (iId == kFnCStr) {
+        if (!TextValue(*pTop, vOut)) return false;
+        lType = kTypeString;
+    } else if (iId == kFnCLng) {
+        std::int32_t l = 0;
+        if (!ValueToInt32(*pTop, l)) return false;
+        vOut = Value(l);
+    } else {
+        float f = 0;
+        if (!NextRandom(oRandom, f)) return false;
+        if (!(f >= 0.0f && f < 1.0f)) f = 0.0f;
+        vOut = Value(f);
+    }
+    vSlot = std::move(vOut);
+    vSlot.SetTag(lType);
+    return true;
+}
+
+// A unary operator applied to a stack cell, keeping its type code.
+bool UnaryInPlace(int iOp, Value& v) noexcept {
+    Value vOut;
+    if (!GenericUnary(iOp, v, vOut)) return false;
+    const std::int32_t t = v.Tag();
+    v = std::move(vOut);
+    v.SetTag(t);
+    return true;
+}
+
 struct tRegs {
     const tFastIstro* ip;
     Value* sp;  // top cell; vBase - 1 when empty
@@ -747,24 +780,7 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                     const std::int32_t lBase = r.ap->AsInt32();
                     if (lBase < 0 || lBase > r.sp - r.vBase) SLOW();
                     if (r.ip->x != kFnRnd && r.sp < r.vBase) SLOW();
-                    Value vOut;
-                    std::int32_t lType = kTypeInteger;
-                    if (r.ip->x == kFnCStr) {
-                        if (!TextValue(*r.sp, vOut)) SLOW();
-                        lType = kTypeString;
-                    } else if (r.ip->x == kFnCLng) {
-                        std::int32_t l = 0;
-                        if (!ValueToInt32(*r.sp, l)) SLOW();
-                        vOut = Value(l);
-                    } else {
-                        float f = 0;
-                        if (!NextRandom(*vm.moRandom, f)) SLOW();
-                        if (!(f >= 0.0f && f < 1.0f)) f = 0.0f;
-                        vOut = Value(f);
-                    }
-                    Value& d = r.vBase[lBase];
-                    d = std::move(vOut);
-                    d.SetTag(lType);
+                    if (!BuiltinInto(r.ip->x, r.sp, r.vBase[lBase], *vm.moRandom)) SLOW();
                     const std::int32_t lFrame = r.ap[0].AsInt32();
                     const std::int32_t lCaller = r.ap[-1].AsInt32();
                     Value* pKeep = r.vBase + lFrame;
@@ -777,16 +793,10 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                     r.ip += 2;
                     NEXT();
                 }
-                OP(F_UNOP) {
-                    if (r.sp < r.vBase) SLOW();
-                    Value vOut;
-                    if (!GenericUnary(r.ip->x, *r.sp, vOut)) SLOW();
-                    const std::int32_t t = r.sp->Tag();
-                    *r.sp = std::move(vOut);
-                    r.sp->SetTag(t);
+                OP(F_UNOP)
+                    if (r.sp < r.vBase || !UnaryInPlace(r.ip->x, *r.sp)) SLOW();
                     r.ip += 2;
                     NEXT();
-                }
                 OP(F_END)
                     Sync();
                     return;

@@ -141,7 +141,8 @@ TEST_F(ValueTest, CopiesShareTheCharactersAndOutliveTheOriginal) {
     Value m(std::move(b));
     EXPECT_TRUE(b.IsEmpty());  // NOLINT: a moved-from Value is empty by contract
     EXPECT_EQ(m.AsString().data(), pChars);
-    m = m;  // self-assignment keeps the text
+    const Value& rSame = m;
+    m = rSame;  // self-assignment keeps the text
     EXPECT_EQ(m.AsString().size(), 1000u);
 
     Value u = m.MakeUnshared();
