@@ -119,10 +119,6 @@ struct Alphabet {
     }
 };
 
-// Expressions like (a|b)* a (a|b)(a|b)... need exponentially many states; past this many the
-// build stops instead of running for ever. The minimal DFA must fit in 16-bit indices anyway.
-constexpr std::size_t kMaxSubsetStates = 60000;
-
 struct Dfa {
     bool overflow = false;
     std::vector<std::vector<std::pair<int, int>>> moves;  // per state: (class, target), by class
@@ -152,7 +148,7 @@ std::vector<int> Closure(const Nfa& nfa, std::vector<int> seeds, std::vector<int
     return result;
 }
 
-Dfa SubsetConstruction(const Nfa& nfa, int nfaStart, const Alphabet& alphabet) {
+Dfa SubsetConstruction(const Nfa& nfa, int nfaStart, const Alphabet& alphabet, std::size_t maxStates) {
     Dfa dfa;
     std::vector<int> mark(nfa.states.size(), 0);
     int stamp = 0;
@@ -168,7 +164,7 @@ Dfa SubsetConstruction(const Nfa& nfa, int nfaStart, const Alphabet& alphabet) {
     };
     intern(Closure(nfa, {nfaStart}, mark, ++stamp), {-1, -1});
     for (std::size_t d = 0; d < subsets.size(); ++d) {
-        if (subsets.size() > kMaxSubsetStates) {
+        if (subsets.size() > maxStates) {
             dfa.overflow = true;
             return dfa;
         }
@@ -233,9 +229,9 @@ bool DfaBuilder::Build(const std::vector<TerminalDef>& terminals, const std::vec
         nfa.states[static_cast<std::size_t>(f.end)].accept = static_cast<int>(i);
     }
     const Alphabet alphabet(nfa.sets);
-    const Dfa dfa = SubsetConstruction(nfa, start, alphabet);
+    const Dfa dfa = SubsetConstruction(nfa, start, alphabet, mMaxSubsetStates);
     if (dfa.overflow) {
-        diagnostics.push_back({0, "the terminal expressions need more than " + std::to_string(kMaxSubsetStates) +
+        diagnostics.push_back({0, "the terminal expressions need more than " + std::to_string(mMaxSubsetStates) +
                                       " DFA states before minimisation; simplify them", false});
         return false;
     }

@@ -18,7 +18,9 @@ int HexValue(char32_t c) {
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view source) : mText(TextCodec::DecodeUtf8(source)) {}
+    explicit Scanner(std::string_view source) : mText(TextCodec::DecodeUtf8(source)) {
+        if (!mText.empty() && mText.front() == 0xFEFF) mPos = 1;  // a byte order mark is not text
+    }
 
     std::vector<GrammarToken> Run() {
         std::vector<GrammarToken> out;

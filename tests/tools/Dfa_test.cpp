@@ -8,6 +8,7 @@
 
 #include "Build.h"
 #include "TableRunner.h"
+#include "tools/DfaBuilder.h"
 #include "tools/GrammarReader.h"
 #include "tools/TextCodec.h"
 
@@ -141,11 +142,20 @@ TEST(Dfa, TablesAreWellFormed) {
 }
 
 TEST(Dfa, ExponentialSubsetBlowUpStopsWithAnError) {
-    // The n-th character from the end being 'a' needs 2^n states; n = 20 is far too many.
+    // The n-th character from the end being 'a' needs 2^n states before minimisation.
     std::string expr = "('a' | 'b')* 'a'";
-    for (int i = 0; i < 20; ++i) expr += " ('a' | 'b')";
-    const std::string errors = MustFail("token T = " + expr + ";\n<S> ::= T;\n");
-    EXPECT_NE(errors.find("DFA states before minimisation"), std::string::npos) << errors;
+    for (int i = 0; i < 8; ++i) expr += " ('a' | 'b')";
+    GrammarDefinition def;
+    std::vector<GrammarDiagnostic> diags;
+    ASSERT_TRUE(GrammarReader().Read("token T = " + expr + ";\n<S> ::= T;\n", def, diags));
+    GrammarTables t;
+    EXPECT_FALSE(DfaBuilder(100).Build(def.terminals, {2}, t, diags));
+    ASSERT_FALSE(diags.empty());
+    EXPECT_NE(diags.back().text.find("more than 100 DFA states before minimisation"), std::string::npos) << diags.back().text;
+    // The same expression within the limit builds its 2^9 minimal states.
+    diags.clear();
+    EXPECT_TRUE(DfaBuilder(5000).Build(def.terminals, {2}, t, diags));
+    EXPECT_EQ(t.dfaStates.size(), 512u);
 }
 
 // Reference: which terminals accept exactly text[from, to), by walking the expression tree.

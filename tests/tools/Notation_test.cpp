@@ -36,6 +36,13 @@ TEST(Notation, ParametersAreStored) {
     EXPECT_EQ(t.symbols[static_cast<std::size_t>(t.startSymbol)].name, "B");
 }
 
+TEST(Notation, ByteOrderMarkAndCrLfLineEndsAreAccepted) {
+    const GrammarTables t = MustBuild("\xEF\xBB\xBF%name 'Bom';\r\n<S> ::= 'a'\r\n  | 'b';\r\n");
+    EXPECT_EQ(t.name, "Bom");
+    EXPECT_EQ(ScanNames(t, "ab"), "a b");
+    EXPECT_NE(MustFail("<S> ::= 'a';\r\n\r\n<T> ::= 'b;\r\n").find("grammar:3: error: unterminated"), std::string::npos);
+}
+
 TEST(Notation, DefaultsAreCaseSensitiveAndTheFirstRulesNonterminal) {
     const GrammarTables t = MustBuild("<S> ::= 'a' <T>; <T> ::= 'b';");
     EXPECT_TRUE(t.caseSensitive);
