@@ -7,7 +7,9 @@ const std::shared_ptr<Token> kNoToken;
 }
 
 Reduction::Reduction(std::shared_ptr<Rule> ParentRule, std::int16_t TokenCount)
-    : mpRule(std::move(ParentRule)), mtTokens(TokenCount > 0 ? static_cast<std::size_t>(TokenCount) : 0) {}
+    : mpRule(std::move(ParentRule)), miCount(TokenCount > 0 ? TokenCount : std::int16_t{0}) {
+    if (miCount > kInline) mpHeap = std::make_unique<std::shared_ptr<Token>[]>(static_cast<std::size_t>(miCount));
+}
 
 Reduction::~Reduction() {
     std::vector<std::shared_ptr<ParseObject>> tChildren;
@@ -18,7 +20,9 @@ Reduction::~Reduction() {
 // Only children that nothing else shares are taken apart; a token or object the
 // caller still holds keeps its subtree.
 void Reduction::HandOverChildren(std::vector<std::shared_ptr<ParseObject>>& tOut) {
-    for (std::shared_ptr<Token>& pToken : mtTokens) {
+    std::shared_ptr<Token>* pChildren = Children();
+    for (std::int16_t i = 0; i < miCount; ++i) {
+        std::shared_ptr<Token>& pToken = pChildren[i];
         if (pToken && pToken.use_count() == 1) {
             if (std::shared_ptr<ParseObject> pObject = pToken->DataObject()) {
                 pToken->SetData(Token::DataValue());
@@ -41,13 +45,13 @@ void ReleaseTree(std::shared_ptr<ParseObject> pRoot) {
 }
 
 const std::shared_ptr<Token>& Reduction::Tokens(std::int32_t Index) const {
-    if (Index < 0 || Index >= static_cast<std::int32_t>(mtTokens.size())) return kNoToken;
-    return mtTokens[static_cast<std::size_t>(Index)];
+    if (Index < 0 || Index >= miCount) return kNoToken;
+    return (mpHeap ? mpHeap.get() : maInline)[Index];
 }
 
 void Reduction::SetToken(std::int32_t Index, std::shared_ptr<Token> TheToken) {
-    if (Index < 0 || Index >= static_cast<std::int32_t>(mtTokens.size())) return;
-    mtTokens[static_cast<std::size_t>(Index)] = std::move(TheToken);
+    if (Index < 0 || Index >= miCount) return;
+    Children()[Index] = std::move(TheToken);
 }
 
 }  // namespace nbx

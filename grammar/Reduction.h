@@ -21,7 +21,7 @@ public:
     Reduction& operator=(const Reduction&) = delete;
 
     const std::shared_ptr<Rule>& ParentRule() const { return mpRule; }
-    std::int16_t TokenCount() const { return static_cast<std::int16_t>(mtTokens.size()); }
+    std::int16_t TokenCount() const { return miCount; }
     // Child Index in right-hand-side order; empty when out of range.
     const std::shared_ptr<Token>& Tokens(std::int32_t Index) const;
 
@@ -35,8 +35,15 @@ public:
     void HandOverChildren(std::vector<std::shared_ptr<ParseObject>>& tOut) override;
 
 private:
+    std::shared_ptr<Token>* Children() { return mpHeap ? mpHeap.get() : maInline; }
+
+    // Most rules have one to three symbols; their children live inside the object,
+    // saving an allocation for each of the many reductions of a long program.
+    static constexpr std::int16_t kInline = 3;
     std::shared_ptr<Rule> mpRule;
-    std::vector<std::shared_ptr<Token>> mtTokens;
+    std::shared_ptr<Token> maInline[kInline];
+    std::unique_ptr<std::shared_ptr<Token>[]> mpHeap;
+    std::int16_t miCount = 0;
     std::int16_t miTag = 0;
 };
 

@@ -109,13 +109,15 @@ void RunParse(benchmark::State& state, const std::string& sGrammar, const std::s
         state.SkipWithError(sWhy.c_str());
         return;
     }
-    if (ParseAll(p, sText) < 0) {
+    const long lReductions = ParseAll(p, sText);
+    if (lReductions < 0) {
         state.SkipWithError("the generated program does not parse");
         return;
     }
     for (auto _ : state) benchmark::DoNotOptimize(ParseAll(p, sText));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(sText.size()));
     state.counters["lines"] = kLines;
+    state.counters["reductions"] = static_cast<double>(lReductions);
 }
 
 void BM_ParseStatementProgram(benchmark::State& state) {

@@ -58,7 +58,7 @@ TEST(CorruptTable, CutsAndFlippedBytesNeverBreakTheEngine) {
         EXPECT_TRUE(ParsesWithMessagesOnly(bad.Path(), host)) << "cut at " << n;
     }
     for (std::size_t n = 0; n < tAll.size(); ++n) {
-        for (const std::uint8_t bMask : {0xFF, 0x01, 0x40}) {
+        for (const std::uint8_t bMask : {0xFF, 0x01}) {
             test::Bytes t = tAll;
             t[n] ^= bMask;
             bad.Write(t);

@@ -293,6 +293,27 @@ TEST_F(ParseDriver, ResetStartsOverButDoesNotRewindTheText) {
     EXPECT_THAT(Trace(p), StartsWith("read Number '1' 1:1 | syntax '1' 1:1 expects"));
 }
 
+TEST_F(ParseDriver, DeepTreesAreReleasedWithoutRecursion) {
+    // <Lines> ::= <Line> <Lines> nests one level per line; tearing such a tree down
+    // recursively would overflow the stack.
+    std::string sText;
+    for (int i = 0; i < 100000; ++i) sText += "a=1\r\n";
+    p.SetTrimReductions(false);
+    p.OpenTextString(sText);
+    std::int32_t m = 0;
+    long lReductions = 0;
+    while ((m = p.Parse()) == GrammarParser::MessageTokenRead || m == GrammarParser::MessageReduction) {
+        lReductions += m == GrammarParser::MessageReduction;
+    }
+    ASSERT_EQ(m, GrammarParser::MessageAccept);
+    EXPECT_EQ(lReductions, 100000 * 5 + 2);
+    std::shared_ptr<ParseObject> pRoot = p.CurrentReduction();
+    p.OpenTextString("");  // the engine lets go of the tree; the test holds the root
+    EXPECT_EQ(pRoot.use_count(), 1);
+    pRoot.reset();
+    EXPECT_EQ(Trace(p), "read EOF '' 1:1 | reduce <Lines> ::=  1:1 | reduce <Program> ::= <Lines> 1:1 | accept");
+}
+
 TEST_F(ParseDriver, EventsArePumpedDuringScanning) {
     test::RecordingHost host;
     p.SetHost(&host);
