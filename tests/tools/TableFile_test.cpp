@@ -171,6 +171,28 @@ TEST(TableFile, ReadRefusesBrokenFilesAndEveryTruncation) {
     }
 }
 
+TEST(TableFile, DumpShowsOddRecordsInsteadOfRefusingThem) {
+    std::string bytes;
+    for (char c : std::string("GOLD Parser Tables/v1.0")) { bytes += c; bytes += '\0'; }
+    bytes += std::string(2, '\0');
+    // A record of unknown kind 'Z' whose first entry has the unknown tag 'X'.
+    bytes += std::string("M\x03\x00" "bZ" "X" "I\x05\x00", 9);
+    // A rule naming a symbol that does not exist.
+    bytes += std::string("M\x05\x00" "bR" "I\x00\x00" "I\x09\x00" "E" "I\x07\x00", 15);
+    const std::string path = ScratchPath("odd.cgt");
+    WriteBytes(path, bytes);
+    std::ostringstream out, diag;
+    std::string error;
+    ASSERT_TRUE(TableDumper::Dump(path, out, diag, error)) << error;
+    EXPECT_EQ(diag.str(), "nbxgram: Error on CGT read\n");
+    EXPECT_EQ(out.str(),
+              "Unknown records\n"
+              "  kind 90: (empty) 5\n"
+              "\n"
+              "Rules\n"
+              "  0  <?> ::= ?\n");
+}
+
 TEST(TableFile, DumpShowsTheWholeTableReadably) {
     const GrammarTables t = MustBuild(
         "%name 'Tiny'; %version '1';\n"
