@@ -398,18 +398,6 @@ bool UnaryInPlace(int iOp, Value& v) noexcept {
     return true;
 }
 
-struct tRegs {
-    const tFastIstro* ip;
-    Value* sp;  // top cell; vBase - 1 when empty
-    Value* vBase;
-    Value* vEnd;  // last cell a push may use without growing the room or passing the limit
-    Value* ap;
-    Value* aBase;
-    Value* aEnd;
-    std::int32_t bp;
-    std::int32_t row;
-    std::uint64_t fuel;  // countdown to the next stop/step-limit check
-};
 
 // A binary operator with operands from K1/K2 and its result going to KD. False
 // when the stepper must take over; then nothing has changed.
@@ -417,45 +405,52 @@ struct tRegs {
 // which they cannot once their struct's address escapes into a call.
 #if defined(__GNUC__)
 #define NBX_ALWAYS_INLINE inline __attribute__((always_inline))
-#define NBX_ALWAYS_INLINE_LAMBDA __attribute__((always_inline))
 #else
 #define NBX_ALWAYS_INLINE inline
-#define NBX_ALWAYS_INLINE_LAMBDA
 #endif
 
+// An operand fetched from a global, a local or the constant pool; only cells that
+// were on the stack before the fetches count (anything else is the stepper's).
+template <int K>
+NBX_ALWAYS_INLINE const Value* Source(std::int32_t idx, const Value* pool, const Value* vBase, std::int32_t bp,
+                                      std::int64_t lCount) {
+    if constexpr (K == kK) {
+        return pool + idx;
+    } else {
+        const std::int64_t l = static_cast<std::int64_t>(idx) + (K == kL ? bp : 0);
+        if (l < 0 || l >= lCount) return nullptr;
+        return vBase + l;
+    }
+}
+
 template <int K1, int K2, int KD>
-NBX_ALWAYS_INLINE bool RunBin(tRegs& r, const tFastIstro& in, const Value* pool, const tFastIstro* code, std::uint32_t lMaxPC) {
+NBX_ALWAYS_INLINE bool RunBin(const tFastIstro*& ip, Value*& sp, Value* vBase, Value* vEnd, std::int32_t bp,
+                              std::uint64_t& fuel, const Value* pool, const tFastIstro* code, std::uint32_t lMaxPC) {
+    const tFastIstro& in = *ip;
     constexpr int kPops = (K1 == kS) + (K2 == kS);    // operands taken from the stack
     constexpr int kPushes = (K1 != kS) + (K2 != kS);  // cells the fetches would push
     constexpr int kInstr = 1 + kPushes + (KD != kPush);
     if constexpr (kInstr > 1) {
-        if (r.fuel < kInstr) return false;
+        if (fuel < kInstr) return false;
     }
-    const std::int64_t lCount = r.sp - r.vBase + 1;
+    const std::int64_t lCount = sp - vBase + 1;
     if (lCount < kPops) return false;
     // The fetches push first: the room must hold them, as the stepper would need it.
     if constexpr (kPushes > 0) {
-        if (r.vEnd - r.sp < kPushes) return false;
+        if (vEnd - sp < kPushes) return false;
     }
-    auto source = [&](int k, std::int32_t idx) -> const Value* {
-        if (k == kK) return pool + idx;
-        const std::int64_t l = static_cast<std::int64_t>(idx) + (k == kL ? r.bp : 0);
-        // Only cells that were there before the fetches; anything else is the stepper's.
-        if (l < 0 || l >= lCount) return nullptr;
-        return r.vBase + l;
-    };
     const Value* pl;
     const Value* pr;
     if constexpr (K1 == kS && K2 == kS) {
-        pl = r.sp - 1;
-        pr = r.sp;
+        pl = sp - 1;
+        pr = sp;
     } else if constexpr (K1 == kS) {
-        pl = r.sp;
-        pr = source(K2, in.b);
+        pl = sp;
+        pr = Source<K2>(in.b, pool, vBase, bp, lCount);
         if (!pr) return false;
     } else {
-        pl = source(K1, in.a);
-        pr = source(K2, in.b);
+        pl = Source<K1>(in.a, pool, vBase, bp, lCount);
+        pr = Source<K2>(in.b, pool, vBase, bp, lCount);
         if (!pl || !pr) return false;
     }
     if (pl->Tag() != pr->Tag()) return false;
@@ -492,9 +487,9 @@ NBX_ALWAYS_INLINE bool RunBin(tRegs& r, const tFastIstro& in, const Value* pool,
     Value* pDest = nullptr;
     bool bJump = false;
     if constexpr (KD == kStoreG || KD == kStoreL) {
-        const std::int64_t l = static_cast<std::int64_t>(in.c) + (KD == kStoreL ? r.bp : 0);
+        const std::int64_t l = static_cast<std::int64_t>(in.c) + (KD == kStoreL ? bp : 0);
         if (l < 0 || l >= lCount - kPops) return false;
-        pDest = r.vBase + l;
+        pDest = vBase + l;
     } else if constexpr (KD == kJumpF) {
         if (lType != kTypeBoolean) return false;
         if (eRes == kBool) {
@@ -513,18 +508,18 @@ NBX_ALWAYS_INLINE bool RunBin(tRegs& r, const tFastIstro& in, const Value* pool,
 
     // Commit.
     for (int i = 0; i < kPops; ++i) {
-        r.sp->Clear();
-        --r.sp;
+        sp->Clear();
+        --sp;
     }
     if constexpr (KD != kJumpF) {
-        if constexpr (KD == kPush) pDest = ++r.sp;
+        if constexpr (KD == kPush) pDest = ++sp;
         if (eRes == kInt) pDest->AssignInt32(z);
         else if (eRes == kBool) pDest->AssignBool(b);
         else *pDest = std::move(vOut);
         pDest->SetTag(lType);
     }
-    if constexpr (kInstr > 1) r.fuel -= kInstr - 1;
-    r.ip = bJump ? code + in.c : r.ip + in.n;
+    if constexpr (kInstr > 1) fuel -= kInstr - 1;
+    ip = bJump ? code + in.c : ip + in.n;
     return true;
 }
 
@@ -556,30 +551,40 @@ void cVmRunner::Run(cVirtualMachine& vm) {
     cStack& sv = vm.moStackVar;
     cStack& sa = vm.moStackAddr;
 
-    tRegs r{};
-    bool bSynced = true;
+    // The registers, as plain locals so that they live in machine registers.
+    const tFastIstro* ip = nullptr;
+    Value* sp = nullptr;  // top cell; vBase - 1 when empty
+    Value* vBase = nullptr;
+    Value* vEnd = nullptr;  // last cell a push may use without growing the room or passing the limit
+    Value* ap = nullptr;
+    Value* aBase = nullptr;
+    Value* aEnd = nullptr;
+    std::int32_t bp = 0;
+    std::int32_t row = 1;
+    std::uint64_t fuel = 0;  // countdown to the next stop/step-limit check
 
-    auto Load = [&]() NBX_ALWAYS_INLINE_LAMBDA {
-        r.ip = code + vm.mlPC;
-        r.bp = vm.mlBP;
-        r.row = vm.mlRow;
-        r.vBase = sv.mtItems.data();
-        r.sp = r.vBase + sv.mlTop;
-        r.vEnd = r.vBase + std::min(sv.mlSize, sv.mlLimit - 1);
-        r.aBase = sa.mtItems.data();
-        r.ap = r.aBase + sa.mlTop;
-        r.aEnd = r.aBase + std::min(sa.mlSize, sa.mlLimit - 1);
-        bSynced = false;
-    };
-    auto Sync = [&]() NBX_ALWAYS_INLINE_LAMBDA {
-        if (bSynced) return;
-        vm.mlPC = static_cast<std::int32_t>(r.ip - code);
-        vm.mlBP = r.bp;
-        vm.mlRow = r.row;
-        sv.mlTop = static_cast<std::int32_t>(r.sp - r.vBase);
-        sa.mlTop = static_cast<std::int32_t>(r.ap - r.aBase);
-        bSynced = true;
-    };
+    // Load and Sync are macros, not lambdas: a closure holding the registers'
+    // addresses would keep them out of machine registers.
+#define NBX_LOAD()                                                      \
+    do {                                                                \
+        ip = code + vm.mlPC;                                          \
+        bp = vm.mlBP;                                                 \
+        row = vm.mlRow;                                               \
+        vBase = sv.mtItems.data();                                    \
+        sp = vBase + sv.mlTop;                                      \
+        vEnd = vBase + std::min(sv.mlSize, sv.mlLimit - 1);         \
+        aBase = sa.mtItems.data();                                    \
+        ap = aBase + sa.mlTop;                                      \
+        aEnd = aBase + std::min(sa.mlSize, sa.mlLimit - 1);         \
+    } while (0)
+#define NBX_SYNC()                                                      \
+    do {                                                                \
+        vm.mlPC = static_cast<std::int32_t>(ip - code);               \
+        vm.mlBP = bp;                                                 \
+        vm.mlRow = row;                                               \
+        sv.mlTop = static_cast<std::int32_t>(sp - vBase);           \
+        sa.mlTop = static_cast<std::int32_t>(ap - aBase);           \
+    } while (0)
 
     // When the fuel runs out, instruction number lAt is about to run: the stop
     // request and the step limit are looked at before it does.
@@ -591,7 +596,7 @@ void cVmRunner::Run(cVirtualMachine& vm) {
         return lNext;
     };
     std::uint64_t lAt = NextCheck(1);
-    r.fuel = lAt;
+    fuel = lAt;
 
     // Dispatch: a table of label addresses where the compiler offers it (each
     // handler then jumps to the next on its own, which predicts far better than
@@ -603,8 +608,8 @@ void cVmRunner::Run(cVirtualMachine& vm) {
 #define OP(name) L_##name:
 #define NEXT()                               \
     do {                                     \
-        if (--r.fuel == 0) goto tick;        \
-        goto* kLabels[r.ip->op];             \
+        if (--fuel == 0) goto tick;        \
+        goto* kLabels[ip->op];             \
     } while (0)
 #define SLOW() goto slow
 #define BINLABEL(k1, k2, kd) &&L_BIN_##k1##_##k2##_##kd
@@ -626,179 +631,179 @@ void cVmRunner::Run(cVirtualMachine& vm) {
 #endif
 #define BINCASES(k1, k2)                                                      \
     BINCASE(k1, k2, kPush)                                                    \
-    if (RunBin<k1, k2, kPush>(r, *r.ip, pool, code, lMaxPC)) NEXT();        \
+    if (RunBin<k1, k2, kPush>(ip, sp, vBase, vEnd, bp, fuel, pool, code, lMaxPC)) NEXT();        \
     SLOW();                                                                   \
     BINCASE(k1, k2, kStoreG)                                                  \
-    if (RunBin<k1, k2, kStoreG>(r, *r.ip, pool, code, lMaxPC)) NEXT();      \
+    if (RunBin<k1, k2, kStoreG>(ip, sp, vBase, vEnd, bp, fuel, pool, code, lMaxPC)) NEXT();      \
     SLOW();                                                                   \
     BINCASE(k1, k2, kStoreL)                                                  \
-    if (RunBin<k1, k2, kStoreL>(r, *r.ip, pool, code, lMaxPC)) NEXT();      \
+    if (RunBin<k1, k2, kStoreL>(ip, sp, vBase, vEnd, bp, fuel, pool, code, lMaxPC)) NEXT();      \
     SLOW();                                                                   \
     BINCASE(k1, k2, kJumpF)                                                   \
-    if (RunBin<k1, k2, kJumpF>(r, *r.ip, pool, code, lMaxPC)) NEXT();       \
+    if (RunBin<k1, k2, kJumpF>(ip, sp, vBase, vEnd, bp, fuel, pool, code, lMaxPC)) NEXT();       \
     SLOW();
 
-    // Nothing in the loop throws except after Sync(): the stepper and the checks.
-    Load();
+    // Nothing in the loop throws except after NBX_SYNC(): the stepper and the checks.
+    NBX_LOAD();
     {
         for (;;) {
-            if (--r.fuel == 0) {
+            if (--fuel == 0) {
 #if NBX_THREADED
             tick:
 #endif
-                Sync();
-                if (vm.mbStop.load(std::memory_order_relaxed)) vm.moRunTimeError.RaiseError(kRteStopped, r.row);
-                if (lLimit && lAt - 1 >= lLimit) vm.moRunTimeError.RaiseError(kRteStepLimit, r.row);
+                NBX_SYNC();
+                if (vm.mbStop.load(std::memory_order_relaxed)) vm.moRunTimeError.RaiseError(kRteStopped, row);
+                if (lLimit && lAt - 1 >= lLimit) vm.moRunTimeError.RaiseError(kRteStepLimit, row);
                 if (++lChecks % kPumpEvery == 0) {
                     vm.moHost->PumpEvents();
-                    if (vm.mbStop.load(std::memory_order_relaxed)) vm.moRunTimeError.RaiseError(kRteStopped, r.row);
+                    if (vm.mbStop.load(std::memory_order_relaxed)) vm.moRunTimeError.RaiseError(kRteStopped, row);
                 }
                 const std::uint64_t lNext = NextCheck(lAt);
-                Load();
-                r.fuel = lNext - lAt;
+                NBX_LOAD();
+                fuel = lNext - lAt;
                 lAt = lNext;
             }
 #if NBX_THREADED
-            goto* kLabels[r.ip->op];
+            goto* kLabels[ip->op];
             {
 #else
-            switch (r.ip->op) {
+            switch (ip->op) {
 #endif
                 OP(F_NOP)
-                    r.ip += 1;
+                    ip += 1;
                     NEXT();
                 OP(F_ROW)
-                    r.row = r.ip->a;
-                    r.ip += 2;
+                    row = ip->a;
+                    ip += 2;
                     NEXT();
                 OP(F_CONST)
-                    if (r.sp >= r.vEnd) SLOW();
-                    *++r.sp = pool[r.ip->a];
-                    r.ip += 3;
+                    if (sp >= vEnd) SLOW();
+                    *++sp = pool[ip->a];
+                    ip += 3;
                     NEXT();
                 OP(F_FETCH_G)
                 OP(F_FETCH_L) {
-                    const std::int64_t l = static_cast<std::int64_t>(r.ip->a) + (r.ip->op == F_FETCH_L ? r.bp : 0);
-                    if (l < 0 || l > r.sp - r.vBase || r.sp >= r.vEnd) SLOW();
-                    ++r.sp;
-                    *r.sp = r.vBase[l];
-                    r.ip += 3;
+                    const std::int64_t l = static_cast<std::int64_t>(ip->a) + (ip->op == F_FETCH_L ? bp : 0);
+                    if (l < 0 || l > sp - vBase || sp >= vEnd) SLOW();
+                    ++sp;
+                    *sp = vBase[l];
+                    ip += 3;
                     NEXT();
                 }
                 OP(F_STORE_G)
                 OP(F_STORE_L) {
-                    const std::int64_t l = static_cast<std::int64_t>(r.ip->a) + (r.ip->op == F_STORE_L ? r.bp : 0);
+                    const std::int64_t l = static_cast<std::int64_t>(ip->a) + (ip->op == F_STORE_L ? bp : 0);
                     // The index names a cell of the stack after the pop.
-                    if (l < 0 || l >= r.sp - r.vBase) SLOW();
-                    r.vBase[l] = std::move(*r.sp);
-                    --r.sp;
-                    r.ip += 3;
+                    if (l < 0 || l >= sp - vBase) SLOW();
+                    vBase[l] = std::move(*sp);
+                    --sp;
+                    ip += 3;
                     NEXT();
                 }
                 OP(F_CHOP)
-                    if (r.sp < r.vBase) SLOW();
-                    r.sp->Clear();
-                    --r.sp;
-                    r.ip += 1;
+                    if (sp < vBase) SLOW();
+                    sp->Clear();
+                    --sp;
+                    ip += 1;
                     NEXT();
                 OP(F_JUMP)
-                    if (static_cast<std::uint32_t>(r.ip->a) > lMaxPC) SLOW();
-                    r.ip = code + r.ip->a;
+                    if (static_cast<std::uint32_t>(ip->a) > lMaxPC) SLOW();
+                    ip = code + ip->a;
                     NEXT();
                 OP(F_POPJF) {
-                    if (r.sp < r.vBase || r.sp->Tag() != kTypeBoolean) SLOW();
+                    if (sp < vBase || sp->Tag() != kTypeBoolean) SLOW();
                     bool bJump;
-                    if (r.sp->Kind() == eValueKind::Bool) {
-                        bJump = !r.sp->AsBool();
+                    if (sp->Kind() == eValueKind::Bool) {
+                        bJump = !sp->AsBool();
                     } else {
                         double d = 0;
-                        if (!r.sp->ToDouble(d)) SLOW();
+                        if (!sp->ToDouble(d)) SLOW();
                         bJump = d == 0;
                     }
-                    if (bJump && static_cast<std::uint32_t>(r.ip->a) > lMaxPC) SLOW();
-                    r.sp->Clear();
-                    --r.sp;
-                    r.ip = bJump ? code + r.ip->a : r.ip + 2;
+                    if (bJump && static_cast<std::uint32_t>(ip->a) > lMaxPC) SLOW();
+                    sp->Clear();
+                    --sp;
+                    ip = bJump ? code + ip->a : ip + 2;
                     NEXT();
                 }
                 OP(F_FRAME)
-                    if (r.ap + 2 > r.aEnd) SLOW();
-                    (++r.ap)->AssignInt32(r.bp);
-                    r.ap->SetTag(kTypeInteger);
-                    (++r.ap)->AssignInt32(static_cast<std::int32_t>(r.sp - r.vBase + 1));
-                    r.ap->SetTag(kTypeInteger);
-                    r.ip += 1;
+                    if (ap + 2 > aEnd) SLOW();
+                    (++ap)->AssignInt32(bp);
+                    ap->SetTag(kTypeInteger);
+                    (++ap)->AssignInt32(static_cast<std::int32_t>(sp - vBase + 1));
+                    ap->SetTag(kTypeInteger);
+                    ip += 1;
                     NEXT();
                 OP(F_FRAMEDATA) {
-                    const std::int32_t n = r.ip->a;
-                    if (r.fuel < 2 || r.ap + 2 > r.aEnd || (n > 0 && r.vEnd - r.sp < n)) SLOW();
-                    (++r.ap)->AssignInt32(r.bp);
-                    r.ap->SetTag(kTypeInteger);
-                    (++r.ap)->AssignInt32(static_cast<std::int32_t>(r.sp - r.vBase + 1));
-                    r.ap->SetTag(kTypeInteger);
-                    for (std::int32_t i = 0; i < n; ++i) *++r.sp = Value(std::int16_t{0});
-                    r.fuel -= 1;
-                    r.ip += 3;
+                    const std::int32_t n = ip->a;
+                    if (fuel < 2 || ap + 2 > aEnd || (n > 0 && vEnd - sp < n)) SLOW();
+                    (++ap)->AssignInt32(bp);
+                    ap->SetTag(kTypeInteger);
+                    (++ap)->AssignInt32(static_cast<std::int32_t>(sp - vBase + 1));
+                    ap->SetTag(kTypeInteger);
+                    for (std::int32_t i = 0; i < n; ++i) *++sp = Value(std::int16_t{0});
+                    fuel -= 1;
+                    ip += 3;
                     NEXT();
                 }
                 OP(F_NDATA) {
-                    const std::int32_t n = r.ip->a;
+                    const std::int32_t n = ip->a;
                     if (n > 0) {
-                        if (r.vEnd - r.sp < n) SLOW();
-                        for (std::int32_t i = 0; i < n; ++i) *++r.sp = Value(std::int16_t{0});
+                        if (vEnd - sp < n) SLOW();
+                        for (std::int32_t i = 0; i < n; ++i) *++sp = Value(std::int16_t{0});
                     }
-                    r.ip += 2;
+                    ip += 2;
                     NEXT();
                 }
                 OP(F_FCALL) {
-                    if (r.ap < r.aBase || r.ap >= r.aEnd || static_cast<std::uint32_t>(r.ip->a) > lMaxPC) SLOW();
-                    r.bp = r.ap->AsInt32();
-                    (++r.ap)->AssignInt32(static_cast<std::int32_t>(r.ip - code) + 3);
-                    r.ap->SetTag(kTypeInteger);
-                    r.ip = code + r.ip->a;
+                    if (ap < aBase || ap >= aEnd || static_cast<std::uint32_t>(ip->a) > lMaxPC) SLOW();
+                    bp = ap->AsInt32();
+                    (++ap)->AssignInt32(static_cast<std::int32_t>(ip - code) + 3);
+                    ap->SetTag(kTypeInteger);
+                    ip = code + ip->a;
                     NEXT();
                 }
                 OP(F_RETURN) {
-                    if (r.ap - r.aBase < 2) SLOW();
-                    const std::int32_t lRet = r.ap[0].AsInt32();
-                    const std::int32_t lBase = r.ap[-1].AsInt32();
+                    if (ap - aBase < 2) SLOW();
+                    const std::int32_t lRet = ap[0].AsInt32();
+                    const std::int32_t lBase = ap[-1].AsInt32();
                     if (static_cast<std::uint32_t>(lRet) > lMaxPC) SLOW();
-                    Value* pKeep = r.vBase + lBase;  // the result slot stays
-                    while (r.sp > pKeep) {
-                        r.sp->Clear();
-                        --r.sp;
+                    Value* pKeep = vBase + lBase;  // the result slot stays
+                    while (sp > pKeep) {
+                        sp->Clear();
+                        --sp;
                     }
-                    r.bp = r.ap[-2].AsInt32();
-                    r.ap -= 3;
-                    r.ip = code + lRet;
+                    bp = ap[-2].AsInt32();
+                    ap -= 3;
+                    ip = code + lRet;
                     NEXT();
                 }
                 OP(F_PCALL) {
                     // clng, cstr and rnd: the frame's base from the address stack, the
                     // result into its slot, then the frame unwound.
-                    if (r.ap - r.aBase < 1) SLOW();
-                    const std::int32_t lBase = r.ap->AsInt32();
-                    if (lBase < 0 || lBase > r.sp - r.vBase) SLOW();
-                    if (r.ip->x != kFnRnd && r.sp < r.vBase) SLOW();
-                    if (!BuiltinInto(r.ip->x, r.sp, r.vBase[lBase], *vm.moRandom)) SLOW();
-                    const std::int32_t lFrame = r.ap[0].AsInt32();
-                    const std::int32_t lCaller = r.ap[-1].AsInt32();
-                    Value* pKeep = r.vBase + lFrame;
-                    while (r.sp > pKeep) {
-                        r.sp->Clear();
-                        --r.sp;
+                    if (ap - aBase < 1) SLOW();
+                    const std::int32_t lBase = ap->AsInt32();
+                    if (lBase < 0 || lBase > sp - vBase) SLOW();
+                    if (ip->x != kFnRnd && sp < vBase) SLOW();
+                    if (!BuiltinInto(ip->x, sp, vBase[lBase], *vm.moRandom)) SLOW();
+                    const std::int32_t lFrame = ap[0].AsInt32();
+                    const std::int32_t lCaller = ap[-1].AsInt32();
+                    Value* pKeep = vBase + lFrame;
+                    while (sp > pKeep) {
+                        sp->Clear();
+                        --sp;
                     }
-                    r.bp = lCaller;
-                    r.ap -= 2;
-                    r.ip += 2;
+                    bp = lCaller;
+                    ap -= 2;
+                    ip += 2;
                     NEXT();
                 }
                 OP(F_UNOP)
-                    if (r.sp < r.vBase || !UnaryInPlace(r.ip->x, *r.sp)) SLOW();
-                    r.ip += 2;
+                    if (sp < vBase || !UnaryInPlace(ip->x, *sp)) SLOW();
+                    ip += 2;
                     NEXT();
                 OP(F_END)
-                    Sync();
+                    NBX_SYNC();
                     return;
 
                 BINCASES(kS, kS)
@@ -825,13 +830,15 @@ void cVmRunner::Run(cVirtualMachine& vm) {
         slow:
 #endif
             // Anything not handled above: one step of the reference stepper.
-            Sync();
+            NBX_SYNC();
             if (!vm.ExecuteNextIstro()) return;
             // A jump out of the code: the stepper's next read reports it.
             if (static_cast<std::uint32_t>(vm.mlPC) > lMaxPC) vm.ExecuteNextIstro();
-            Load();
+            NBX_LOAD();
         }
     }
+#undef NBX_LOAD
+#undef NBX_SYNC
 #undef BINCASES
 #undef BINCASE
 #undef OP
