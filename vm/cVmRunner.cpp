@@ -24,8 +24,10 @@
 // second implementation, and a fused instruction only ever commits all of its
 // instructions or none.
 //
-// Registers live in a local struct; they are written back (Sync) before anything
-// that can look at the machine or throw, and reloaded (Load) afterwards.
+// Registers live in locals; they are written back (NBX_SYNC) before anything that
+// can look at the machine or throw, and reloaded (NBX_LOAD) afterwards. Nothing
+// else in the loop throws: calls that may allocate are wrapped and, on failure,
+// hand the instruction to the stepper.
 
 #include <algorithm>
 #include <charconv>
@@ -399,10 +401,8 @@ bool UnaryInPlace(int iOp, Value& v) noexcept {
 }
 
 
-// A binary operator with operands from K1/K2 and its result going to KD. False
-// when the stepper must take over; then nothing has changed.
-// Always inlined: the registers must stay in machine registers across the loop,
-// which they cannot once their struct's address escapes into a call.
+// Handlers are always inlined into the loop: the registers are passed by
+// reference, and they can stay in machine registers only if no call sees them.
 #if defined(__GNUC__)
 #define NBX_ALWAYS_INLINE inline __attribute__((always_inline))
 #else
@@ -423,6 +423,8 @@ NBX_ALWAYS_INLINE const Value* Source(std::int32_t idx, const Value* pool, const
     }
 }
 
+// A binary operator with operands from K1/K2 and its result going to KD. False
+// when the stepper must take over; then nothing has changed.
 template <int K1, int K2, int KD>
 NBX_ALWAYS_INLINE bool RunBin(const tFastIstro*& ip, Value*& sp, Value* vBase, Value* vEnd, std::int32_t bp,
                               std::uint64_t& fuel, const Value* pool, const tFastIstro* code, std::uint32_t lMaxPC) {
