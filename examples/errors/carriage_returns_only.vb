@@ -1,0 +1,1 @@
+' Lines ended by carriage returns alone.Dim s = "text"print(s)print(s + 1)

@@ -1,0 +1,4 @@
+' Lines ended by CR LF.
+Dim s = "text"
+print(s)
+print(s + 1)

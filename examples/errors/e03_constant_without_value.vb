@@ -1,0 +1,2 @@
+' Error 3: a constant needs its value.
+Const Pi

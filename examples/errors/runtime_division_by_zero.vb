@@ -1,0 +1,3 @@
+Dim a = 1, b = 0
+print(a / 2)
+print(a / b)

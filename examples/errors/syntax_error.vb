@@ -1,0 +1,3 @@
+' An operator without its right operand.
+Dim a = 1
+print(a +)

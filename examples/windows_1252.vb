@@ -1,0 +1,2 @@
+' This file is saved in Windows-1252, not UTF-8: it is read all the same.
+print("Café crème € 5")

@@ -1,0 +1,186 @@
+// The runner's command line: subcommands, options, standard input, exit statuses
+// and the data folder.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "RunNbx.h"
+
+namespace nbx::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string FirstLine(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+class TempFolder {
+public:
+    TempFolder() {
+        std::string s = (fs::temp_directory_path() / "nbx-cli-XXXXXX").string();
+        if (!::mkdtemp(s.data())) throw std::runtime_error("mkdtemp failed");
+        mPath = s;
+    }
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(mPath, ec);
+    }
+    std::string Write(const std::string& sName, const std::string& sText) const {
+        std::ofstream(mPath / sName, std::ios::binary) << sText;
+        return (mPath / sName).string();
+    }
+    std::string Path() const { return mPath.string(); }
+
+private:
+    fs::path mPath;
+};
+
+TEST(Nbx, HelpAndVersion) {
+    const tNbxResult h = RunNbx({"--help"});
+    EXPECT_EQ(h.iExit, 0);
+    EXPECT_EQ(FirstLine(h.sOut), "Usage: nbx run [options] FILE     compile FILE and run it");
+    EXPECT_EQ(h.sErr, "");
+    EXPECT_EQ(RunNbx({"run", "--help"}).sOut, h.sOut);
+
+    const tNbxResult v = RunNbx({"--version"});
+    EXPECT_EQ(v.iExit, 0);
+    EXPECT_EQ(v.sOut.rfind("nbx ", 0), 0u);
+    EXPECT_EQ(v.sOut.back(), '\n');
+}
+
+TEST(Nbx, UsageErrorsExitWith64) {
+    const struct {
+        std::vector<std::string> tArgs;
+        const char* sFirstLine;
+    } tCases[] = {
+        {{}, "nbx: no command given"},
+        {{"run"}, "nbx: no program file given"},
+        {{"execute", "a.vb"}, "nbx: unknown command 'execute'"},
+        {{"run", "--fast", "a.vb"}, "nbx: unknown option '--fast'"},
+        {{"run", "a.vb", "b.vb"}, "nbx: more than one program file given"},
+        {{"run", "--seed", "abc", "a.vb"}, "nbx: --seed needs a whole number from 0 to 18446744073709551615, not 'abc'"},
+        {{"run", "--max-steps=-1", "a.vb"},
+         "nbx: --max-steps needs a whole number from 0 to 18446744073709551615, not '-1'"},
+        {{"run", "a.vb", "--data-dir"}, "nbx: --data-dir needs a value"},
+        {{"check", "--stacks", "a.vb"}, "nbx: --stacks, --seed and --max-steps apply to run only"},
+        {{"list", "--seed", "1", "a.vb"}, "nbx: --stacks, --seed and --max-steps apply to run only"},
+    };
+    for (const auto& c : tCases) {
+        const tNbxResult r = RunNbx(c.tArgs);
+        EXPECT_EQ(r.iExit, 64) << c.sFirstLine;
+        EXPECT_EQ(FirstLine(r.sErr), c.sFirstLine);
+        EXPECT_NE(r.sErr.find("Usage: nbx run"), std::string::npos) << c.sFirstLine;
+        EXPECT_EQ(r.sOut, "");
+    }
+}
+
+TEST(Nbx, UnreadableProgramExitsWith66NamingThePath) {
+    TempFolder dir;
+    const tNbxResult r = RunNbx({"run", "no-such-program.vb"}, "", dir.Path());
+    EXPECT_EQ(r.iExit, 66);
+    EXPECT_EQ(r.sErr, "nbx: cannot read the program: No such file or directory no-such-program.vb\n");
+    const tNbxResult d = RunNbx({"check", dir.Path()});
+    EXPECT_EQ(d.iExit, 66);
+    EXPECT_EQ(d.sErr, "nbx: cannot read the program: Is a directory " + dir.Path() + "\n");
+}
+
+TEST(Nbx, ProgramFromStandardInput) {
+    const tNbxResult r = RunNbx({"run", "-"}, "Dim a = 6\nprint(a * 7)\n");
+    EXPECT_EQ(r.iExit, 0);
+    EXPECT_EQ(r.sOut, "42\n");
+    EXPECT_EQ(r.sErr, "");
+
+    // Options end at "--"; standard input with a syntax error on its second line.
+    const tNbxResult e = RunNbx({"check", "--", "-"}, "print(1)\r\nprint(1 +)\r\n");
+    EXPECT_EQ(e.iExit, 1);
+    EXPECT_EQ(FirstLine(e.sErr), "SYNTAX ERROR. Line:2, Column:10.");
+}
+
+TEST(Nbx, CheckAndListCompileOnly) {
+    const std::string sProgram = "print(\"must not run\")\n";
+    const tNbxResult c = RunNbx({"check", "-"}, sProgram);
+    EXPECT_EQ(c.iExit, 0);
+    EXPECT_EQ(c.sOut, "Compilation was ok!\n");
+    EXPECT_EQ(c.sErr, "");
+
+    const tNbxResult l = RunNbx({"list", "-"}, sProgram);
+    EXPECT_EQ(l.iExit, 0);
+    EXPECT_EQ(FirstLine(l.sOut), "== Symbol Table ==");
+    EXPECT_NE(l.sOut.find("\n== Byte Code ==\n00000: INDATA 0\n"), std::string::npos);
+    EXPECT_EQ(l.sOut.find("\nmust not run\n"), std::string::npos);  // listed, never printed
+
+    const tNbxResult bad = RunNbx({"list", "-"}, "print(nothing)\n");
+    EXPECT_EQ(bad.iExit, 1);
+    EXPECT_EQ(bad.sOut, "");
+    EXPECT_EQ(bad.sErr, "Compiler Error: (6) Variable/Function Not Defined Line: 1 Col: 14\n");
+}
+
+TEST(Nbx, StacksOnlyAfterANormalEnd) {
+    const tNbxResult ok = RunNbx({"run", "--stacks", "-"}, "Dim a = 1\nprint(a)\n");
+    EXPECT_EQ(ok.sOut, "1\n== Stack Addresses ==\n== Stack Variables ==\n00000 Type:1, Val:1\n");
+    const tNbxResult failed = RunNbx({"run", "--stacks", "-"}, "Dim a = 1\nprint(a)\nprint(a & \"x\")\n");
+    EXPECT_EQ(failed.iExit, 2);
+    EXPECT_EQ(failed.sOut, "1\n");
+    EXPECT_EQ(failed.sErr, "Runtime Error: (1) Type Mismatch Line: 3\n");
+}
+
+TEST(Nbx, InputAtEndOfInputIsCancel) {
+    const tNbxResult r = RunNbx({"run", "-"}, "print(\"[\" & inputbox(\"Name?\") & \"]\")\n");
+    // The program itself came from standard input, so nothing is left to read.
+    EXPECT_EQ(r.sOut, "[]\n");
+    EXPECT_EQ(r.sErr, "Name?\n");
+
+    TempFolder dir;
+    const std::string sFile =
+        dir.Write("ask.vb", "Dim a, b\na = inputbox(\"first\")\nb = inputbox(\"second\")\nprint(a & \"/\" & b)\n");
+    const tNbxResult two = RunNbx({"run", sFile}, "one\r\n");
+    EXPECT_EQ(two.sOut, "one/\n");
+    EXPECT_EQ(two.sErr, "first\nsecond\n");
+}
+
+TEST(Nbx, SeedFixesTheRandomSequence) {
+    const std::string sProgram = "Dim i = 0\nWhile i < 4\nprint(rnd())\ni++\nWend\n";
+    const tNbxResult a = RunNbx({"run", "--seed", "7", "-"}, sProgram);
+    const tNbxResult b = RunNbx({"run", "--seed=7", "-"}, sProgram);
+    const tNbxResult c = RunNbx({"run", "--seed", "8", "-"}, sProgram);
+    EXPECT_EQ(a.iExit, 0);
+    EXPECT_EQ(a.sOut, b.sOut);
+    EXPECT_NE(a.sOut, c.sOut);
+}
+
+TEST(Nbx, MaxStepsStopsARunawayProgram) {
+    const std::string sProgram = "Dim a = 0\nWhile True\na++\nWend\n";
+    const tNbxResult r = RunNbx({"run", "--max-steps", "5000", "-"}, sProgram);
+    EXPECT_EQ(r.iExit, 2);
+    EXPECT_EQ(r.sErr, "Runtime Error: (1D) Step limit reached Line: 4\n");
+    // A limit the program stays within changes nothing.
+    const tNbxResult fine = RunNbx({"run", "--max-steps", "100000", "-"}, "Dim a = 0\nWhile a < 10\na++\nWend\nprint(a)\n");
+    EXPECT_EQ(fine.iExit, 0);
+    EXPECT_EQ(fine.sOut, "10\n");
+}
+
+TEST(Nbx, DataDirChoosesTableAndLibrary) {
+    TempFolder dir;
+    fs::copy_file(NBX_TEST_BIN_DIR "/nbx.cgt", dir.Path() + "/nbx.cgt");
+    dir.Write("nbxres.vb", ReadFileBytes(NBX_TEST_DATA_SOURCE_DIR "/nbxres.vb") +
+                               "\nPublic Const Version = \"lib 2\"\nprint(\"library starts\")\n");
+    const tNbxResult r = RunNbx({"run", "--data-dir", dir.Path(), "-"}, "print(Version)\n");
+    EXPECT_EQ(r.iExit, 0);
+    EXPECT_EQ(r.sOut, "library starts\nlib 2\n");
+
+    fs::remove(dir.Path() + "/nbxres.vb");
+    const tNbxResult noLib = RunNbx({"run", "--data-dir", dir.Path(), "-"}, "print(1)\n");
+    EXPECT_EQ(noLib.iExit, 1);
+    EXPECT_EQ(noLib.sErr, "Compiler Error: No such file or directory " + dir.Path() + "/nbxres.vb\n");
+
+    TempFolder empty;
+    empty.Write("nbxres.vb", "");
+    const tNbxResult noTable = RunNbx({"check", "--data-dir", empty.Path(), "-"}, "print(1)\n");
+    EXPECT_EQ(noTable.iExit, 1);
+    EXPECT_EQ(noTable.sErr, "nbx: cannot load the grammar table " + empty.Path() +
+                                "/nbx.cgt\nNOT LOADED ERROR! Compiled Grammar Table not loaded\n");
+}
+
+}  // namespace
+}  // namespace nbx::test
