@@ -1,6 +1,14 @@
 #!/usr/bin/env bash
-# Builds on first use (incrementally afterwards), then runs the main job.
+# Builds on first use (incrementally afterwards), then runs the main job:
+#   ./run.sh          the workbench when a display is available, otherwise the
+#                     command-line runner on start.txt
+#   ./run.sh FILE     runs the program FILE with the command-line runner
 set -euo pipefail
+file=""
+if [ $# -gt 0 ]; then
+    file=$(realpath -- "$1")
+    shift
+fi
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
@@ -8,4 +16,10 @@ nbx_ensure_packages "${NBX_PACKAGES[@]}"
 nbx_configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" >/dev/null
 
-exec build/bin/nbx-demo "$@"
+if [ -n "$file" ]; then
+    exec build/bin/nbx run "$file"
+fi
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -x build/bin/nimbracomp3 ]; then
+    exec build/bin/nimbracomp3 "$@"
+fi
+exec build/bin/nbx run build/bin/start.txt
