@@ -17,7 +17,7 @@ class iDialogs;
 class cQtHost : public Host {
 public:
     static constexpr qint64 kPumpIntervalMs = 15;
-    static constexpr unsigned kCallsPerClockCheck = 32;
+    static constexpr unsigned kCallsPerClockCheck = 8;
 
     cQtHost(iDialogs& oDialogs, QWidget* oOwner);
     void MessageBox(std::string_view sText, std::string_view sCaption) override;

@@ -1,6 +1,7 @@
 #include "workbench/frmDebug.h"
 
 #include "common/cError.h"
+#include "compiler/cSymbTable.h"
 #include "vm/cByteCode.h"
 #include "vm/cVirtualMachine.h"
 #include "workbench/cBusyFlag.h"
@@ -18,10 +19,6 @@
 #include <QScreen>
 #include <QShortcut>
 
-#if __has_include("compiler/cSymbTable.h")
-#include "compiler/cSymbTable.h"
-#define NBX_HAVE_SYMBTABLE 1
-#endif
 
 namespace nbx {
 
@@ -124,9 +121,7 @@ void frmDebug::Execute() {
 
 void frmDebug::RunMachine() {
     cQtListBox oSymbols(lstSymbolTable);
-#ifdef NBX_HAVE_SYMBTABLE
     moSymbTable->Output(0, oSymbols);
-#endif
     cQtListBox oByteCode(lstByteCode);
     moByteCode->Output(oByteCode);
 

@@ -1,6 +1,7 @@
 #include "workbench/frmNimbraComp.h"
 
 #include "common/TextFile.h"
+#include "compiler/cProgram.h"
 #include "common/cError.h"
 #include "workbench/cQtListBox.h"
 #include "workbench/frmDebug.h"
@@ -15,10 +16,6 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 
-#if __has_include("compiler/cProgram.h")
-#include "compiler/cProgram.h"
-#define NBX_HAVE_COMPILER 1
-#endif
 
 namespace nbx {
 
@@ -219,19 +216,17 @@ void frmNimbraComp::DebugRun() {
     if (moBusy.IsBusy()) return;
     cBusyFlag::Scope oBusy(moBusy);
     cQtListBox oLog(lstLog);
-#ifdef NBX_HAVE_COMPILER
-    cProgram oProgram;
+    // Without an engine the compiler says so in the log.
+    cProgram oProgram = moSetup.oParser != nullptr
+                            ? cProgram(*moSetup.oParser, (moSetup.sProgramFolder + QStringLiteral("/nbxres.vb")).toStdString())
+                            : cProgram();
     if (!oProgram.Compile(SourceText().toStdString(), oLog)) return;
-    if (mbCloseAfterRun) return;
+    if (mbCloseAfterRun) return;  // the window was closed while compiling
     AddLine("Compilation was ok!", oLog);
     ShowDebugWindow();
     moDebug->moByteCode = oProgram.GetByteCode();
     moDebug->moSymbTable = oProgram.GetSymbTable();
     moDebug->Execute();
-#else
-    oLog.Clear();
-    AddLine("Compiler Error: the compiler is not part of this build", oLog);
-#endif
 }
 
 void frmNimbraComp::closeEvent(QCloseEvent* oEvent) {

@@ -2,6 +2,8 @@
 
 #include "common/Host.h"
 #include "workbench/cQtDialogs.h"
+#include "grammar/GrammarParser.h"
+#include "workbench/cQtHost.h"
 #include "workbench/frmNimbraComp.h"
 
 #include <QApplication>
@@ -50,9 +52,15 @@ QString SourceToEditorText(const QString& sText) {
 }
 
 int Main(QApplication& oApp) {
-    static cQtDialogs oDialogs;
+    cQtDialogs oDialogs;
+    cQtHost oEngineHost(oDialogs, nullptr);
+    GrammarParser oParser(&oEngineHost);
+    // A missing or damaged table does not stop the start; a Run then reports it.
+    oParser.LoadCompiledGrammar((ProgramFolder() + QStringLiteral("/nbx.cgt")).toStdString());
+
     cWorkbenchSetup oSetup;
     oSetup.oDialogs = &oDialogs;
+    oSetup.oParser = &oParser;
     oSetup.sProgramFolder = ProgramFolder();
     oSetup.bDebugRun = IsDebugRun(oApp.arguments().mid(1));
     frmNimbraComp oMain(oSetup);

@@ -6,6 +6,7 @@
 #include "workbench/iDialogs.h"
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -29,10 +30,13 @@ public:
     std::vector<cShownBox> tInputBoxes;
     std::vector<cFileDialogRequest> tFileRequests;
     int iUnexpected = 0;
+    // Called for every message box once it is recorded, e.g. to act while a run waits.
+    std::function<void(const cShownBox&)> fnOnBox;
 
     eAnswer MessageBox(QWidget* oOwner, const QString& sText, const QString& sTitle, eButtons eButtonSet,
                        eIcon eIconKind) override {
         tBoxes.push_back({sText, sTitle, eButtonSet, eIconKind, oOwner});
+        if (fnOnBox) fnOnBox(tBoxes.back());
         if (eButtonSet == eButtons::Ok) return eAnswer::Ok;
         if (tAnswers.empty()) {
             ++iUnexpected;
