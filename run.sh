@@ -3,9 +3,16 @@
 #   ./run.sh          the workbench when a display is available, otherwise the
 #                     command-line runner on start.txt
 #   ./run.sh FILE     runs the program FILE with the command-line runner
+#   ./run.sh --screenshots
+#                     runs start.txt in the workbench without a display and writes
+#                     pictures of both windows into build/screenshots/
 set -euo pipefail
 file=""
-if [ $# -gt 0 ]; then
+screenshots=""
+if [ "${1:-}" = "--screenshots" ]; then
+    screenshots=1
+    shift
+elif [ $# -gt 0 ]; then
     file=$(realpath -- "$1")
     shift
 fi
@@ -16,6 +23,11 @@ nbx_ensure_packages "${NBX_PACKAGES[@]}"
 nbx_configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$(nproc)" >/dev/null
 
+if [ -n "$screenshots" ]; then
+    QT_QPA_PLATFORM=offscreen build/tests/workbench/tst_run screenshotsOfStartTxt >/dev/null
+    echo "Screenshots written to build/screenshots/"
+    exit 0
+fi
 if [ -n "$file" ]; then
     exec build/bin/nbx run "$file"
 fi
