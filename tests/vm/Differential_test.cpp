@@ -1,0 +1,133 @@
+// Random programs, run through Execute and by single steps: every outcome (output,
+// stacks, registers, error) must be the same. The programs mix well-formed code
+// with the malformed kind (wild jumps, stray pops, odd operands), so the fast
+// loop's hand-over to the stepper is exercised as much as its own paths.
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "VmTestUtil.h"
+#include "vm/cRunTimeError.h"
+
+namespace nbx {
+namespace {
+
+using test::tOutcome;
+
+constexpr std::uint64_t kSteps = 3000;
+
+Value RandomValue(std::mt19937& rng) {
+    switch (rng() % 9) {
+        case 0: return Value(static_cast<std::int16_t>(static_cast<int>(rng() % 65536) - 32768));
+        case 1: return Value(static_cast<std::int32_t>(rng() % 21) - 10);
+        case 2: return Value(static_cast<std::int32_t>(rng()));
+        case 3: return Value(static_cast<double>(static_cast<int>(rng() % 2001) - 1000) / 8.0);
+        case 4: return Value(static_cast<float>(rng() % 100) / 4.0f);
+        case 5: return Value(rng() % 2 == 0);
+        case 6: {
+            const char* texts[] = {"", "a", "k5", "12", "2.5", "x y", "-3"};
+            return Value(texts[rng() % 7]);
+        }
+        case 7: return Value(1e300);
+        default: return Value();
+    }
+}
+
+cByteCode RandomProgram(std::mt19937& rng) {
+    cByteCode c;
+    const int n = 5 + static_cast<int>(rng() % 40);
+    c.Add_INData(static_cast<std::int32_t>(rng() % 4), 1);
+    std::vector<std::int32_t> vStarts;
+    for (int i = 0; i < n; ++i) {
+        vStarts.push_back(c.Count());
+        const std::int32_t lRow = 1 + static_cast<std::int32_t>(rng() % 4);
+        const std::int32_t lOff = static_cast<std::int32_t>(rng() % 6) - 1;
+        switch (rng() % 16) {
+            case 0: c.Add_IConst(static_cast<std::int32_t>(rng() % 5), RandomValue(rng), lRow); break;
+            case 1: c.Add_IConst(1, Value(static_cast<std::int32_t>(rng() % 7)), lRow); break;
+            case 2: c.Add_IFetch(lOff, rng() % 3 == 0, lRow); break;
+            case 3: c.Add_IStore(lOff, rng() % 3 == 0, lRow); break;
+            case 4:
+            case 5: c.Add_IBinOp(static_cast<std::int32_t>(rng() % 19), lRow); break;
+            case 6: c.Add_IUnOp(static_cast<std::int32_t>(rng() % 3), lRow); break;
+            case 7: c.Add_IFrame(lRow); c.Add_INData(static_cast<std::int32_t>(rng() % 2), lRow); break;
+            case 8: c.Add_IFCall(0, 0, lRow); break;  // target filled in below
+            case 9: c.Add_IPCall(static_cast<std::int32_t>(rng() % 6), lRow); break;
+            case 10: c.Add_IReturn(lRow); break;
+            case 11: c.Add_IJump(0, lRow); break;
+            case 12: c.Add_IPopJF(0, lRow); break;
+            case 13: c.Add_IChop(lRow); break;
+            case 14: c.Add_INData(static_cast<std::int32_t>(rng() % 3), lRow); break;
+            default: c.Add_IEnd(lRow); break;
+        }
+    }
+    c.Add_IEnd(1);
+    // Fill in targets: mostly instruction starts, sometimes any cell or beyond.
+    for (std::int32_t a = 0; a < c.Count(); ++a) {
+        const std::int32_t op = cByteCode::OpCodeOf(c.GetData(a));
+        if (op != IJUMP && op != IPOPJF && op != IFCALL) continue;
+        if (a > 0 && cByteCode::OpCodeOf(c.GetData(a - 1)) >= 0 && c.GetData(a - 1).AsInt32() == IROW) continue;
+        std::int32_t lTarget;
+        switch (rng() % 8) {
+            case 0: lTarget = static_cast<std::int32_t>(rng() % static_cast<std::uint32_t>(c.Count() + 3)); break;
+            case 1: lTarget = -1 - static_cast<std::int32_t>(rng() % 3); break;
+            default: lTarget = vStarts[rng() % vStarts.size()]; break;
+        }
+        c.SetData(Value(lTarget), a + 1);
+    }
+    return c;
+}
+
+// Single steps with the same step limit Execute is given.
+tOutcome RunSteppedWithLimit(const cByteCode& code) {
+    cVirtualMachine vm;
+    vm.SetRandomSeed(3);
+    vm.SetStackLimit(200);
+    TextBuffer out;
+    tOutcome o;
+    try {
+        vm.StepExecute(code, out);
+        std::uint64_t n = 0;
+        for (;;) {
+            if (n == kSteps) throw cRunTimeError::MakeError(kRteStepLimit, vm.GetRow());
+            ++n;
+            if (!vm.ExecuteNextIstro()) break;
+        }
+        o = test::Capture(vm, out);
+    } catch (const cError& e) {
+        o = test::Capture(vm, out);
+        test::Record(o, e);
+    }
+    return o;
+}
+
+TEST(DifferentialTest, RandomProgramsRunTheSameFastAndStepped) {
+    std::mt19937 rng(20261215);
+    Value::SetDecimalSeparator('.');
+    int lErrors = 0, lLimits = 0;
+    for (int i = 0; i < 4000; ++i) {
+        cByteCode code = RandomProgram(rng);
+        cVirtualMachine vm;
+        vm.SetRandomSeed(3);
+        vm.SetStackLimit(200);
+        vm.SetStepLimit(kSteps);
+        tOutcome oFast = test::RunFast(code, vm);
+        tOutcome oStep = RunSteppedWithLimit(code);
+        ASSERT_EQ(oFast, oStep) << "program " << i << ":\n" << [&] {
+            std::string s;
+            for (const std::string& l : test::Listing(code)) s += l + "\n";
+            return s;
+        }();
+        lErrors += oFast.bError;
+        lLimits += oFast.sErrDescription.find("Step limit") != std::string::npos;
+    }
+    // The mix reaches both ends: programs that finish and programs that fail or loop.
+    EXPECT_GT(lErrors, 100);
+    EXPECT_LT(lErrors, 4000);
+    EXPECT_GT(lLimits, 0);
+    Value::ResetDecimalSeparator();
+}
+
+}  // namespace
+}  // namespace nbx
