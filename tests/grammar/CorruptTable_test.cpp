@@ -6,6 +6,7 @@
 
 #include "ParseTrace.h"
 #include "RecordingHost.h"
+#include "grammar/CGTReader.h"
 
 namespace nbx {
 namespace {
@@ -38,6 +39,29 @@ bool ParsesWithMessagesOnly(const std::string& sPath, test::RecordingHost& host)
         if (m >= GrammarParser::MessageAccept && m <= GrammarParser::MessageInternalError) break;
     }
     return true;
+}
+
+TEST(CorruptTable, BuiltTableRoundTripsThroughReaderAndWriter) {
+    test::TempFile built;
+    std::string sErrors;
+    ASSERT_TRUE(BuildGrammarFile(kGrammar, built.Path(), sErrors)) << sErrors;
+    test::TempFile copy;
+    CGTReader reader;
+    CGTReader writer;
+    ASSERT_TRUE(reader.OpenFile(built.Path(), "R"));
+    ASSERT_TRUE(writer.OpenFile(copy.Path(), "W"));
+    int iRecords = 0;
+    while (!reader.Eof() && reader.GetNextRecord()) {
+        std::vector<EntryValue> t;
+        while (!reader.RetrieveDone()) t.push_back(reader.RetrieveNext());
+        writer.Store(t);
+        writer.SetRecordType(reader.RecordType());
+        ASSERT_TRUE(writer.EndRecord()) << iRecords;
+        ++iRecords;
+    }
+    writer.CloseFile();
+    EXPECT_GT(iRecords, 10);
+    EXPECT_EQ(copy.Read(), built.Read());
 }
 
 TEST(CorruptTable, CutsAndFlippedBytesNeverBreakTheEngine) {
