@@ -24,10 +24,7 @@ void Reduction::HandOverChildren(std::vector<std::shared_ptr<ParseObject>>& tOut
     for (std::int16_t i = 0; i < miCount; ++i) {
         std::shared_ptr<Token>& pToken = pChildren[i];
         if (pToken && pToken.use_count() == 1) {
-            if (std::shared_ptr<ParseObject> pObject = pToken->DataObject()) {
-                pToken->SetData(Token::DataValue());
-                tOut.push_back(std::move(pObject));
-            }
+            if (std::shared_ptr<ParseObject> pObject = pToken->TakeDataObject()) tOut.push_back(std::move(pObject));
         }
         pToken.reset();
     }

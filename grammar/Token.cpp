@@ -9,6 +9,14 @@ std::shared_ptr<ParseObject> Token::DataObject() const {
     return nullptr;
 }
 
+std::shared_ptr<ParseObject> Token::TakeDataObject() {
+    auto* p = std::get_if<std::shared_ptr<ParseObject>>(&mvData);
+    if (p == nullptr) return nullptr;
+    std::shared_ptr<ParseObject> pObject = std::move(*p);
+    mvData = std::monostate();
+    return pObject;
+}
+
 std::string Token::DataText() const {
     if (const auto* p = std::get_if<std::u16string>(&mvData)) return Utf16ToUtf8(*p);
     return std::string();

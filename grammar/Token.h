@@ -30,6 +30,8 @@ public:
     bool DataIsEmpty() const { return std::holds_alternative<std::monostate>(mvData); }
     // The object the token carries, or nullptr when its Data is text or empty.
     std::shared_ptr<ParseObject> DataObject() const;
+    // Moves the carried object out, leaving Data empty; nullptr when there is none.
+    std::shared_ptr<ParseObject> TakeDataObject();
     // The token's text as UTF-8; "" when its Data is not text.
     std::string DataText() const;
     // The token's text as UTF-16 code units; "" when its Data is not text.
