@@ -31,7 +31,7 @@ public:
     Value(double dValue) noexcept : Value(eValueKind::Double, std::bit_cast<std::uint64_t>(dValue)) {}
     Value(bool bValue) noexcept : Value(eValueKind::Bool, bValue ? 1u : 0u) {}
     Value(std::string_view sValue);
-    Value(const char* sValue) : Value(std::string_view(sValue)) {}
+    Value(const char* sValue) : Value(sValue ? std::string_view(sValue) : std::string_view()) {}
     Value(const std::string& sValue) : Value(std::string_view(sValue)) {}
 
     static Value Empty() noexcept { return Value(); }
