@@ -15,10 +15,12 @@ cQtHost::cQtHost(iDialogs& oDialogs, QWidget* oOwner) : moDialogs(oDialogs), moO
 }
 
 void cQtHost::MessageBox(std::string_view sText, std::string_view sCaption) {
+    if (mfnBeforeEvents) mfnBeforeEvents();
     moDialogs.MessageBox(moOwner, FromUtf8(sText), FromUtf8(sCaption), eButtons::Ok, eIcon::None);
 }
 
 std::optional<std::string> cQtHost::InputBox(std::string_view sPrompt, std::string_view sCaption) {
+    if (mfnBeforeEvents) mfnBeforeEvents();
     const std::optional<QString> sAnswer = moDialogs.InputBox(moOwner, FromUtf8(sPrompt), FromUtf8(sCaption));
     if (!sAnswer) return std::nullopt;
     return sAnswer->toStdString();
@@ -30,6 +32,7 @@ void cQtHost::PumpEvents() {
     if (++miCallsSinceCheck < kCallsPerClockCheck) return;
     miCallsSinceCheck = 0;
     if (moSincePump.elapsed() < kPumpIntervalMs) return;
+    if (mfnBeforeEvents) mfnBeforeEvents();
     QCoreApplication::processEvents();
     moSincePump.restart();
 }

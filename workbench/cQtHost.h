@@ -8,6 +8,8 @@
 
 #include <QElapsedTimer>
 
+#include <functional>
+
 class QWidget;
 
 namespace nbx {
@@ -23,12 +25,16 @@ public:
     void MessageBox(std::string_view sText, std::string_view sCaption) override;
     std::optional<std::string> InputBox(std::string_view sPrompt, std::string_view sCaption) override;
     void PumpEvents() override;
+    // Called before the user gets to see the window: before events are processed
+    // and before a box opens (the window hands over buffered output there).
+    void SetBeforeEvents(std::function<void()> fnBeforeEvents) { mfnBeforeEvents = std::move(fnBeforeEvents); }
 
 private:
     iDialogs& moDialogs;
     QWidget* moOwner;
     QElapsedTimer moSincePump;
     unsigned miCallsSinceCheck = 0;
+    std::function<void()> mfnBeforeEvents;
 };
 
 }  // namespace nbx

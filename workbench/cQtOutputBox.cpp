@@ -10,21 +10,34 @@ cQtOutputBox::cQtOutputBox(QPlainTextEdit* oEdit) : moEdit(oEdit), moCaret(oEdit
     moCaret.movePosition(QTextCursor::End);
 }
 
+cQtOutputBox::~cQtOutputBox() { Flush(); }
+
 void cQtOutputBox::Clear() {
+    msPending.clear();
     moEdit->clear();
     moCaret = QTextCursor(moEdit->document());
 }
 
-void cQtOutputBox::SetReadOnly(bool bReadOnly) { moEdit->setReadOnly(bReadOnly); }
+void cQtOutputBox::SetReadOnly(bool bReadOnly) {
+    Flush();
+    moEdit->setReadOnly(bReadOnly);
+}
 
 void cQtOutputBox::InsertAtCaret(std::string_view sText) {
-    const QString sQt = QString::fromUtf8(sText.data(), static_cast<qsizetype>(sText.size()));
-    moCaret.insertText(SourceToEditorText(sQt));
-    moEdit->setTextCursor(moCaret);
+    msPending += SourceToEditorText(QString::fromUtf8(sText.data(), static_cast<qsizetype>(sText.size())));
+    if (msPending.size() >= kBatchChars) Flush();
 }
 
 std::string cQtOutputBox::Text() const {
+    Flush();
     return EditorTextToSource(moEdit->toPlainText()).toStdString();
+}
+
+void cQtOutputBox::Flush() const {
+    if (msPending.isEmpty()) return;
+    moCaret.insertText(msPending);
+    msPending.clear();
+    moEdit->setTextCursor(moCaret);
 }
 
 }  // namespace nbx

@@ -1,10 +1,16 @@
 #pragma once
-// The host interface's output box over a QPlainTextEdit. Output goes in at the
-// program's own caret, which the user cannot move: events are processed while a
-// program runs, and a click into the box must not scatter the output.
+// The host interface's output box over a QPlainTextEdit.
+//
+// Output goes in at the program's own caret, which the user cannot move: events are
+// processed while a program runs, and a click into the box must not scatter the
+// output. Printed text is gathered and handed to the widget in batches, because
+// every insertion makes the widget lay its text out again; Flush() hands over what
+// is gathered, and the window calls it before it lets the user look (event
+// processing, boxes) and the box itself whenever it is read, switched or cleared.
 
 #include "common/Host.h"
 
+#include <QString>
 #include <QTextCursor>
 
 class QPlainTextEdit;
@@ -13,7 +19,13 @@ namespace nbx {
 
 class cQtOutputBox : public OutputBox {
 public:
+    static constexpr qsizetype kBatchChars = 32768;
+
     explicit cQtOutputBox(QPlainTextEdit* oEdit);
+    ~cQtOutputBox() override;
+    cQtOutputBox(const cQtOutputBox&) = delete;
+    cQtOutputBox& operator=(const cQtOutputBox&) = delete;
+
     void Clear() override;
     void SetReadOnly(bool bReadOnly) override;
     // Line ends may be "\r\n", "\r" or "\n"; each becomes one line break.
@@ -21,9 +33,12 @@ public:
     // The text with "\r\n" line ends.
     std::string Text() const override;
 
+    void Flush() const;
+
 private:
     QPlainTextEdit* moEdit;
-    QTextCursor moCaret;
+    mutable QTextCursor moCaret;
+    mutable QString msPending;
 };
 
 }  // namespace nbx

@@ -125,9 +125,10 @@ void frmDebug::RunMachine() {
     cQtListBox oByteCode(lstByteCode);
     moByteCode->Output(oByteCode);
 
-    cQtHost oHost(moDialogs, this);
-    cVirtualMachine oMachine(&oHost);
     cQtOutputBox oOutput(txtOutput);
+    cQtHost oHost(moDialogs, this);
+    oHost.SetBeforeEvents([&oOutput] { oOutput.Flush(); });
+    cVirtualMachine oMachine(&oHost);
     {
         // Stop and Re-Run follow the run, also when it ends with an error.
         struct cRunning {

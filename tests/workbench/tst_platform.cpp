@@ -153,18 +153,55 @@ private slots:
         oBox.SetReadOnly(false);
         QVERIFY(!oEdit.isReadOnly());
         oBox.InsertAtCaret("one\r\n");
+        oBox.Flush();
+        QCOMPARE(oEdit.toPlainText(), QStringLiteral("one\n"));
         // The user clicks at the start of the box meanwhile.
         QTextCursor oUser(oEdit.document());
         oEdit.setTextCursor(oUser);
         oBox.InsertAtCaret("two\r\nthree\n");
         oBox.InsertAtCaret("x\ry");
-        QCOMPARE(oEdit.toPlainText(), QStringLiteral("one\ntwo\nthree\nx\ny"));
         QCOMPARE(oBox.Text(), std::string("one\r\ntwo\r\nthree\r\nx\r\ny"));
+        QCOMPARE(oEdit.toPlainText(), QStringLiteral("one\ntwo\nthree\nx\ny"));
         oBox.SetReadOnly(true);
         QVERIFY(oEdit.isReadOnly());
+        oBox.InsertAtCaret("lost");
         oBox.Clear();
         oBox.InsertAtCaret("again");
         QCOMPARE(oBox.Text(), std::string("again"));
+    }
+
+    void outputBoxHandsOverEverythingItGathered() {
+        QPlainTextEdit oEdit;
+        std::string sExpected;
+        {
+            cQtOutputBox oBox(&oEdit);
+            oBox.Clear();
+            for (int i = 0; i < 5000; ++i) {
+                const std::string sLine = std::to_string(i) + " \xc3\xa4\r\n";
+                oBox.InsertAtCaret(sLine);
+                sExpected += sLine;
+            }
+            oBox.SetReadOnly(true);  // the end of a run
+            QCOMPARE(EditorTextToSource(oEdit.toPlainText()).toStdString(), sExpected);
+            oBox.InsertAtCaret("tail");
+        }
+        QCOMPARE(EditorTextToSource(oEdit.toPlainText()).toStdString(), sExpected + "tail");
+        QCOMPARE(oEdit.textCursor().position(), oEdit.document()->characterCount() - 1);
+    }
+
+    void hostHandsOverOutputBeforeTheUserLooks() {
+        cScriptedDialogs oDialogs;
+        cQtHost oHost(oDialogs, nullptr);
+        int iCalls = 0;
+        oHost.SetBeforeEvents([&iCalls] { ++iCalls; });
+        oHost.MessageBox("m", "t");
+        QCOMPARE(iCalls, 1);
+        oDialogs.tInputs.push_back(QStringLiteral("x"));
+        oHost.InputBox("p", "t");
+        QCOMPARE(iCalls, 2);
+        std::this_thread::sleep_for(std::chrono::milliseconds(cQtHost::kPumpIntervalMs + 5));
+        for (unsigned i = 0; i < cQtHost::kCallsPerClockCheck; ++i) oHost.PumpEvents();
+        QCOMPARE(iCalls, 3);
     }
 
     void listBoxAppendsWithoutMovingSelectionOrScroll() {

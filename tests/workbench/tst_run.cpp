@@ -216,6 +216,28 @@ private slots:
         QCOMPARE(Output(oWindow->DebugWindow()), QStringLiteral("Ann\n[]\n"));
     }
 
+    // What was printed is on screen when a box opens and while a long run goes on.
+    void outputIsVisibleDuringTheRun() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, "print(\"first\")\r\nmsgbox(\"look\")\r\nDim i = 0\r\nWhile True\r\n    print(\"x\")\r\nWend\r\n");
+        QString sAtBox;
+        moDialogs->fnOnBox = [&](const cShownBox& oBox) {
+            if (oBox.sText == "look") sAtBox = Output(oWindow->DebugWindow());
+        };
+        QString sAtStop;
+        QTimer::singleShot(100, this, [&] {
+            sAtStop = Output(oWindow->DebugWindow());
+            oWindow->DebugWindow()->Stop();
+        });
+        oWindow->DebugRun();
+        QCOMPARE(sAtBox, QStringLiteral("first\n"));
+        QVERIFY2(sAtStop.startsWith(QStringLiteral("first\nx\n")), qPrintable(sAtStop.left(40)));
+        QVERIFY(moDialogs->tBoxes.back().sText.startsWith("Runtime Error: (12)"));
+        // Everything printed before the stop is there in the end.
+        QVERIFY(Output(oWindow->DebugWindow()).size() >= sAtStop.size());
+        QVERIFY(Output(oWindow->DebugWindow()).endsWith(QStringLiteral("x\n")));
+    }
+
     // While a run waits in a box, Run and Re-Run must not start anything.
     void noSecondRunInsideARun() {
         auto oWindow = MakeWindow();
