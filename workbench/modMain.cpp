@@ -16,8 +16,8 @@ QString AppTitle() { return QString::fromUtf8(kAppTitle.data(), static_cast<qsiz
 
 QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
 
-bool IsDebugRun(const QStringList& tArguments) {
-    return tArguments.join(' ').contains(QLatin1String("DEBUG"), Qt::CaseSensitive);
+bool IsDebugRun(const QStringList& tCommandLine) {
+    return tCommandLine.mid(1).join(' ').contains(QLatin1String("DEBUG"), Qt::CaseSensitive);
 }
 
 bool IsShiftDown() { return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ShiftModifier); }
@@ -62,7 +62,7 @@ int Main(QApplication& oApp) {
     oSetup.oDialogs = &oDialogs;
     oSetup.oParser = &oParser;
     oSetup.sProgramFolder = ProgramFolder();
-    oSetup.bDebugRun = IsDebugRun(oApp.arguments().mid(1));
+    oSetup.bDebugRun = IsDebugRun(oApp.arguments());
     frmNimbraComp oMain(oSetup);
     oMain.show();
     return oApp.exec();

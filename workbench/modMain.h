@@ -21,9 +21,10 @@ QString AppTitle();
 // The folder of the executable, where nbx.cgt, nbxres.vb and start.txt lie.
 QString ProgramFolder();
 
-// True when the command line (the arguments after the program's name) holds the
-// word "DEBUG" anywhere, upper case, also inside a longer argument.
-bool IsDebugRun(const QStringList& tArguments);
+// True when the command line holds the word "DEBUG" anywhere, upper case, also
+// inside a longer argument. tCommandLine is the program's path followed by its
+// arguments; the path itself does not count.
+bool IsDebugRun(const QStringList& tCommandLine);
 
 // True when a Shift key is down at the moment of the call.
 bool IsShiftDown();

@@ -233,20 +233,23 @@ private slots:
     }
 
     void debugRunWord_data() {
-        QTest::addColumn<QStringList>("tArguments");
+        QTest::addColumn<QStringList>("tCommandLine");
         QTest::addColumn<bool>("bDebug");
-        QTest::newRow("none") << QStringList() << false;
-        QTest::newRow("the word") << QStringList{"DEBUG"} << true;
-        QTest::newRow("inside a path") << QStringList{"/home/DEBUGGER/x.vb"} << true;
-        QTest::newRow("among others") << QStringList{"-a", "xDEBUGx", "b"} << true;
-        QTest::newRow("mixed case") << QStringList{"Debug"} << false;
-        QTest::newRow("lower case") << QStringList{"debug"} << false;
-        QTest::newRow("split over two") << QStringList{"DEB", "UG"} << false;
+        const QString sProgram = QStringLiteral("/opt/nbx/nimbracomp3");
+        QTest::newRow("nothing at all") << QStringList() << false;
+        QTest::newRow("no arguments") << QStringList{sProgram} << false;
+        QTest::newRow("the word") << QStringList{sProgram, "DEBUG"} << true;
+        QTest::newRow("inside a path") << QStringList{sProgram, "/home/DEBUGGER/x.vb"} << true;
+        QTest::newRow("among others") << QStringList{sProgram, "-a", "xDEBUGx", "b"} << true;
+        QTest::newRow("mixed case") << QStringList{sProgram, "Debug"} << false;
+        QTest::newRow("lower case") << QStringList{sProgram, "debug"} << false;
+        QTest::newRow("split over two") << QStringList{sProgram, "DEB", "UG"} << false;
+        QTest::newRow("only the program's own path") << QStringList{"/opt/DEBUG/nimbracomp3"} << false;
     }
     void debugRunWord() {
-        QFETCH(QStringList, tArguments);
+        QFETCH(QStringList, tCommandLine);
         QFETCH(bool, bDebug);
-        QCOMPARE(IsDebugRun(tArguments), bDebug);
+        QCOMPARE(IsDebugRun(tCommandLine), bDebug);
     }
 
     void lineEndConversions() {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 using namespace nbx;
@@ -71,6 +72,19 @@ private:
     static QListWidget* List(frmDebug* oDebug, const char* sName) { return oDebug->findChild<QListWidget*>(sName); }
     static QString Output(frmDebug* oDebug) { return oDebug->findChild<QPlainTextEdit*>("txtOutput")->toPlainText(); }
     static QPushButton* Button(frmDebug* oDebug, const char* sName) { return oDebug->findChild<QPushButton*>(sName); }
+    // Carries out fnAction once, from inside the run (the machine lets events through
+    // while it runs); the compilation before it may take a while on a busy machine.
+    void WhenRunning(frmNimbraComp& oWindow, std::function<void()> fnAction) {
+        auto* oTimer = new QTimer(this);
+        oTimer->setInterval(20);
+        connect(oTimer, &QTimer::timeout, this, [oTimer, &oWindow, fnAction] {
+            if (oWindow.DebugWindow() == nullptr || !oWindow.DebugWindow()->IsRunning()) return;
+            oTimer->stop();
+            oTimer->deleteLater();
+            fnAction();
+        });
+        oTimer->start();
+    }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
@@ -225,7 +239,7 @@ private slots:
             if (oBox.sText == "look") sAtBox = Output(oWindow->DebugWindow());
         };
         QString sAtStop;
-        QTimer::singleShot(100, this, [&] {
+        WhenRunning(*oWindow, [&] {
             sAtStop = Output(oWindow->DebugWindow());
             oWindow->DebugWindow()->Stop();
         });
@@ -270,9 +284,8 @@ private slots:
         QFETCH(QString, sHow);
         auto oWindow = MakeWindow();
         Load(*oWindow, kEndless);
-        QTimer::singleShot(100, this, [&] {
+        WhenRunning(*oWindow, [&] {
             frmDebug* oDebug = oWindow->DebugWindow();
-            QVERIFY(oDebug && oDebug->IsRunning());
             if (sHow == "button") {
                 QTest::mouseClick(Button(oDebug, "btnStop"), Qt::LeftButton);
             } else {
@@ -291,7 +304,7 @@ private slots:
     void closingTheExecutionWindowStopsTheRun() {
         auto oWindow = MakeWindow();
         Load(*oWindow, kEndless);
-        QTimer::singleShot(100, this, [&] { oWindow->DebugWindow()->close(); });
+        WhenRunning(*oWindow, [&] { oWindow->DebugWindow()->close(); });
         oWindow->DebugRun();
         QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
         QVERIFY(moDialogs->tBoxes[0].sText.startsWith("Runtime Error: (12)"));
@@ -306,7 +319,7 @@ private slots:
     void closingTheMainWindowStopsTheRunFirst() {
         auto oWindow = MakeWindow();
         Load(*oWindow, kEndless);
-        QTimer::singleShot(100, this, [&] { QVERIFY(!oWindow->close()); });
+        WhenRunning(*oWindow, [&] { QVERIFY(!oWindow->close()); });
         oWindow->DebugRun();
         QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
         QVERIFY(moDialogs->tBoxes[0].sText.startsWith("Runtime Error: (12)"));
