@@ -95,13 +95,15 @@ struct tFastIstro {
     std::uint8_t op;
     std::uint8_t x;  // operator code, built-in id
     std::uint8_t n;  // cells covered, operands and fused instructions included
-    std::uint8_t m;  // instructions covered
-    std::int32_t a;  // operand: pool index, target, offset, count, row; left source
-    std::int32_t b;  // right source
-    std::int32_t c;  // destination: variable offset or jump target
+    std::uint8_t flags;  // kHasRow: a row mark comes first (folded in)
+    std::int32_t a;      // operand: pool index, target, offset, count, row; left source
+    std::int32_t b;      // right source
+    std::int32_t c;      // destination: variable offset or jump target
+    std::int32_t row;    // the folded row mark's row
 };
 
-constexpr tFastIstro kSlow{F_SLOW, 0, 1, 1, 0, 0, 0};
+constexpr std::uint8_t kHasRow = 1;
+constexpr tFastIstro kSlow{F_SLOW, 0, 1, 0, 0, 0, 0, 0};
 
 // Instructions between two looks at the stop request and the step limit.
 constexpr std::uint64_t kCheckInterval = 4096;
@@ -178,13 +180,12 @@ tFastIstro Fuse(const std::vector<tFastIstro>& vOne, std::int32_t lAddr) {
     };
     if (s1.op == F_FRAME) {
         const tFastIstro& s2 = at(lAddr + 1);
-        if (s2.op == F_NDATA) return tFastIstro{F_FRAMEDATA, 0, 3, 2, s2.a, 0, 0};
+        if (s2.op == F_NDATA) return tFastIstro{F_FRAMEDATA, 0, 3, 0, s2.a, 0, 0, 0};
         return s1;
     }
     int k1 = kS, k2 = kS;
     std::int32_t a = 0, b = 0;
     std::int64_t lAt = lAddr;
-    int m = 1;
     std::uint8_t iOp = 0;
     if (IsSource(s1)) {
         const tFastIstro& s2 = at(lAddr + s1.n);
@@ -197,13 +198,11 @@ tFastIstro Fuse(const std::vector<tFastIstro>& vOne, std::int32_t lAddr) {
             b = s2.a;
             iOp = s3.x;
             lAt = lAddr + s1.n + s2.n + 2;
-            m = 3;
         } else if (IsPlainBin(s2)) {
             k2 = SourceKind(s1);
             b = s1.a;
             iOp = s2.x;
             lAt = lAddr + s1.n + 2;
-            m = 2;
         } else {
             return s1;
         }
@@ -220,15 +219,12 @@ tFastIstro Fuse(const std::vector<tFastIstro>& vOne, std::int32_t lAddr) {
         kd = sd.op == F_STORE_G ? kStoreG : kStoreL;
         c = sd.a;
         lAt += 3;
-        ++m;
     } else if (sd.op == F_POPJF) {
         kd = kJumpF;
         c = sd.a;
         lAt += 2;
-        ++m;
     }
-    return tFastIstro{BinOp(k1, k2, kd), iOp, static_cast<std::uint8_t>(lAt - lAddr), static_cast<std::uint8_t>(m),
-                      a, b, c};
+    return tFastIstro{BinOp(k1, k2, kd), iOp, static_cast<std::uint8_t>(lAt - lAddr), 0, a, b, c, 0};
 }
 
 bool IsCompare(int iOp) { return iOp >= kOpGe && iOp <= kOpEq; }
@@ -449,11 +445,18 @@ NBX_ALWAYS_INLINE bool RunBin(const tFastIstro*& ip, Value*& sp, Value* vBase, V
     } else if constexpr (K1 == kS) {
         pl = sp;
         pr = Source<K2>(in.b, pool, vBase, bp, lCount);
-        if (!pr) return false;
+        if constexpr (K2 != kK) {
+            if (!pr) return false;
+        }
     } else {
         pl = Source<K1>(in.a, pool, vBase, bp, lCount);
         pr = Source<K2>(in.b, pool, vBase, bp, lCount);
-        if (!pl || !pr) return false;
+        if constexpr (K1 != kK) {
+            if (!pl) return false;
+        }
+        if constexpr (K2 != kK) {
+            if (!pr) return false;
+        }
     }
     if (pl->Tag() != pr->Tag()) return false;
     const int iOp = in.x;
@@ -545,6 +548,20 @@ void cVmRunner::Run(cVirtualMachine& vm) {
     for (std::int32_t i = 0; i <= lRoom; ++i) vOne[static_cast<std::size_t>(i)] = DecodeOne(oCode, i, vPool);
     std::vector<tFastIstro> vCode(vOne.size(), kSlow);
     for (std::int32_t i = 0; i <= lRoom; ++i) vCode[static_cast<std::size_t>(i)] = Fuse(vOne, i);
+    // A row mark and the instruction behind it become one entry, so that a new
+    // source line costs no dispatch of its own. IEND keeps its mark apart: the
+    // counter must end on IEND itself.
+    for (std::int32_t i = 0; i <= lRoom; ++i) {
+        const tFastIstro& f = vOne[static_cast<std::size_t>(i)];
+        if (f.op != F_ROW) continue;
+        const tFastIstro& g = vCode[static_cast<std::size_t>(i) + 2];
+        if (g.op == F_SLOW || g.op == F_ROW || g.op == F_END || g.flags || g.n > 200) continue;
+        tFastIstro h = g;
+        h.flags = kHasRow;
+        h.row = f.a;
+        h.n = static_cast<std::uint8_t>(g.n + 2);
+        vCode[static_cast<std::size_t>(i)] = h;
+    }
     vOne.clear();
     const tFastIstro* const code = vCode.data();
     const Value* const pool = vPool.data();
@@ -608,10 +625,15 @@ void cVmRunner::Run(cVirtualMachine& vm) {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
 #define OP(name) L_##name:
-#define NEXT()                               \
-    do {                                     \
-        if (--fuel == 0) goto tick;        \
-        goto* kLabels[ip->op];             \
+#define NEXT()                                    \
+    do {                                          \
+        if (--fuel == 0) goto tick;               \
+        if (ip->flags) {                          \
+            if (fuel == 1) goto slow_norow;       \
+            --fuel;                               \
+            row = ip->row;                        \
+        }                                         \
+        goto* kLabels[ip->op];                    \
     } while (0)
 #define SLOW() goto slow
 #define BINLABEL(k1, k2, kd) &&L_BIN_##k1##_##k2##_##kd
@@ -665,6 +687,13 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                 fuel = lNext - lAt;
                 lAt = lNext;
             }
+            // A folded row mark counts as an instruction of its own: it needs fuel
+            // too, or the stepper runs it alone so that a check falls between.
+            if (ip->flags) {
+                if (fuel == 1) goto slow_norow;
+                --fuel;
+                row = ip->row;
+            }
 #if NBX_THREADED
             goto* kLabels[ip->op];
             {
@@ -672,16 +701,16 @@ void cVmRunner::Run(cVirtualMachine& vm) {
             switch (ip->op) {
 #endif
                 OP(F_NOP)
-                    ip += 1;
+                    ip += ip->n;
                     NEXT();
                 OP(F_ROW)
                     row = ip->a;
-                    ip += 2;
+                    ip += ip->n;
                     NEXT();
                 OP(F_CONST)
                     if (sp >= vEnd) SLOW();
                     *++sp = pool[ip->a];
-                    ip += 3;
+                    ip += ip->n;
                     NEXT();
                 OP(F_FETCH_G)
                 OP(F_FETCH_L) {
@@ -689,7 +718,7 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                     if (l < 0 || l > sp - vBase || sp >= vEnd) SLOW();
                     ++sp;
                     *sp = vBase[l];
-                    ip += 3;
+                    ip += ip->n;
                     NEXT();
                 }
                 OP(F_STORE_G)
@@ -699,14 +728,14 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                     if (l < 0 || l >= sp - vBase) SLOW();
                     vBase[l] = std::move(*sp);
                     --sp;
-                    ip += 3;
+                    ip += ip->n;
                     NEXT();
                 }
                 OP(F_CHOP)
                     if (sp < vBase) SLOW();
                     sp->Clear();
                     --sp;
-                    ip += 1;
+                    ip += ip->n;
                     NEXT();
                 OP(F_JUMP)
                     if (static_cast<std::uint32_t>(ip->a) > lMaxPC) SLOW();
@@ -725,7 +754,7 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                     if (bJump && static_cast<std::uint32_t>(ip->a) > lMaxPC) SLOW();
                     sp->Clear();
                     --sp;
-                    ip = bJump ? code + ip->a : ip + 2;
+                    ip = bJump ? code + ip->a : ip + ip->n;
                     NEXT();
                 }
                 OP(F_FRAME)
@@ -734,7 +763,7 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                     ap->SetTag(kTypeInteger);
                     (++ap)->AssignInt32(static_cast<std::int32_t>(sp - vBase + 1));
                     ap->SetTag(kTypeInteger);
-                    ip += 1;
+                    ip += ip->n;
                     NEXT();
                 OP(F_FRAMEDATA) {
                     const std::int32_t n = ip->a;
@@ -745,7 +774,7 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                     ap->SetTag(kTypeInteger);
                     for (std::int32_t i = 0; i < n; ++i) *++sp = Value(std::int16_t{0});
                     fuel -= 1;
-                    ip += 3;
+                    ip += ip->n;
                     NEXT();
                 }
                 OP(F_NDATA) {
@@ -754,13 +783,13 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                         if (vEnd - sp < n) SLOW();
                         for (std::int32_t i = 0; i < n; ++i) *++sp = Value(std::int16_t{0});
                     }
-                    ip += 2;
+                    ip += ip->n;
                     NEXT();
                 }
                 OP(F_FCALL) {
                     if (ap < aBase || ap >= aEnd || static_cast<std::uint32_t>(ip->a) > lMaxPC) SLOW();
                     bp = ap->AsInt32();
-                    (++ap)->AssignInt32(static_cast<std::int32_t>(ip - code) + 3);
+                    (++ap)->AssignInt32(static_cast<std::int32_t>(ip - code) + ip->n);
                     ap->SetTag(kTypeInteger);
                     ip = code + ip->a;
                     NEXT();
@@ -797,12 +826,12 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                     }
                     bp = lCaller;
                     ap -= 2;
-                    ip += 2;
+                    ip += ip->n;
                     NEXT();
                 }
                 OP(F_UNOP)
                     if (sp < vBase || !UnaryInPlace(ip->x, *sp)) SLOW();
-                    ip += 2;
+                    ip += ip->n;
                     NEXT();
                 OP(F_END)
                     NBX_SYNC();
@@ -831,7 +860,11 @@ void cVmRunner::Run(cVirtualMachine& vm) {
 #if NBX_THREADED
         slow:
 #endif
-            // Anything not handled above: one step of the reference stepper.
+            // Anything not handled above: one step of the reference stepper. An
+            // entry with a folded row mark has counted two instructions; the
+            // stepper runs only the mark.
+            if (ip->flags) ++fuel;
+        slow_norow:
             NBX_SYNC();
             if (!vm.ExecuteNextIstro()) return;
             // A jump out of the code: the stepper's next read reports it.
