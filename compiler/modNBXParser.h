@@ -14,7 +14,8 @@
 
 namespace nbx::modNBXParser {
 
-// The root node of the text, or nullptr after an error (already logged).
+// The root node of the text, or nullptr after an error (already logged). The
+// engine is reset afterwards, so it keeps no part of the tree alive.
 std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view sText, ListBox& lstLog);
 // As ParseText on the file's text; a file that cannot be read raises its error.
 std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog);
