@@ -1,8 +1,8 @@
 #include "workbench/frmNimbraComp.h"
 
 #include "common/TextFile.h"
-#include "compiler/cProgram.h"
 #include "common/cError.h"
+#include "compiler/cProgram.h"
 #include "workbench/cQtListBox.h"
 #include "workbench/frmDebug.h"
 #include "workbench/iDialogs.h"
@@ -15,7 +15,6 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
-
 
 namespace nbx {
 
