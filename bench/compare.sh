@@ -1,0 +1,208 @@
+#!/usr/bin/env bash
+# Times `nbx run` on the five workloads side by side with its peers and prints the tables
+# of the README's Performance section: medians, ratios to lua5.4, the compile and memory
+# figures, and whether each target is met.
+#
+#   bench/compare.sh                  # nbx, lua5.4, gbs3 and C++ (whichever are installed)
+#   bench/compare.sh all              # every peer that is installed (basic256 is slow: minutes)
+#   bench/compare.sh luajit python3   # nbx and lua5.4 plus these peers
+#   RUNS=7 bench/compare.sh           # rounds per workload (default 5)
+#   WORKLOADS="fib loop" bench/compare.sh
+#   NBX=build-perf/bin/nbx bench/compare.sh
+#
+# Each round runs lua5.4, then nbx, then every other peer, one after the other, on one
+# workload; a peer's ratio is the median over the rounds of its time divided by lua5.4's
+# time in the same round, which holds on a shared machine whose speed drifts. Times are
+# wall seconds of the whole process (start-up included). Every run's checksum is checked.
+# Peers that are not installed are skipped; lua5.4 is needed for the ratios.
+#
+# Peers (Debian 12): apt-get install -y lua5.4 luajit yabasic brandy gambas3-scripter basic256
+set -u
+HERE=$(cd "$(dirname "$0")" && pwd)
+ROOT=$(cd "$HERE/.." && pwd)
+NBX=${NBX:-$ROOT/build/bin/nbx}
+RUNS=${RUNS:-5}
+WORKLOADS=${WORKLOADS:-"fib loop strings float primes"}
+PY=/usr/bin/python3
+[ -x "$PY" ] || PY=$(command -v python3)
+[ -n "$PY" ] || { echo "compare.sh: needs python3" >&2; exit 1; }
+[ -x "$NBX" ] || { echo "compare.sh: no nbx at $NBX (build it, or set NBX=...)" >&2; exit 1; }
+NBX=$(cd "$(dirname "$NBX")" && pwd)/$(basename "$NBX")
+
+WORK=$(mktemp -d /tmp/nbxbench.XXXXXX)
+trap 'rm -rf "$WORK"' EXIT
+
+ALL="cpp lua5.4 luajit python3 gbs3 gbs3-variant yabasic brandy basic256"
+if [ $# -eq 0 ]; then WANT="cpp lua5.4 gbs3"
+elif [ "$1" = all ]; then WANT=$ALL
+else WANT="lua5.4 $*"; fi
+
+have() { command -v "$1" > /dev/null 2>&1; }
+PEERS=""
+for p in $WANT; do
+  case $p in
+    cpp) have g++ || continue
+         ok=1; for w in $WORKLOADS; do g++ -O2 -o "$WORK/$w.cpp.bin" "$HERE/peers/$w/$w.cpp" || ok=0; done
+         [ $ok = 1 ] || continue ;;
+    lua5.4|luajit|yabasic|brandy|basic256) have "$p" || { echo "compare.sh: $p is not installed, skipped" >&2; continue; } ;;
+    python3) [ -x /usr/bin/python3 ] || continue ;;
+    gbs3|gbs3-variant) have gbs3 || { echo "compare.sh: $p is not installed, skipped" >&2; continue; } ;;
+    *) echo "compare.sh: unknown peer $p" >&2; continue ;;
+  esac
+  case " $PEERS " in *" $p "*) ;; *) PEERS="$PEERS $p" ;; esac
+done
+
+exec "$PY" - "$HERE" "$WORK" "$NBX" "$RUNS" "$WORKLOADS" "$PEERS" <<'EOF'
+import os, platform, re, shutil, statistics, subprocess, sys, time
+
+HERE, WORK, NBX, RUNS, WORKLOADS, PEERS = sys.argv[1:7]
+RUNS = max(1, int(RUNS))
+WORKLOADS = WORKLOADS.split()
+PEERS = PEERS.split()
+EXPECT = {"fib": "24157817", "loop": "449999994", "strings": "4444500",
+          "float": "1644934 1788393", "primes": "114155"}
+# Ratios to lua5.4 of gbs3 (typed) measured beside lua5.4 on a machine of this kind; the
+# target when gbs3 is not measured in this run.
+GBS3_REF = {"fib": 2.81, "loop": 2.88, "strings": 0.44, "float": 2.47, "primes": 3.02}
+
+def command(peer, w):
+    d = os.path.join(HERE, "peers", w)
+    env = None
+    if peer == "nbx":      return [NBX, "run", os.path.join(HERE, "workloads", w + ".vb")], env, "out"
+    if peer == "cpp":      return [os.path.join(WORK, w + ".cpp.bin")], env, "out"
+    if peer in ("lua5.4", "luajit"): return [peer, os.path.join(d, w + ".lua")], env, "out"
+    if peer == "python3":  return ["/usr/bin/python3", os.path.join(d, w + ".py")], env, "out"
+    if peer == "gbs3":     return ["gbs3", os.path.join(d, w + ".gbs")], env, "out"
+    if peer == "gbs3-variant": return ["gbs3", os.path.join(d, w + ".variant.gbs")], env, "out"
+    if peer == "yabasic":  return ["yabasic", os.path.join(d, w + ".yab")], env, "out"
+    if peer == "brandy":   # prints its result on standard error
+        return ["brandy", "-quit", os.path.join(d, w + ".bbc")], dict(os.environ, SDL_VIDEODRIVER="dummy"), "err"
+    if peer == "basic256": # writes its result into result.txt beside the program
+        b = os.path.join(WORK, "b256")
+        os.makedirs(b, exist_ok=True)
+        shutil.copy(os.path.join(d, w + ".kbs"), b)
+        return (["basic256", "-a", os.path.join(b, w + ".kbs")],
+                dict(os.environ, QT_QPA_PLATFORM="offscreen", XDG_RUNTIME_DIR=WORK), os.path.join(b, "result.txt"))
+    raise ValueError(peer)
+
+def run(argv, env=None):
+    """Runs argv with no input; returns (wall seconds, peak resident KB, exit status, stdout, stderr)."""
+    out_f, err_f = os.path.join(WORK, "run.out"), os.path.join(WORK, "run.err")
+    acts = [(os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0),
+            (os.POSIX_SPAWN_OPEN, 1, out_f, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600),
+            (os.POSIX_SPAWN_OPEN, 2, err_f, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o600)]
+    t0 = time.perf_counter()
+    pid = os.posix_spawnp(argv[0], argv, env if env is not None else dict(os.environ), file_actions=acts)
+    _, status, ru = os.wait4(pid, 0)
+    wall = time.perf_counter() - t0
+    with open(out_f, encoding="latin-1") as f:
+        out = f.read()
+    with open(err_f, encoding="latin-1") as f:
+        err = f.read()
+    return wall, ru.ru_maxrss, os.waitstatus_to_exitcode(status), out, err
+
+def checksum(text):
+    lines = [l.strip() for l in text.replace("\r", "").split("\n") if re.fullmatch(r" *[0-9]+( [0-9]+)* *", l)]
+    return re.sub(r" +", " ", lines[-1]) if lines else ""
+
+order = ["lua5.4", "nbx"] + [p for p in PEERS if p != "lua5.4"] if "lua5.4" in PEERS else ["nbx"] + PEERS
+times = {}      # (w, peer) -> [seconds per round]
+bad = {}        # (w, peer) -> first wrong checksum
+print(f"# {time.strftime('%Y-%m-%d %H:%M UTC', time.gmtime())}; {os.cpu_count()} cores; {RUNS} rounds; "
+      f"nbx = {NBX}", file=sys.stderr)
+for w in WORKLOADS:
+    for r in range(RUNS):
+        for p in order:
+            argv, env, where = command(p, w)
+            if where not in ("out", "err") and os.path.exists(where):
+                os.remove(where)
+            wall, _, rc, out, err = run(argv, env)
+            text = out if where == "out" else err if where == "err" else (open(where, encoding="latin-1").read() if os.path.exists(where) else "")
+            got = checksum(text)
+            if got != EXPECT[w] and (w, p) not in bad:
+                bad[(w, p)] = got or f"(exit {rc}, no checksum)"
+            times.setdefault((w, p), []).append(wall)
+            print(f"  {w} round {r + 1}: {p} {wall:.3f} s", file=sys.stderr)
+
+def ratio(w, p):
+    if (w, "lua5.4") not in times:
+        return None
+    return statistics.median(a / b for a, b in zip(times[(w, p)], times[(w, "lua5.4")]))
+
+def cell(v, fmt):
+    return "-" if v is None else format(v, fmt)
+
+print("## Workloads\n")
+print(f"Median wall seconds over {RUNS} rounds, and in brackets the ratio to lua5.4 (median over the rounds of the "
+      "time divided by lua5.4's time in the same round). ! marks a wrong checksum.\n")
+print("| peer | " + " | ".join(WORKLOADS) + " |")
+print("|---|" + "---:|" * len(WORKLOADS))
+for p in order:
+    cells = []
+    for w in WORKLOADS:
+        s = statistics.median(times[(w, p)])
+        rr = ratio(w, p)
+        cells.append(f"{s:.3f} ({cell(rr, '.2f')})" + (" !" if (w, p) in bad else ""))
+    print(f"| {p} | " + " | ".join(cells) + " |")
+for (w, p), got in bad.items():
+    print(f"\n! {w} / {p}: printed '{got}', expected '{EXPECT[w]}'")
+
+# The compile figure: a generated 100,000-line program, beside luac5.4 -p on the same
+# program in Lua.
+gen = os.path.join(HERE, "gen_program.py")
+big_vb, big_lua = os.path.join(WORK, "big.vb"), os.path.join(WORK, "big.lua")
+with open(big_vb, "w") as f:
+    subprocess.run([sys.executable, gen, "--lines", "100000"], stdout=f, check=True)
+with open(big_lua, "w") as f:
+    subprocess.run([sys.executable, gen, "--lines", "100000", "--lang", "lua"], stdout=f, check=True)
+chk = [run([NBX, "check", big_vb]) for _ in range(RUNS)]
+chk_ok = all(c[2] == 0 and "Compilation was ok!" in c[3] for c in chk)
+chk_s, chk_kb = statistics.median(c[0] for c in chk), max(c[1] for c in chk)
+luac = shutil.which("luac5.4")
+lc = [run([luac, "-p", big_lua]) for _ in range(RUNS)] if luac else []
+print("\n## Compiling 100,000 lines\n")
+print("| command | median s | peak resident MB |")
+print("|---|---:|---:|")
+print(f"| nbx check (generated program) | {chk_s:.3f} | {chk_kb / 1024:.0f} |" + ("" if chk_ok else " compile FAILED |"))
+if lc:
+    print(f"| luac5.4 -p (same program in Lua) | {statistics.median(c[0] for c in lc):.3f} | {max(c[1] for c in lc) / 1024:.0f} |")
+
+deep = [run([NBX, "run", os.path.join(HERE, "workloads", "deep.vb")]) for _ in range(RUNS)]
+deep_ok = all(c[2] == 0 and checksum(c[3]) == "1000000" for c in deep)
+deep_s, deep_kb = statistics.median(c[0] for c in deep), max(c[1] for c in deep)
+print("\n## Recursion 1,000,000 calls deep\n")
+print("| command | median s | peak resident MB |")
+print("|---|---:|---:|")
+print(f"| nbx run workloads/deep.vb | {deep_s:.3f} | {deep_kb / 1024:.0f} |" + ("" if deep_ok else " FAILED |"))
+
+print("\n## Targets\n")
+print("| target | measured | met |")
+print("|---|---|---|")
+allmet = True
+def target(name, measured, met):
+    global allmet
+    allmet = allmet and met
+    print(f"| {name} | {measured} | {'yes' if met else 'NO'} |")
+for w in WORKLOADS:
+    rr = ratio(w, "nbx")
+    if rr is None:
+        target(f"{w}: ratio to lua5.4", "lua5.4 not measured", False)
+        continue
+    g = ratio(w, "gbs3") if (w, "gbs3") in times else None
+    limit = min(1.5, g if g is not None else GBS3_REF[w])
+    src = "gbs3 measured" if g is not None else "gbs3 reference"
+    target(f"{w}: at most 1.5 x lua5.4 and faster than gbs3 (typed) ({src}: {limit:.2f})", f"{rr:.2f}",
+           rr <= limit and (w, "nbx") not in bad)
+for w in WORKLOADS:
+    rr = ratio(w, "nbx")
+    print(f"| {w}: goal, at most lua5.4's time | {cell(rr, '.2f')} | {'yes' if rr is not None and rr <= 1.0 else 'not yet'} |")
+target("compile 100,000 lines: under 0.5 s", f"{chk_s:.3f} s", chk_ok and chk_s < 0.5)
+target("compile 100,000 lines: under 300 MB", f"{chk_kb / 1024:.0f} MB", chk_ok and chk_kb < 300 * 1024)
+target("recursion 1,000,000 deep: under 200 MB", f"{deep_kb / 1024:.0f} MB", deep_ok and deep_kb < 200 * 1024)
+
+print(f"\nMachine: {platform.machine()}, {os.cpu_count()} cores, "
+      + next((l.split(':', 1)[1].strip() for l in open('/proc/cpuinfo') if l.startswith('model name')), '?')
+      + f", {platform.system()} {platform.release()}")
+print("All targets met." if allmet else "Some targets are NOT met.")
+sys.exit(0 if allmet else 1)
+EOF
