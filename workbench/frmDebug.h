@@ -3,20 +3,41 @@
 // program, runs it in a new machine writing into the output box, then lists the
 // machine's two stacks. "Re-Run" does it all again with the same program; "Stop"
 // (or Esc) ends a run that does not end by itself.
+//
+// Besides that plain run the window offers a watched run (cMachineWatch): step by
+// instruction or by source line, continue to a breakpoint, pause, or animate at a
+// chosen speed. After every stop the stack lists show the machine's cells with
+// the names of the variables they hold and the current frame marked, and the
+// instruction at the program counter is selected. A run that meets a run-time
+// error stays on screen as it stood at the error. Run and Re-Run without any
+// breakpoint are the plain run; with breakpoints they start a watched run that
+// stops at the first one.
+
+#include "workbench/cColourScheme.h"
 
 #include <QWidget>
 
+#include <cstdint>
 #include <memory>
+#include <set>
 
+class QAction;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSlider;
+class QTimer;
+class QToolBar;
 
 namespace nbx {
 
 class cBusyFlag;
 class cByteCode;
+class cCodeMap;
+class cMachineWatch;
+class cStackCellDelegate;
+class cStack;
 class cSymbTable;
 class cVirtualMachine;
 class iDialogs;
@@ -24,6 +45,9 @@ class iDialogs;
 class frmDebug : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kMinSpeed = 1;
+    static constexpr int kMaxSpeed = 10;
+
     frmDebug(iDialogs& oDialogs, cBusyFlag& oBusy);
     ~frmDebug() override;
 
@@ -33,30 +57,116 @@ public:
 
     // Lists, runs and reports. A failure shows "Runtime Error: " and its description.
     void Execute();
-    // Asks the run in progress, if any, to end.
+    // Asks the run in progress, if any, to end; ends a watched run.
     void Stop();
-    bool IsRunning() const { return moMachine != nullptr; }
+    // True while a machine runs inside a command (a plain run, or a watched run
+    // going on by itself); the window then only answers Stop, Pause and closing.
+    bool IsRunning() const { return moMachine != nullptr || mbWatchRunning; }
+
+    // The watched run. Each command starts a new watched run of the program when
+    // none is in progress; the new run stands before its first instruction.
+    void StepInstruction();
+    void StepLine();
+    void Continue();
+    void Pause();
+    void Animate();
+    // True while a watched run exists that has not ended.
+    bool IsWatching() const;
+    bool IsAnimating() const;
+    // The watched run, also one that has ended, or nullptr.
+    const cMachineWatch* Watch() const;
+
+    void SetLineBreakpoints(std::set<std::int32_t> tRows);
+    std::set<std::int32_t> LineBreakpoints() const { return mtRowBreaks; }
+    // Instruction addresses; only the start of an instruction of the listing counts.
+    bool ToggleAddressBreakpoint(std::int32_t lAddr);
+    std::set<std::int32_t> AddressBreakpoints() const { return mtAddrBreaks; }
+    void ClearAddressBreakpoints();
+
+    // Animation speed from kMinSpeed (about a step a second) to kMaxSpeed.
+    void SetSpeed(int iSpeed);
+    int Speed() const;
+    int AnimationInterval() const;
+
+    // Selects the instructions of a source row in the listing.
+    void SelectSourceRow(std::int32_t lRow);
+    // Font size steps of every pane, and the colours.
+    void SetZoom(int iStep);
+    void SetScheme(const cColourScheme& oScheme);
 
     // Places the controls for the current size of the window.
     void LayoutControls();
+
+signals:
+    // The user selected an instruction; iRow is its source row.
+    void sourceRowSelected(int iRow);
+    // The source row of the instruction the watched machine stands on, 0 when none.
+    void executionRowChanged(int iRow);
+    // A run ended with a run-time error of the program at source row iRow.
+    void runTimeErrorAt(int iRow);
+    // Running, watching or animating began or ended.
+    void stateChanged();
 
 protected:
     void resizeEvent(QResizeEvent* oEvent) override;
     void closeEvent(QCloseEvent* oEvent) override;
 
 private:
+    enum class eCommand { Step, Line, Continue };
+    struct cSession;
+
     void CreateControls();
+    void CreateToolBar();
     void ReRun();
     void RunMachine();
     void SetRunning(cVirtualMachine* oMachine);
+    void UpdateCommands();
+
+    void ListProgram();
+    bool StartWatch();
+    void EndWatch();
+    void Command(eCommand eWhat);
+    void RunCommand(eCommand eWhat);
+    void AnimationTick();
+    void StopAnimation();
+    void Refresh();
+    void FillStack(QListWidget* oList, cStackCellDelegate* oDelegate, const cStack& oStack,
+                   const std::vector<std::string>& tNames, bool bWithValues, std::int32_t lMarkFrom,
+                   std::int32_t lMarkTo, std::int32_t lBold);
+    void MarkByteCode();
+    void OnByteCodeRowChanged(int iLine);
+    void ToggleSelectedBreakpoint();
+    bool HasBreakpoints() const { return !mtRowBreaks.empty() || !mtAddrBreaks.empty(); }
 
     iDialogs& moDialogs;
     cBusyFlag& moBusy;
     cVirtualMachine* moMachine = nullptr;
     bool mbCloseAfterRun = false;
 
+    std::unique_ptr<cSession> moSession;
+    std::unique_ptr<cCodeMap> moMap;            // of the program in the listing
+    std::shared_ptr<const cByteCode> moListed;  // the program in the listing
+    std::set<std::int32_t> mtRowBreaks;
+    std::set<std::int32_t> mtAddrBreaks;
+    bool mbWatchRunning = false;
+    bool mbPauseRequested = false;
+    bool mbEndRequested = false;
+    bool mbAnimFirstTick = false;
+    bool mbSelecting = false;  // the window itself changes the listing's selection
+    std::int32_t mlMarkedPC = -1;
+    cColourScheme moScheme = cColourScheme::Light();
+    QTimer* moAnimTimer = nullptr;
+
     QPushButton* btnRun = nullptr;
     QPushButton* btnStop = nullptr;
+    QToolBar* tbrDebug = nullptr;
+    QAction* actStepIstro = nullptr;
+    QAction* actStepLine = nullptr;
+    QAction* actContinue = nullptr;
+    QAction* actPause = nullptr;
+    QAction* actAnimate = nullptr;
+    QSlider* sldSpeed = nullptr;
+    QLabel* lblRegisters = nullptr;
     QLabel* Label1 = nullptr;
     QListWidget* lstByteCode = nullptr;
     QLabel* lblProgramOut = nullptr;
@@ -67,6 +177,9 @@ private:
     QListWidget* lstAddr = nullptr;
     QLabel* lblStackVar = nullptr;
     QListWidget* lstVar = nullptr;
+    cStackCellDelegate* moAddrDelegate = nullptr;
+    cStackCellDelegate* moVarDelegate = nullptr;
+    std::vector<std::pair<QWidget*, QFont>> mtBaseFonts;
 };
 
 }  // namespace nbx

@@ -1,21 +1,29 @@
 #pragma once
-// The main window: a plain editor for one program text above the compile log, with
-// the commands that create, open, save and run it.
+// The main window: the program editor above the compile log, with the commands
+// that create, open, save and run it, and the commands that run it under watch in
+// the Execution Window (step, continue to a breakpoint, pause, animate).
 
 #include "workbench/cBusyFlag.h"
+#include "workbench/cColourScheme.h"
 #include "workbench/cHook.h"
+#include "workbench/cRecentFiles.h"
 
 #include <QMainWindow>
+#include <QPalette>
 
 #include <memory>
 
 class QAction;
 class QListWidget;
-class QPlainTextEdit;
+class QListWidgetItem;
+class QMenu;
+class QSettings;
 
 namespace nbx {
 
 class GrammarParser;
+class cCodeEditor;
+class cFindDialog;
 class frmDebug;
 class iDialogs;
 
@@ -25,6 +33,9 @@ struct cWorkbenchSetup {
     GrammarParser* oParser = nullptr;  // the single engine instance, tables loaded
     QString sProgramFolder;            // holds nbxres.vb and start.txt
     bool bDebugRun = false;            // "DEBUG" on the command line: no keyboard hook
+    // Where the recent files, the colour scheme and the zoom are kept; none keeps
+    // them for the session only.
+    QSettings* oSettings = nullptr;
 };
 
 class frmNimbraComp : public QMainWindow, public iHook {
@@ -45,6 +56,38 @@ public:
     void EditSelectAll();
     void DebugRun();
     void ShowAbout();
+
+    // Editor commands.
+    void EditFind();
+    void EditReplace();
+    void EditFindNext();
+    void EditGoToLine();
+    void ZoomIn();
+    void ZoomOut();
+    void ZoomReset();
+    void SetZoom(int iStep);
+    int Zoom() const { return miZoom; }
+    void SetScheme(eScheme eChoice);
+    eScheme Scheme() const { return meScheme; }
+    QStringList RecentFiles() const { return moRecent.Files(); }
+    void OpenRecent(const QString& sPath);
+
+    // Debug commands; without a watched run in progress they compile the text and
+    // start one.
+    void DebugStepInstruction();
+    void DebugStepLine();
+    void DebugContinue();
+    void DebugPause();
+    void DebugStop();
+    void DebugAnimate();
+    void DebugToggleBreakpoint();
+    void DebugClearBreakpoints();
+
+    cCodeEditor* Editor() const { return txtProgram; }
+    cFindDialog* FindDialog() const { return moFind; }
+    // Puts the caret at the line and column a compile-log line names and marks
+    // the line; false when the line names none (nor does an error line above it).
+    bool ShowLogPosition(int iLogLine);
 
     bool LoadFile(const QString& sPath);
 
@@ -77,14 +120,38 @@ private:
     void SaveTo(const QString& sPath);
     void OnTextChanged();
     void ShowDebugWindow();
+    bool CompileProgram();
+    void DebugCommand(void (frmDebug::*pCommand)());
+    void UpdateDebugCommands();
     void IndentSelection(bool bOutdent);
+    void CreateEditMenu(QMenu* mnuEdit);
+    void CreateDebugMenu(QMenu* mnuDebug);
+    void RebuildRecentMenu();
+    void OnLogDoubleClicked(QListWidgetItem* oItem);
+    void OnBreakpointsChanged();
+    void OnCaretMoved();
 
     cWorkbenchSetup moSetup;
     cHook moHook;
     cBusyFlag moBusy;
     std::unique_ptr<frmDebug> moDebug;
-    QPlainTextEdit* txtProgram = nullptr;
+    cCodeEditor* txtProgram = nullptr;
     QListWidget* lstLog = nullptr;
+    cFindDialog* moFind = nullptr;
+    QMenu* mnuRecent = nullptr;
+    cRecentFiles moRecent;
+    QPalette moDesktopPalette;
+    bool mbPaletteSet = false;
+    eScheme meScheme = eScheme::Desktop;
+    int miZoom = 0;
+    QFont moLogFont;
+    int miCaretLine = 0;
+    QAction* mnuStepIstro = nullptr;
+    QAction* mnuStepLine = nullptr;
+    QAction* mnuContinue = nullptr;
+    QAction* mnuPause = nullptr;
+    QAction* mnuStop = nullptr;
+    QAction* mnuAnimate = nullptr;
     QString msFileName;
     bool mbHasFocus = false;
     bool mbChanged = false;

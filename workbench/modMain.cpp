@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QSettings>
 
 namespace nbx {
 
@@ -63,6 +64,8 @@ int Main(QApplication& oApp) {
     oSetup.oParser = &oParser;
     oSetup.sProgramFolder = ProgramFolder();
     oSetup.bDebugRun = IsDebugRun(oApp.arguments());
+    QSettings oSettings(AppTitle(), AppTitle());
+    oSetup.oSettings = &oSettings;
     frmNimbraComp oMain(oSetup);
     oMain.show();
     return oApp.exec();

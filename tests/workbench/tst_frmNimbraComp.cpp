@@ -124,7 +124,8 @@ private slots:
         QStringList tFile;
         for (QAction* oAction : oWindow->menuBar()->actions().front()->menu()->actions())
             tFile << (oAction->isSeparator() ? QStringLiteral("-") : oAction->text());
-        QCOMPARE(tFile, QStringList({"&New", "&Open", "&Save", "Save &As...", "-", "&Exit"}));
+        // The recent files' submenu sits between the file commands and Exit.
+        QCOMPARE(tFile, QStringList({"&New", "&Open", "&Save", "Save &As...", "&Recent Files", "-", "&Exit"}));
         QVERIFY(oWindow->menuBar()->actions().back()->menu() == nullptr);
     }
 
