@@ -108,6 +108,30 @@ public:
         mBits = bValue ? 1u : 0u;
     }
 
+    // Content and Tag at once, for a Value known to hold no string (so there is
+    // nothing to release): the machine's fast loop writes its results this way.
+    void OverwriteInt32(std::int32_t lValue, std::int32_t lTag) noexcept {
+        mKind = eValueKind::Int32;
+        mBits = static_cast<std::uint64_t>(static_cast<std::int64_t>(lValue));
+        mTag = lTag;
+    }
+    void OverwriteDouble(double dValue, std::int32_t lTag) noexcept {
+        mKind = eValueKind::Double;
+        mBits = std::bit_cast<std::uint64_t>(dValue);
+        mTag = lTag;
+    }
+    // The 16-bit integer 0 with type code 0: a cell just reserved.
+    void OverwriteZero() noexcept {
+        mKind = eValueKind::Int16;
+        mBits = 0;
+        mTag = 0;
+    }
+    void OverwriteBool(bool bValue, std::int32_t lTag) noexcept {
+        mKind = eValueKind::Bool;
+        mBits = bValue ? 1u : 0u;
+        mTag = lTag;
+    }
+
     // The spare slot (see the file comment). Survives copies; ignored by ==.
     std::int32_t Tag() const noexcept { return mTag; }
     void SetTag(std::int32_t lTag) noexcept { mTag = lTag; }

@@ -1,0 +1,126 @@
+#pragma once
+// The internal form the fast loop of cVirtualMachine::Execute runs: a store
+// translated once into one entry per cell address, operands decoded and checked,
+// constants in a pool that already carries their type codes.
+//
+// There is an entry for every address, not only for instruction starts: a jump may
+// land on any cell, operands included, and must then run whatever that cell
+// decodes to, exactly as single-stepping would.
+//
+// An entry may stand for a whole sequence of store instructions that the compiler
+// emits all the time ("i = i + 1", "While i < n", a call with its frame, a row mark
+// and the instruction behind it, a jump and the instruction at its target). The
+// entries of the addresses inside such a sequence keep their own translation, so a
+// jump into the middle still runs exactly the instructions from there on. An entry
+// covers at most 255 instructions; its count is what the step limit counts.
+
+#include <cstdint>
+#include <vector>
+
+#include "vm/cByteCode.h"
+
+namespace nbx {
+
+// What an entry does. The handlers of binary operators follow after kFastBin: one
+// per operator family, operand sources and result destination (see FastBinId).
+enum eFastOp : std::uint16_t {
+    kFastSlow,            // the stepper runs this cell
+    kFastNop,             // nothing (also a lone row mark)
+    kFastPushV,           // push variable a
+    kFastPushK,           // push constant a
+    kFastPushVV,          // push variable a, then variable b
+    kFastPushVK,          // push variable a, then constant b
+    kFastPushKV,          // push constant a, then variable b
+    kFastPushKK,          // push constant a, then constant b
+    kFastStore,           // pop into variable c
+    kFastMoveV,           // variable c = variable a (fetch and store)
+    kFastMoveK,           // variable c = constant a (constant and store)
+    kFastChop,            // drop the top
+    kFastChopReturn,      // drop the top, then return
+    kFastChopFrameData,   // drop the top, then open a frame and reserve c cells
+    kFastJump,            // go to jump
+    kFastPopJumpFalse,    // pop a boolean; go to jump when it is False
+    kFastFrame,           // open a frame
+    kFastFrameData,       // open a frame and reserve c cells
+    kFastData,            // reserve c cells
+    kFastCall,            // call jump (return address b); reserve c cells there when c >= 0
+    kFastReturn,          // return
+    kFastBuiltin,         // clng, cstr or rnd (id x)
+    kFastUnary,           // unary operator x on the top
+    kFastEnd,             // the run stops
+    kFastBin,             // first binary-operator handler
+};
+
+// Where a binary operator's operand comes from: the stack, a variable (global or
+// local), a constant of the pool, or an integer constant held in the entry itself.
+enum eFastSrc : int { kSrcStack = 0, kSrcVar = 1, kSrcConst = 2, kSrcImm = 3 };
+// Where its result goes: pushed, stored into a variable, or taken by a conditional
+// jump.
+enum eFastDst : int { kDstPush = 0, kDstStore = 1, kDstJumpFalse = 2 };
+// Operator families with a handler of their own; kBinAny runs operator x.
+enum eFastBin : int {
+    kBinAdd, kBinSub, kBinMul, kBinDiv, kBinMod, kBinIntDiv,
+    kBinLt, kBinLe, kBinGt, kBinGe, kBinEq, kBinNe, kBinAnd, kBinOr, kBinAny,
+    kFastBinCount
+};
+
+// The operand pairs that have handlers; others are not fused.
+inline constexpr int kFastPairs[][2] = {{kSrcStack, kSrcStack}, {kSrcStack, kSrcVar}, {kSrcStack, kSrcConst},
+                                        {kSrcStack, kSrcImm},   {kSrcVar, kSrcVar},     {kSrcVar, kSrcConst},
+                                        {kSrcVar, kSrcImm},     {kSrcConst, kSrcVar},   {kSrcImm, kSrcVar}};
+inline constexpr int kFastPairCount = sizeof kFastPairs / sizeof kFastPairs[0];
+
+constexpr int FastPairIndex(int k1, int k2) {
+    for (int i = 0; i < kFastPairCount; ++i)
+        if (kFastPairs[i][0] == k1 && kFastPairs[i][1] == k2) return i;
+    return -1;
+}
+
+constexpr std::uint16_t FastBinId(int iBin, int iPair, int iDst) {
+    return static_cast<std::uint16_t>(kFastBin + (iBin * 3 + iDst) * kFastPairCount + iPair);
+}
+
+inline constexpr int kFastOpCount = kFastBin + kFastBinCount * 3 * kFastPairCount;
+
+// One entry. Targets and constants are pointers, so that the loop needs no base
+// registers for them; variable offsets are never negative (a negative one is left
+// to the stepper).
+struct tFast {
+    const tFast* next = nullptr;  // the entry after the sequence
+    const tFast* jump = nullptr;  // jump or call target
+    const Value* ka = nullptr;    // left constant operand
+    const Value* kb = nullptr;    // right constant operand
+    std::int32_t a = 0;           // left variable offset
+    std::int32_t b = 0;           // right variable offset; the return address of a call
+    std::int32_t c = 0;           // destination variable offset; a count of cells
+    std::int32_t imm = 0;         // the integer constant of an immediate operand
+    std::int32_t row = 0;         // row of the last row mark among the instructions
+    std::uint16_t op = kFastSlow;
+    std::uint8_t cnt = 1;         // store instructions this entry stands for
+    std::uint8_t x = 0;           // operator code, built-in id
+    std::uint8_t hasRow = 0;      // a row mark is among them
+    std::uint8_t la = 0;          // the left variable is a local
+    std::uint8_t lb = 0;          // the right variable is a local
+    std::uint8_t lc = 0;          // the destination is a local
+};
+
+class cFastCode {
+public:
+    // Translates oCode; entries past the store's room are slow, so that running off
+    // its end reaches the stepper, which reports the read outside the store.
+    explicit cFastCode(const cByteCode& oCode);
+    cFastCode(const cFastCode&) = delete;
+    cFastCode& operator=(const cFastCode&) = delete;
+
+    const tFast* Code() const noexcept { return mvCode.data(); }
+    // Highest address with an entry of its own (the store's room).
+    std::int32_t MaxPC() const noexcept { return mlMaxPC; }
+    const tFast& At(std::int32_t lAddr) const { return mvCode.at(static_cast<std::size_t>(lAddr)); }
+
+private:
+    std::vector<tFast> mvCode;
+    std::vector<Value> mvPool;
+    std::int32_t mlMaxPC = 0;
+};
+
+}  // namespace nbx
