@@ -153,10 +153,9 @@ std::vector<std::string> cMachineWatch::AddrNames() const {
         if (lIdx >= 0 && lIdx < lCount) tNames[static_cast<std::size_t>(lIdx)] = std::move(sName);
     };
     for (const tFrame& oFrame : mtFrames) {
-        const std::string sOf = oFrame.oProc ? " of " + oFrame.oProc->sName : std::string();
         name(oFrame.lAddrBase, "caller's BP");
-        name(oFrame.lAddrBase + 1, "frame base" + sOf);
-        if (oFrame.bActive) name(oFrame.lAddrBase + 2, "return address");
+        name(oFrame.lAddrBase + 1, oFrame.oProc ? oFrame.oProc->sName + " frame" : std::string("new frame"));
+        if (oFrame.bActive) name(oFrame.lAddrBase + 2, "return addr");
     }
     return tNames;
 }

@@ -26,7 +26,7 @@ void cStackCellDelegate::paint(QPainter* oPainter, const QStyleOptionViewItem& o
     oPainter->setFont(oItem.font);
     const QString sName = oIndex.data(kRoleCellName).toString();
     if (!sName.isEmpty()) {
-        const QRect oName(oRect.left() + 2, oRect.top(), miNameWidth - 8, oRect.height());
+        const QRect oName(oRect.left() + 1, oRect.top(), miNameWidth - 6, oRect.height());
         oPainter->setPen(bSelected ? cText : mcName);
         oPainter->drawText(oName, Qt::AlignRight | Qt::AlignVCenter,
                            oItem.fontMetrics.elidedText(sName, Qt::ElideRight, oName.width()));

@@ -483,7 +483,9 @@ void frmDebug::FillStack(QListWidget* oList, cStackCellDelegate* oDelegate, cons
                          std::int32_t lMarkTo, std::int32_t lBold) {
     cQtListBox oBox(oList);
     oStack.Output(oBox);
-    const QFontMetrics oMetrics(oList->font());
+    QFont oBoldFont = oList->font();
+    oBoldFont.setBold(true);
+    const QFontMetrics oMetrics(oBoldFont);
     int iWidest = 0;
     for (int i = 0; i < oList->count(); ++i) {
         QListWidgetItem* oItem = oList->item(i);
@@ -500,15 +502,11 @@ void frmDebug::FillStack(QListWidget* oList, cStackCellDelegate* oDelegate, cons
             iWidest = std::max(iWidest, oMetrics.horizontalAdvance(sName));
         }
         if (i >= lMarkFrom && i < lMarkTo) oItem->setBackground(moScheme.cFrame);
-        if (i == lBold) {
-            QFont oFont = oList->font();
-            oFont.setBold(true);
-            oItem->setFont(oFont);
-        }
+        if (i == lBold) oItem->setFont(oBoldFont);
     }
-    // The names come first, in a column that leaves the listing room to show.
-    const int iLimit = oList->viewport()->width() * 11 / 20;
-    oDelegate->SetNameWidth(iWidest == 0 ? 0 : std::min(iWidest + 12, std::max(iLimit, 40)));
+    // The names come first, in a column that leaves the listing some room.
+    const int iLimit = std::max(oList->viewport()->width() * 3 / 5, 40);
+    oDelegate->SetNameWidth(iWidest == 0 ? 0 : std::min(iWidest + 10, iLimit));
     oDelegate->SetNameColour(moScheme.cKeyword);
     oList->doItemsLayout();
     oList->viewport()->update();

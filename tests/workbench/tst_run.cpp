@@ -8,7 +8,9 @@
 #include "compiler/cProgram.h"
 #include "grammar/GrammarParser.h"
 #include "vm/cVirtualMachine.h"
+#include "workbench/cCodeEditor.h"
 #include "workbench/cQtHost.h"
+#include "workbench/cStackCellDelegate.h"
 #include "workbench/frmDebug.h"
 #include "workbench/frmNimbraComp.h"
 
@@ -376,6 +378,29 @@ private slots:
         const QDir oShots(QStringLiteral(NBX_SCREENSHOT_DIR));
         QVERIFY(oWindow->grab().save(oShots.filePath("main-window.png")));
         QVERIFY(oDebug->grab().save(oShots.filePath("execution-window.png")));
+
+        // Stepping through a call: a breakpoint in Square's body, the second call
+        // reached, a few instructions into it.
+        cCodeEditor* oEditor = oWindow->Editor();
+        const int iBody = oEditor->document()->find(QStringLiteral("Square = n * n")).blockNumber() + 1;
+        QVERIFY(iBody > 1);
+        oEditor->ToggleBreakpoint(iBody);
+        oWindow->DebugRun();
+        oWindow->DebugContinue();
+        for (int i = 0; i < 3; ++i) oWindow->DebugStepInstruction();
+        QVERIFY(moDialogs->tBoxes.empty());
+        QVERIFY(oDebug->IsWatching());
+        QCOMPARE(oEditor->ExecutionLine(), iBody);
+        QStringList tNames;
+        const QListWidget* oVar = List(oDebug, "lstVar");
+        for (int i = 0; i < oVar->count(); ++i) tNames << oVar->item(i)->data(kRoleCellName).toString();
+        QVERIFY2(tNames.contains(QStringLiteral("n = 2")), qPrintable(tNames.join('|')));
+        oEditor->GoToLine(iBody);
+        oDebug->resize(760, 520);
+        oWindow->resize(640, 560);
+        QCoreApplication::processEvents();
+        QVERIFY(oWindow->grab().save(oShots.filePath("main-window-stepping.png")));
+        QVERIFY(oDebug->grab().save(oShots.filePath("execution-window-stepping.png")));
     }
 };
 
