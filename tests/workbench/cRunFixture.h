@@ -1,0 +1,84 @@
+#pragma once
+// What the tests that compile and run programs in the workbench share: a program
+// folder with the build's grammar tables and resource library, the scripted
+// dialogs, the one engine instance, a main window on them, and readers for the
+// windows' lists.
+
+#include "cProgramFolder.h"
+#include "cScriptedDialogs.h"
+#include "common/Host.h"
+#include "compiler/cProgram.h"
+#include "grammar/GrammarParser.h"
+#include "workbench/cQtHost.h"
+#include "workbench/frmDebug.h"
+#include "workbench/frmNimbraComp.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace nbx::test {
+
+inline QStringList Items(const QListWidget* oList) {
+    QStringList tItems;
+    for (int i = 0; i < oList->count(); ++i) tItems << oList->item(i)->text();
+    return tItems;
+}
+
+inline QStringList Lines(const LineList& oList) {
+    QStringList tLines;
+    for (const std::string& sLine : oList.Lines()) tLines << QString::fromStdString(sLine);
+    return tLines;
+}
+
+// The address a bytecode listing line begins with ("00012: ...").
+inline int ListedAddress(const QString& sLine) { return sLine.left(5).toInt(); }
+
+struct cRunFixture {
+    std::unique_ptr<cScriptedDialogs> moDialogs;
+    std::unique_ptr<cQtHost> moEngineHost;
+    std::unique_ptr<GrammarParser> moParser;
+    std::unique_ptr<cProgramFolder> moFolder;
+
+    void Init() {
+        moDialogs = std::make_unique<cScriptedDialogs>();
+        moEngineHost = std::make_unique<cQtHost>(*moDialogs, nullptr);
+        moParser = std::make_unique<GrammarParser>(moEngineHost.get());
+        moFolder = std::make_unique<cProgramFolder>();
+        moFolder->CopyRuntimeData();
+        moFolder->Write("start.txt", "");
+        QVERIFY(moParser->LoadCompiledGrammar(moFolder->File("nbx.cgt").toStdString()));
+    }
+
+    std::unique_ptr<frmNimbraComp> MakeWindow(QSettings* oSettings = nullptr) {
+        cWorkbenchSetup oSetup;
+        oSetup.oDialogs = moDialogs.get();
+        oSetup.oParser = moParser.get();
+        oSetup.sProgramFolder = moFolder->Path();
+        oSetup.oSettings = oSettings;
+        auto oWindow = std::make_unique<frmNimbraComp>(oSetup);
+        oWindow->show();
+        return oWindow;
+    }
+
+    // Loads the program from a file, so the text counts as unchanged.
+    void Load(frmNimbraComp& oWindow, const QByteArray& sProgram) {
+        moFolder->Write("prog.vb", sProgram);
+        QVERIFY(oWindow.LoadFile(moFolder->File("prog.vb")));
+    }
+
+    // The same program compiled apart from the window, for a reference run.
+    std::unique_ptr<cProgram> Compile(const QByteArray& sProgram) {
+        auto oProgram = std::make_unique<cProgram>(*moParser, moFolder->File("nbxres.vb").toStdString());
+        LineList oLog;
+        if (!oProgram->Compile(sProgram.toStdString(), oLog)) return nullptr;
+        return oProgram;
+    }
+};
+
+inline QListWidget* List(frmDebug* oDebug, const char* sName) { return oDebug->findChild<QListWidget*>(sName); }
+inline QString Output(frmDebug* oDebug) { return oDebug->findChild<QPlainTextEdit*>("txtOutput")->toPlainText(); }
+
+}  // namespace nbx::test

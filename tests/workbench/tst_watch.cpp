@@ -1,0 +1,456 @@
+// Watched runs in the Execution Window with the real compiler and machine:
+// stepping by instruction and by line against a reference machine, line and
+// address breakpoints, Continue, Pause, Stop, Animate, the names of the stack
+// cells, a run-time error left on screen, and the ties between source and listing.
+
+#include "cRunFixture.h"
+#include "vm/cVirtualMachine.h"
+#include "workbench/cCodeEditor.h"
+#include "workbench/cMachineWatch.h"
+#include "workbench/cStackCellDelegate.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <functional>
+
+using namespace nbx;
+using namespace nbx::test;
+
+namespace {
+
+const QByteArray kCalls =
+    "Dim total = 0\r\n"                  // 1
+    "Function Twice(n)\r\n"              // 2
+    "    Dim d\r\n"                      // 3
+    "    d = n + n\r\n"                  // 4
+    "    Twice = d\r\n"                  // 5
+    "End Function\r\n"                   // 6
+    "total = Twice(3)\r\n"               // 7
+    "print(cstr(total))\r\n";            // 8
+
+const QByteArray kLoop =
+    "Dim i = 0, s = \"\"\r\n"            // 1
+    "Function Sq(n)\r\n"                 // 2
+    "    Sq = n * n\r\n"                 // 3
+    "End Function\r\n"                   // 4
+    "While i < 4\r\n"                    // 5
+    "    i = i + 1\r\n"                  // 6
+    "    s = s & cstr(Sq(i)) & \" \"\r\n"  // 7
+    "Wend\r\n"                           // 8
+    "print(s)\r\n";                      // 9
+
+// A Function's own name stands for its result inside it, so recursion goes
+// through a Sub's call statement.
+const QByteArray kRecursion =
+    "Dim product = 1\r\n"                 // 1
+    "Sub Down(ByVal n)\r\n"               // 2
+    "    Dim doubled\r\n"                 // 3
+    "    doubled = n + n\r\n"             // 4
+    "    If n > 1 Then\r\n"               // 5
+    "        product = product * n\r\n"   // 6
+    "        Down(n - 1)\r\n"             // 7
+    "    Else\r\n"                        // 8
+    "        print(cstr(product))\r\n"    // 9
+    "    End If\r\n"                      // 10
+    "End Sub\r\n"                         // 11
+    "Down(3)\r\n";                        // 12
+
+const QByteArray kBadCall =
+    "Dim a = 1\r\n"                      // 1
+    "Function Bad(x)\r\n"                // 2
+    "    Bad = x + \"s\"\r\n"            // 3
+    "End Function\r\n"                   // 4
+    "print(\"before\")\r\n"              // 5
+    "a = Bad(a)\r\n";                    // 6
+
+const QByteArray kEndless = "Dim i = 0\r\nWhile True\r\n    i = i + 1\r\nWend\r\n";
+
+QStringList CellNames(const QListWidget* oList) {
+    QStringList tNames;
+    for (int i = 0; i < oList->count(); ++i) tNames << oList->item(i)->data(kRoleCellName).toString();
+    return tNames;
+}
+
+// The address of the first row mark of row lRow in a listing.
+int RowMarkAddress(const QStringList& tListing, int lRow) {
+    for (const QString& sLine : tListing)
+        if (sLine.endsWith(QStringLiteral(": IROW row:%1").arg(lRow))) return ListedAddress(sLine);
+    return -1;
+}
+
+// Per listing line its row, read from the row marks (row 1 before the first).
+QList<int> RowsOfListing(const QStringList& tListing) {
+    QList<int> tRows;
+    int iRow = 1;
+    for (const QString& sLine : tListing) {
+        const qsizetype iAt = sLine.indexOf(QLatin1String(": IROW row:"));
+        if (iAt >= 0) iRow = sLine.mid(iAt + 11).toInt();
+        tRows << iRow;
+    }
+    return tRows;
+}
+
+}  // namespace
+
+class tst_watch : public QObject, private cRunFixture {
+    Q_OBJECT
+
+    // Carries out fnAction once, from inside the next run of the Execution Window.
+    void WhenRunning(frmNimbraComp& oWindow, std::function<void()> fnAction) {
+        auto* oTimer = new QTimer(this);
+        oTimer->setInterval(10);
+        connect(oTimer, &QTimer::timeout, this, [oTimer, &oWindow, fnAction] {
+            if (oWindow.DebugWindow() == nullptr || !oWindow.DebugWindow()->IsRunning()) return;
+            oTimer->stop();
+            oTimer->deleteLater();
+            fnAction();
+        });
+        oTimer->start();
+    }
+    static int SelectedAddress(frmDebug* oDebug) {
+        const QListWidgetItem* oItem = List(oDebug, "lstByteCode")->currentItem();
+        return oItem ? ListedAddress(oItem->text()) : -1;
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() { Init(); }
+
+    // Every step moves the listing's selection to the machine's program counter
+    // and shows the stacks exactly as a machine stepped alongside has them.
+    void stepInstructionFollowsTheMachine() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kCalls);
+        oWindow->DebugStepInstruction();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(oDebug && oDebug->IsWatching());
+        QCOMPARE(Output(oDebug), QString());
+
+        auto oProgram = Compile(kCalls);
+        QVERIFY(oProgram);
+        cVirtualMachine oRef;
+        TextBuffer oOut;
+        oRef.StepExecute(*oProgram->GetByteCode(), oOut);
+        int iSteps = 0;
+        int iDeepest = 0;
+        for (bool bGoesOn = true; bGoesOn; ++iSteps) {
+            LineList oVar, oAddr;
+            oRef.GetStackVar().Output(oVar);
+            oRef.GetStackAddr().Output(oAddr);
+            QCOMPARE(SelectedAddress(oDebug), oRef.GetPC());
+            QCOMPARE(Items(List(oDebug, "lstVar")), Lines(oVar));
+            QCOMPARE(Items(List(oDebug, "lstAddr")), Lines(oAddr));
+            QCOMPARE(oDebug->findChild<QLabel*>("lblRegisters")->text(),
+                     QStringLiteral("PC %1  BP %2  Row %3").arg(oRef.GetPC()).arg(oRef.GetBP()).arg(oRef.GetRow()));
+            iDeepest = std::max(iDeepest, oRef.GetBP());
+            bGoesOn = oRef.ExecuteNextIstro();
+            oWindow->DebugStepInstruction();
+        }
+        QVERIFY(iDeepest > 0);  // the run went through the call
+        QCOMPARE(iSteps, static_cast<int>(oDebug->Watch()->Steps()));
+        QVERIFY(oDebug->Watch()->HasEnded());
+        QVERIFY(!oDebug->IsWatching());
+        QCOMPARE(Output(oDebug), QStringLiteral("6\n"));
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 0);
+        QVERIFY(moDialogs->tBoxes.empty());
+    }
+
+    // Step line stops where the row marks change the row: into the call at its
+    // entry (which carries the row of End Function), through the body and back.
+    void stepLineFollowsTheRows() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kCalls);
+        oWindow->DebugStepLine();
+        QList<int> tRows{oWindow->Editor()->ExecutionLine()};
+        while (oWindow->DebugWindow()->IsWatching() && tRows.size() < 50) {
+            oWindow->DebugStepLine();
+            tRows << oWindow->Editor()->ExecutionLine();
+        }
+        QCOMPARE(tRows, (QList<int>{1, 6, 7, 6, 4, 5, 6, 7, 8, 1, 0}));
+        QCOMPARE(Output(oWindow->DebugWindow()), QStringLiteral("6\n"));
+    }
+
+    void lineBreakpointStopsAtTheRowsFirstInstruction_data() {
+        QTest::addColumn<int>("iLine");
+        QTest::addColumn<QString>("sProcedure");
+        QTest::newRow("inside the procedure") << 4 << "Twice";
+        QTest::newRow("main code") << 8 << "";
+    }
+    void lineBreakpointStopsAtTheRowsFirstInstruction() {
+        QFETCH(int, iLine);
+        QFETCH(QString, sProcedure);
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kCalls);
+        oWindow->Editor()->GoToLine(iLine);
+        oWindow->findChild<QAction*>("mnuToggleBreakpoint")->trigger();
+        QCOMPARE(oWindow->Editor()->Breakpoints(), (std::set<std::int32_t>{iLine}));
+        oWindow->findChild<QAction*>("mnuRun")->trigger();
+
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(oDebug->IsWatching());
+        const QStringList tListing = Items(List(oDebug, "lstByteCode"));
+        QCOMPARE(oDebug->Watch()->Machine().GetPC(), RowMarkAddress(tListing, iLine));
+        QCOMPARE(SelectedAddress(oDebug), RowMarkAddress(tListing, iLine));
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), iLine);
+        QCOMPARE(Output(oDebug), QString());
+        const cMachineWatch::tFrame* oFrame = oDebug->Watch()->CurrentFrame();
+        QCOMPARE(oFrame && oFrame->oProc ? QString::fromStdString(oFrame->oProc->sName) : QString(), sProcedure);
+        QCOMPARE(Log(*oWindow), QStringList{"Compilation was ok!"});
+        // Continue runs to the end: no second stop on that row.
+        oWindow->DebugContinue();
+        QVERIFY(!oDebug->IsWatching());
+        QCOMPARE(Output(oDebug), QStringLiteral("6\n"));
+    }
+
+    // A breakpoint in a loop stops once per pass; Continue from the last stop ends
+    // with the output and stacks of a plain run.
+    void continueFromABreakpointEndsAsRunDoes() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kLoop);
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(!oDebug->IsWatching());
+        const QString sOutput = Output(oDebug);
+        const QStringList tVar = Items(List(oDebug, "lstVar"));
+        QCOMPARE(sOutput, QStringLiteral("1 4 9 16 \n"));
+
+        oWindow->Editor()->ToggleBreakpoint(3);
+        oWindow->DebugRun();
+        QStringList tSeen;
+        while (oDebug->IsWatching()) {
+            QCOMPARE(oWindow->Editor()->ExecutionLine(), 3);
+            tSeen << CellNames(List(oDebug, "lstVar")).filter(QStringLiteral("n = "));
+            oWindow->DebugContinue();
+        }
+        QCOMPARE(tSeen, (QStringList{"n = 1", "n = 2", "n = 3", "n = 4"}));
+        QCOMPARE(Output(oDebug), sOutput);
+        QCOMPARE(Items(List(oDebug, "lstVar")), tVar);
+        QCOMPARE(List(oDebug, "lstAddr")->count(), 0);
+        QVERIFY(moDialogs->tBoxes.empty());
+    }
+
+    // Three frames of a recursion: each carries the result cell and the parameter
+    // of its own call; the innermost is marked as the current frame.
+    void namesOfARecursionsFrames() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kRecursion);
+        oWindow->Editor()->ToggleBreakpoint(9);
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(oDebug->IsWatching());
+        const QListWidget* lstVar = List(oDebug, "lstVar");
+        const QListWidget* lstAddr = List(oDebug, "lstAddr");
+        const QStringList tNames = CellNames(lstVar);
+        QCOMPARE(tNames, (QStringList{"product = 6", "Down = 0", "n = 3", "doubled = 6", "Down = 0", "n = 2",
+                                      "doubled = 4", "Down = 0", "n = 1", "doubled = 2"}));
+        QStringList tFrames;
+        for (int i = 0; i < 3; ++i) tFrames << "caller's BP" << "Down frame" << "return addr";
+        QCOMPARE(CellNames(lstAddr), tFrames);
+        // Each frame's base on the address stack is where its result cell lies.
+        const cStack& oAddr = oDebug->Watch()->Machine().GetStackAddr();
+        QList<int> tBases;
+        for (int i = 1; i < oAddr.Count(); i += 3) tBases << oAddr.Element(i).vValue.AsInt32();
+        QCOMPARE(tBases, (QList<int>{1, 4, 7}));
+        // The innermost frame, from the base pointer up, is marked; the base cell is bold.
+        const int iBP = oDebug->Watch()->Machine().GetBP();
+        QCOMPARE(iBP, 7);
+        for (int i = 0; i < lstVar->count(); ++i) {
+            QCOMPARE(lstVar->item(i)->background().style() != Qt::NoBrush, i >= iBP);
+            QCOMPARE(lstVar->item(i)->font().bold(), i == iBP);
+        }
+        for (int i = 0; i < lstAddr->count(); ++i)
+            QCOMPARE(lstAddr->item(i)->background().style() != Qt::NoBrush, i >= 6);
+        // Back out of the frames, the names go with them.
+        oWindow->DebugContinue();
+        QCOMPARE(Output(oDebug), QStringLiteral("6\n"));
+        QCOMPARE(CellNames(lstVar), QStringList{"product = 6"});
+        QCOMPARE(lstAddr->count(), 0);
+    }
+
+    // A run-time error leaves the run as it stood: stacks, registers, the failing
+    // instruction; the box says what the plain run would say.
+    void runTimeErrorStaysOnScreen() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kBadCall);
+        oWindow->DebugContinue();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
+        QCOMPARE(moDialogs->tBoxes[0].sText, QStringLiteral("Runtime Error: (1) Type Mismatch Line: 3"));
+        QCOMPARE(moDialogs->tBoxes[0].eIconKind, eIcon::Error);
+
+        auto oProgram = Compile(kBadCall);
+        cVirtualMachine oRef;
+        TextBuffer oOut;
+        oRef.StepExecute(*oProgram->GetByteCode(), oOut);
+        QVERIFY_THROWS_EXCEPTION(cError, [&] { while (oRef.ExecuteNextIstro()) {} }());
+        LineList oVar, oAddr;
+        oRef.GetStackVar().Output(oVar);
+        oRef.GetStackAddr().Output(oAddr);
+        QCOMPARE(Items(List(oDebug, "lstVar")), Lines(oVar));
+        QCOMPARE(Items(List(oDebug, "lstAddr")), Lines(oAddr));
+        QCOMPARE(SelectedAddress(oDebug), oRef.GetPC());
+        QVERIFY(List(oDebug, "lstByteCode")->currentItem()->text().contains(QLatin1String("IBINOP")));
+        QCOMPARE(CellNames(List(oDebug, "lstVar")).filter(QStringLiteral("x = ")), QStringList{"x = 1"});
+        QCOMPARE(Output(oDebug), QStringLiteral("before\n"));
+        QCOMPARE(oWindow->Editor()->ErrorLine(), 3);
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 3);
+        QVERIFY(!oDebug->IsWatching());
+        QVERIFY(!oDebug->findChild<QPushButton*>("btnStop")->isEnabled());
+
+        // The next step starts the program anew.
+        oWindow->DebugStepInstruction();
+        QVERIFY(oDebug->IsWatching());
+        QCOMPARE(oDebug->Watch()->Machine().GetPC(), 0);
+        QCOMPARE(Output(oDebug), QString());
+        QCOMPARE(oWindow->Editor()->ErrorLine(), 0);  // the new compilation cleared the mark
+    }
+
+    // A plain run marks the error's line in the editor too, and otherwise keeps
+    // its behaviour: the stack lists are not refreshed.
+    void plainRunMarksTheErrorLine() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kBadCall);
+        oWindow->DebugRun();
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
+        QCOMPARE(oWindow->Editor()->ErrorLine(), 3);
+        QCOMPARE(List(oWindow->DebugWindow(), "lstVar")->count(), 0);
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 0);
+    }
+
+    void pauseAndStopAWatchedRun() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kEndless);
+        bool bPauseEnabled = false;
+        WhenRunning(*oWindow, [&] {
+            bPauseEnabled = oWindow->findChild<QAction*>("mnuPause")->isEnabled();
+            QVERIFY(!oWindow->DebugWindow()->findChild<QPushButton*>("btnRun")->isEnabled());
+            oWindow->findChild<QAction*>("mnuPause")->trigger();
+        });
+        oWindow->DebugContinue();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(bPauseEnabled);
+        QVERIFY(oDebug->IsWatching());
+        QVERIFY(!oDebug->IsRunning());
+        QVERIFY(oDebug->Watch()->Steps() > cMachineWatch::kCheckEvery);
+        QVERIFY(moDialogs->tBoxes.empty());
+        QVERIFY(oDebug->findChild<QPushButton*>("btnStop")->isEnabled());
+        // It goes on from where it paused.
+        const std::int64_t lSteps = oDebug->Watch()->Steps();
+        oWindow->DebugStepInstruction();
+        QCOMPARE(oDebug->Watch()->Steps(), lSteps + 1);
+
+        WhenRunning(*oWindow, [&] { QTest::mouseClick(oDebug->findChild<QPushButton*>("btnStop"), Qt::LeftButton); });
+        oWindow->DebugContinue();
+        QVERIFY(!oDebug->IsWatching());
+        QVERIFY(oDebug->Watch() == nullptr);
+        QVERIFY(moDialogs->tBoxes.empty());  // a stop is no error
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 0);
+        QVERIFY(!oDebug->findChild<QPushButton*>("btnStop")->isEnabled());
+
+        // Closing the window ends a watched run that is going on.
+        WhenRunning(*oWindow, [&] { oDebug->close(); });
+        oWindow->DebugContinue();
+        QVERIFY(!oDebug->isVisible());
+        QVERIFY(!oDebug->IsWatching());
+    }
+
+    void animateRunsToTheEndOrToABreakpoint() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kCalls);
+        oWindow->DebugAnimate();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        oDebug->SetSpeed(frmDebug::kMaxSpeed);
+        QVERIFY(oDebug->IsAnimating());
+        QVERIFY(oDebug->AnimationInterval() < 10);
+        QTRY_VERIFY_WITH_TIMEOUT(!oDebug->IsWatching(), 20000);
+        QVERIFY(!oDebug->IsAnimating());
+        QCOMPARE(Output(oDebug), QStringLiteral("6\n"));
+
+        oWindow->Editor()->ToggleBreakpoint(5);
+        oWindow->DebugAnimate();
+        QTRY_VERIFY_WITH_TIMEOUT(!oDebug->IsAnimating(), 20000);
+        QVERIFY(oDebug->IsWatching());
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 5);
+
+        // Pause stops an animation; slow speeds step slowly.
+        oDebug->SetSpeed(frmDebug::kMinSpeed);
+        QCOMPARE(oDebug->AnimationInterval(), 1000);
+        oWindow->DebugAnimate();
+        QVERIFY(oDebug->IsAnimating());
+        oWindow->DebugPause();
+        QVERIFY(!oDebug->IsAnimating());
+        QVERIFY(oDebug->IsWatching());
+    }
+
+    void addressBreakpoints() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kCalls);
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QListWidget* lstByteCode = List(oDebug, "lstByteCode");
+        const QStringList tListing = Items(lstByteCode);
+        const int iLine = static_cast<int>(tListing.indexOf(QRegularExpression(QStringLiteral(".*IRETURN$"))));
+        QVERIFY(iLine > 0);
+        const int iReturn = ListedAddress(tListing[iLine]);
+        // F9 on the selected instruction.
+        lstByteCode->setCurrentRow(iLine);
+        lstByteCode->setFocus();
+        QApplication::setActiveWindow(oDebug);
+        QTest::keyClick(lstByteCode, Qt::Key_F9);
+        QCOMPARE(oDebug->AddressBreakpoints(), (std::set<std::int32_t>{iReturn}));
+        QVERIFY(!lstByteCode->item(iLine)->icon().isNull());
+        // Only the start of an instruction takes one.
+        QVERIFY(!oDebug->ToggleAddressBreakpoint(ListedAddress(tListing[1]) + 1));
+        QVERIFY(!oDebug->ToggleAddressBreakpoint(100000));
+
+        QTest::mouseClick(oDebug->findChild<QPushButton*>("btnRun"), Qt::LeftButton);
+        QVERIFY(oDebug->IsWatching());
+        QCOMPARE(oDebug->Watch()->Machine().GetPC(), iReturn);
+        QCOMPARE(CellNames(List(oDebug, "lstVar")).filter(QStringLiteral("d = ")), QStringList{"d = 6"});
+        oDebug->Continue();
+        QVERIFY(!oDebug->IsWatching());
+
+        // A new compilation drops them with the program they belonged to.
+        oWindow->DebugRun();
+        QVERIFY(oDebug->AddressBreakpoints().empty());
+        QVERIFY(!oDebug->IsWatching());
+        QVERIFY(lstByteCode->item(iLine)->icon().isNull());
+    }
+
+    // Selecting an instruction marks its line; moving the caret selects the
+    // instructions of the caret's line.
+    void sourceAndListingAreTied() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kCalls);
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QListWidget* lstByteCode = List(oDebug, "lstByteCode");
+        const QStringList tListing = Items(lstByteCode);
+        const QList<int> tRows = RowsOfListing(tListing);
+        for (const int iLine : {2, 9, 17}) {
+            lstByteCode->scrollToItem(lstByteCode->item(iLine));
+            QTest::mouseClick(lstByteCode->viewport(), Qt::LeftButton, {},
+                              lstByteCode->visualItemRect(lstByteCode->item(iLine)).center());
+            QCOMPARE(oWindow->Editor()->TiedLine(), tRows[iLine]);
+        }
+        for (const int iRow : {4, 7, 8, 3}) {
+            oWindow->Editor()->GoToLine(iRow);
+            QList<int> tSelected;
+            for (const QListWidgetItem* oItem : lstByteCode->selectedItems()) tSelected << lstByteCode->row(oItem);
+            std::sort(tSelected.begin(), tSelected.end());
+            QList<int> tExpected;
+            for (int i = 0; i < tRows.size(); ++i)
+                if (tRows[i] == iRow) tExpected << i;
+            QCOMPARE(tSelected, tExpected);
+            QCOMPARE(tExpected.isEmpty(), iRow == 3);  // "Dim d" makes no code
+        }
+    }
+
+private:
+    static QStringList Log(frmNimbraComp& oWindow) { return Items(oWindow.findChild<QListWidget*>("lstLog")); }
+};
+
+QTEST_MAIN(tst_watch)
+#include "tst_watch.moc"
