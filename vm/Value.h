@@ -120,6 +120,13 @@ public:
         mBits = std::bit_cast<std::uint64_t>(dValue);
         mTag = lTag;
     }
+    // A copy of o (Tag included) into a Value that holds no string.
+    void OverwriteFrom(const Value& o) noexcept {
+        o.AddRef();
+        mBits = o.mBits;
+        mTag = o.mTag;
+        mKind = o.mKind;
+    }
     // The 16-bit integer 0 with type code 0: a cell just reserved.
     void OverwriteZero() noexcept {
         mKind = eValueKind::Int16;

@@ -86,6 +86,7 @@ inline constexpr int kFastOpCount = kFastBin + kFastBinCount * 3 * kFastPairCoun
 // registers for them; variable offsets are never negative (a negative one is left
 // to the stepper).
 struct tFast {
+    const void* handler = nullptr;  // where the loop runs it (set by the loop itself)
     const tFast* next = nullptr;  // the entry after the sequence
     const tFast* jump = nullptr;  // jump or call target
     const Value* ka = nullptr;    // left constant operand
@@ -113,6 +114,10 @@ public:
     cFastCode& operator=(const cFastCode&) = delete;
 
     const tFast* Code() const noexcept { return mvCode.data(); }
+    // Gives every entry the handler kHandlers[op].
+    void SetHandlers(const void* const* kHandlers) noexcept {
+        for (tFast& f : mvCode) f.handler = kHandlers[f.op];
+    }
     // Highest address with an entry of its own (the store's room).
     std::int32_t MaxPC() const noexcept { return mlMaxPC; }
     const tFast& At(std::int32_t lAddr) const { return mvCode.at(static_cast<std::size_t>(lAddr)); }

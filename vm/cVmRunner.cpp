@@ -453,7 +453,7 @@ std::uint32_t cVmRunner::Checkpoint(cVirtualMachine& vm, tClock& k) {
 }
 
 void cVmRunner::Run(cVirtualMachine& vm) {
-    const cFastCode oFast(*vm.moByteCode);
+    cFastCode oFast(*vm.moByteCode);
     const tFast* const code = oFast.Code();
     const std::uint32_t lMaxPC = static_cast<std::uint32_t>(oFast.MaxPC());
 
@@ -513,7 +513,7 @@ void cVmRunner::Run(cVirtualMachine& vm) {
     do {                                    \
         if (ip->cnt > fuel) goto refuel;    \
         fuel -= ip->cnt;                    \
-        goto* kLabels[ip->op];              \
+        goto* ip->handler;                  \
     } while (0)
 #define BIN_LABEL(b, k1, k2, d) L_B_##b##_##k1##_##k2##_##d:
 #define BIN_ADDRESS(b, k1, k2, d) &&L_B_##b##_##k1##_##k2##_##d,
@@ -557,7 +557,8 @@ void cVmRunner::Run(cVirtualMachine& vm) {
     }
 
 #if NBX_THREADED
-    static void* const kLabels[kFastOpCount] = {FAST_OPS(FAST_ADDRESS) BIN_ALL(BIN_ADDRESS)};
+    static const void* const kLabels[kFastOpCount] = {FAST_OPS(FAST_ADDRESS) BIN_ALL(BIN_ADDRESS)};
+    oFast.SetHandlers(kLabels);
 #endif
 
     // Nothing in the loop throws except after NBX_SYNC(): the stepper and the checks.
@@ -576,43 +577,43 @@ void cVmRunner::Run(cVirtualMachine& vm) {
             OP(kFastPushV) {
                 const Value* p = Var(ip->a, ip->la, vBase, fp);
                 if (p > sp || sp >= vEnd) BAIL();
-                *++sp = *p;
+                (++sp)->OverwriteFrom(*p);
                 FINISH(ip->next);
             }
             OP(kFastPushK) {
                 if (sp >= vEnd) BAIL();
-                *++sp = *ip->ka;
+                (++sp)->OverwriteFrom(*ip->ka);
                 FINISH(ip->next);
             }
             OP(kFastPushVV) {
                 const Value* p1 = Var(ip->a, ip->la, vBase, fp);
                 const Value* p2 = Var(ip->b, ip->lb, vBase, fp);
                 if (p1 > sp || p2 > sp || vEnd - sp < 2) BAIL();
-                sp[1] = *p1;
-                sp[2] = *p2;
+                sp[1].OverwriteFrom(*p1);
+                sp[2].OverwriteFrom(*p2);
                 sp += 2;
                 FINISH(ip->next);
             }
             OP(kFastPushVK) {
                 const Value* p1 = Var(ip->a, ip->la, vBase, fp);
                 if (p1 > sp || vEnd - sp < 2) BAIL();
-                sp[1] = *p1;
-                sp[2] = *ip->kb;
+                sp[1].OverwriteFrom(*p1);
+                sp[2].OverwriteFrom(*ip->kb);
                 sp += 2;
                 FINISH(ip->next);
             }
             OP(kFastPushKV) {
                 const Value* p2 = Var(ip->b, ip->lb, vBase, fp);
                 if (p2 > sp || vEnd - sp < 2) BAIL();
-                sp[1] = *ip->ka;
-                sp[2] = *p2;
+                sp[1].OverwriteFrom(*ip->ka);
+                sp[2].OverwriteFrom(*p2);
                 sp += 2;
                 FINISH(ip->next);
             }
             OP(kFastPushKK) {
                 if (vEnd - sp < 2) BAIL();
-                sp[1] = *ip->ka;
-                sp[2] = *ip->kb;
+                sp[1].OverwriteFrom(*ip->ka);
+                sp[2].OverwriteFrom(*ip->kb);
                 sp += 2;
                 FINISH(ip->next);
             }
