@@ -235,6 +235,7 @@ void frmDebug::ListProgram() {
     cQtListBox oByteCode(lstByteCode);
     moMap.reset();
     mlMarkedPC = -1;
+    mtMarkedLines.clear();  // the listing is made anew
     moByteCode->Output(oByteCode);
     moMap = std::make_unique<cCodeMap>(*moByteCode, cStackNames(moSymbTable).Entries());
     if (moListed != moByteCode) mtAddrBreaks.clear();
@@ -512,19 +513,26 @@ void frmDebug::FillStack(QListWidget* oList, cStackCellDelegate* oDelegate, cons
     oList->viewport()->update();
 }
 
+// Only the lines that carry a mark are touched: listings can be very long.
 void frmDebug::MarkByteCode() {
     if (!moMap) return;
-    const QColor cNone;
-    for (int i = 0; i < lstByteCode->count(); ++i) {
-        QListWidgetItem* oItem = lstByteCode->item(i);
-        const std::int32_t lAddr = moMap->AddressAt(i);
-        const bool bBreak = mtAddrBreaks.count(lAddr) != 0;
+    for (const int iLine : mtMarkedLines) {
+        if (QListWidgetItem* oItem = lstByteCode->item(iLine)) {
+            oItem->setData(Qt::DecorationRole, QVariant());
+            oItem->setData(Qt::BackgroundRole, QVariant());
+        }
+    }
+    mtMarkedLines.clear();
+    std::set<std::int32_t> tMarked = mtAddrBreaks;
+    if (mlMarkedPC >= 0) tMarked.insert(mlMarkedPC);
+    for (const std::int32_t lAddr : tMarked) {
+        const int iLine = moMap->LineOf(lAddr);
+        QListWidgetItem* oItem = lstByteCode->item(iLine);
+        if (!oItem) continue;
         const bool bPC = lAddr == mlMarkedPC;
-        const bool bHad = oItem->data(Qt::DecorationRole).isValid();
-        if (bBreak || bPC) oItem->setIcon(MarkIcon(bBreak, bPC, moScheme));
-        else if (bHad) oItem->setData(Qt::DecorationRole, QVariant());
+        oItem->setIcon(MarkIcon(mtAddrBreaks.count(lAddr) != 0, bPC, moScheme));
         if (bPC) oItem->setBackground(moScheme.cPC);
-        else if (oItem->data(Qt::BackgroundRole).isValid()) oItem->setData(Qt::BackgroundRole, QVariant());
+        mtMarkedLines.push_back(iLine);
     }
 }
 

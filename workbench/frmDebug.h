@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <vector>
 
 class QAction;
 class QLabel;
@@ -154,6 +155,7 @@ private:
     bool mbAnimFirstTick = false;
     bool mbSelecting = false;  // the window itself changes the listing's selection
     std::int32_t mlMarkedPC = -1;
+    std::vector<int> mtMarkedLines;  // listing lines that carry a mark
     cColourScheme moScheme = cColourScheme::Light();
     QTimer* moAnimTimer = nullptr;
 
