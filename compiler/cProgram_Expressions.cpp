@@ -6,6 +6,7 @@
 
 #include "common/cError.h"
 #include "compiler/cProgram.h"
+#include "compiler/modNBXParser.h"
 
 namespace nbx {
 namespace {
@@ -32,17 +33,6 @@ std::int32_t BinaryOpOfRule(std::int32_t lRule) {
         case 100: return kOpMul;
         case 101: return kOpDiv;
         default: return -1;
-    }
-}
-
-// The rules that only pass their pos 0 on to the next precedence level.
-bool IsPassRule(std::int32_t lRule) {
-    switch (lRule) {
-        case 71: case 73: case 75: case 77: case 79: case 81: case 83:
-        case 90: case 92: case 95: case 97: case 99: case 102: case 105:
-            return true;
-        default:
-            return false;
     }
 }
 
@@ -132,7 +122,7 @@ void cProgram::CompileExpression(const cReduction& oNode) {
     // loop, as they form the long chains of a deeply nested expression.
     for (;;) {
         const std::int32_t lRule = p->RuleIndex();
-        if (IsPassRule(lRule)) {
+        if (modNBXParser::IsPassRule(lRule)) {
             p = &Child(*p, 0);
         } else if (lRule == 104) {
             // Prefix +: the value of its operand, unchanged.

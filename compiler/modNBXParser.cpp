@@ -25,7 +25,39 @@ void LogSyntaxError(const GrammarParser& oParser, ListBox& lstLog) {
     lstLog.AddItem("Expecting word like: " + sWords + ".");
 }
 
+// A child whose node only hands its operand on (a pass rule) is given that
+// operand's node instead: code generation would step through it anyway, and most
+// nodes of an expression are such links, so the tree kept stays about half as
+// large. The node of the latest reduction itself stays as it is until its parent
+// comes, as the syntax error report reads its rule.
+void SkipPassNodes(const cReduction& oNode) {
+    if (!oNode.oData) return;
+    for (std::int32_t i = 0; i < oNode.oData->TokenCount(); ++i) {
+        const std::shared_ptr<Token>& oToken = oNode.oData->Tokens(i);
+        if (!oToken) continue;
+        const auto* pChild = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
+        if (!pChild) continue;
+        const auto* pPass = dynamic_cast<const cReduction*>(pChild->get());
+        if (!pPass || !IsPassRule(pPass->RuleIndex()) || !pPass->oData || pPass->oData->TokenCount() != 1) continue;
+        const std::shared_ptr<Token>& oInner = pPass->oData->Tokens(0);
+        if (!oInner) continue;
+        const auto* pOperand = std::get_if<std::shared_ptr<ParseObject>>(&oInner->Data());
+        if (!pOperand || !dynamic_cast<const cReduction*>(pOperand->get())) continue;
+        oToken->SetData(*pOperand);
+    }
+}
+
 }  // namespace
+
+bool IsPassRule(std::int32_t lRule) {
+    switch (lRule) {
+        case 71: case 73: case 75: case 77: case 79: case 81: case 83:
+        case 90: case 92: case 95: case 97: case 99: case 102: case 105:
+            return true;
+        default:
+            return false;
+    }
+}
 
 std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shared_ptr<Reduction> oReduction) {
     return std::make_shared<cReduction>(oParser.CurrentLineNumber(), oParser.CurrentColumnNumber(),
@@ -51,7 +83,9 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
         switch (oParser.Parse()) {
             case GrammarParser::MessageReduction: {
                 auto oReduction = std::dynamic_pointer_cast<Reduction>(oParser.CurrentReduction());
-                oParser.SetCurrentReduction(NewReduction(oParser, std::move(oReduction)));
+                std::shared_ptr<cReduction> oNode = NewReduction(oParser, std::move(oReduction));
+                SkipPassNodes(*oNode);
+                oParser.SetCurrentReduction(std::move(oNode));
                 break;
             }
             case GrammarParser::MessageAccept:

@@ -21,5 +21,9 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
 std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog);
 // A node for the engine's new reduction, at the engine's current position.
 std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shared_ptr<Reduction> oReduction);
+// The expression rules that only hand their one operand on to the next precedence
+// level (<Add Exp> ::= <Mod Exp> and the like). Code generation steps through them;
+// the parse front leaves them out of the tree it keeps.
+bool IsPassRule(std::int32_t lRule);
 
 }  // namespace nbx::modNBXParser
