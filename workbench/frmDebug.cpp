@@ -499,7 +499,8 @@ void frmDebug::FillStack(QListWidget* oList, cStackCellDelegate* oDelegate, cons
                 sName += QStringLiteral(" = ") + (iVal >= 0 ? sText.mid(iVal + 4) : QString());
             }
             oItem->setData(kRoleCellName, sName);
-            oItem->setToolTip(sName);
+            // The narrow list may cut the listing line; the tip shows both whole.
+            oItem->setToolTip(sName + QStringLiteral("\n") + oItem->text());
             iWidest = std::max(iWidest, oMetrics.horizontalAdvance(sName));
         }
         if (i >= lMarkFrom && i < lMarkTo) oItem->setBackground(moScheme.cFrame);

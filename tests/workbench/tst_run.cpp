@@ -395,7 +395,6 @@ private slots:
         const QListWidget* oVar = List(oDebug, "lstVar");
         for (int i = 0; i < oVar->count(); ++i) tNames << oVar->item(i)->data(kRoleCellName).toString();
         QVERIFY2(tNames.contains(QStringLiteral("n = 2")), qPrintable(tNames.join('|')));
-        oEditor->GoToLine(iBody);
         oDebug->resize(760, 520);
         oWindow->resize(640, 560);
         QCoreApplication::processEvents();
