@@ -29,9 +29,9 @@ void cReduction::DetachChildren(Reduction& oReduction, WorkList& tWork) {
 
 void cReduction::Dismantle(const std::shared_ptr<ParseObject>& oObj, WorkList& tWork) {
     if (oObj.use_count() != 1) return;
-    if (auto* pNode = dynamic_cast<cReduction*>(oObj.get())) {
+    if (auto* pNode = ParseObjectCast<cReduction>(oObj.get())) {
         if (pNode->oData && pNode->oData.use_count() == 1) DetachChildren(*pNode->oData, tWork);
-    } else if (auto* pRed = dynamic_cast<Reduction*>(oObj.get())) {
+    } else if (auto* pRed = ParseObjectCast<Reduction>(oObj.get())) {
         DetachChildren(*pRed, tWork);
     }
 }
@@ -54,7 +54,7 @@ const cReduction* cReduction::ChildNode(std::int32_t lPos) const {
     const auto& oToken = oData->Tokens(lPos);
     if (!oToken) return nullptr;
     const auto* pObj = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
-    return pObj ? dynamic_cast<const cReduction*>(pObj->get()) : nullptr;
+    return pObj ? ParseObjectCast<cReduction>(pObj->get()) : nullptr;
 }
 
 bool cReduction::ChildHasText(std::int32_t lPos) const {

@@ -1,18 +1,18 @@
 #include "compiler/modNBXParser.h"
 
 #include "common/TextFile.h"
+#include "grammar/ParsePool.h"
 
 namespace nbx::modNBXParser {
 namespace {
 
-void LogSyntaxError(const GrammarParser& oParser, ListBox& lstLog) {
+// pLastRule: the rule of the reduction the engine made last, when no token has
+// been shifted since (the engine then still reports that reduction).
+void LogSyntaxError(const GrammarParser& oParser, const Rule* pLastRule, ListBox& lstLog) {
     lstLog.AddItem("SYNTAX ERROR. Line:" + std::to_string(oParser.CurrentLineNumber()) +
                    ", Column:" + std::to_string(oParser.CurrentColumnNumber()) + ".");
 
-    // The rule of the last reduction, when the engine still reports one.
-    const auto oNode = std::dynamic_pointer_cast<cReduction>(oParser.CurrentReduction());
-    if (oNode && oNode->oData && oNode->oData->ParentRule())
-        lstLog.AddItem("Expecting expression like: " + oNode->oData->ParentRule()->Text());
+    if (pLastRule) lstLog.AddItem("Expecting expression like: " + pLastRule->Text());
 
     std::string sWords;
     for (std::int32_t i = 0; i < oParser.TokenCount(); ++i) {
@@ -25,26 +25,19 @@ void LogSyntaxError(const GrammarParser& oParser, ListBox& lstLog) {
     lstLog.AddItem("Expecting word like: " + sWords + ".");
 }
 
-// A child whose node only hands its operand on (a pass rule) is given that
-// operand's node instead: code generation would step through it anyway, and most
-// nodes of an expression are such links, so the tree kept stays about half as
-// large. The node of the latest reduction itself stays as it is until its parent
-// comes, as the syntax error report reads its rule.
-void SkipPassNodes(const cReduction& oNode) {
-    if (!oNode.oData) return;
-    for (std::int32_t i = 0; i < oNode.oData->TokenCount(); ++i) {
-        const std::shared_ptr<Token>& oToken = oNode.oData->Tokens(i);
-        if (!oToken) continue;
-        const auto* pChild = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
-        if (!pChild) continue;
-        const auto* pPass = dynamic_cast<const cReduction*>(pChild->get());
-        if (!pPass || !IsPassRule(pPass->RuleIndex()) || !pPass->oData || pPass->oData->TokenCount() != 1) continue;
-        const std::shared_ptr<Token>& oInner = pPass->oData->Tokens(0);
-        if (!oInner) continue;
-        const auto* pOperand = std::get_if<std::shared_ptr<ParseObject>>(&oInner->Data());
-        if (!pOperand || !dynamic_cast<const cReduction*>(pOperand->get())) continue;
-        oToken->SetData(*pOperand);
-    }
+// The node a pass rule's reduction stands for: its operand's, which code
+// generation would step through to anyway; most reductions of an expression are
+// such links, so the tree kept is about half as large. nullptr when the reduction
+// is not of that form.
+std::shared_ptr<ParseObject> PassedOperand(const Reduction& oReduction) {
+    if (!oReduction.ParentRule() || !IsPassRule(oReduction.ParentRule()->TableIndex()) ||
+        oReduction.TokenCount() != 1)
+        return nullptr;
+    const std::shared_ptr<Token>& oToken = oReduction.Tokens(0);
+    if (!oToken) return nullptr;
+    const auto* pOperand = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
+    if (!pOperand || !ParseObjectCast<cReduction>(pOperand->get())) return nullptr;
+    return *pOperand;
 }
 
 }  // namespace
@@ -60,8 +53,7 @@ bool IsPassRule(std::int32_t lRule) {
 }
 
 std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shared_ptr<Reduction> oReduction) {
-    return std::make_shared<cReduction>(oParser.CurrentLineNumber(), oParser.CurrentColumnNumber(),
-                                        std::move(oReduction));
+    return MakePooled<cReduction>(oParser.CurrentLineNumber(), oParser.CurrentColumnNumber(), std::move(oReduction));
 }
 
 std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog) {
@@ -79,17 +71,25 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
     oParser.SetTrimReductions(false);
 
     std::shared_ptr<cReduction> oRoot;
+    // The rule of the latest reduction, until a token is read: a syntax error on
+    // the same look-ahead names it.
+    const Rule* pLastRule = nullptr;
     for (bool bDone = false; !bDone;) {
         switch (oParser.Parse()) {
+            case GrammarParser::MessageTokenRead: pLastRule = nullptr; break;
             case GrammarParser::MessageReduction: {
-                auto oReduction = std::dynamic_pointer_cast<Reduction>(oParser.CurrentReduction());
-                std::shared_ptr<cReduction> oNode = NewReduction(oParser, std::move(oReduction));
-                SkipPassNodes(*oNode);
-                oParser.SetCurrentReduction(std::move(oNode));
+                auto oReduction = ParseObjectCast<Reduction>(oParser.CurrentReduction());
+                pLastRule = oReduction ? oReduction->ParentRule().get() : nullptr;
+                if (std::shared_ptr<ParseObject> oOperand = oReduction ? PassedOperand(*oReduction) : nullptr) {
+                    oReduction.reset();
+                    oParser.SetCurrentReduction(std::move(oOperand));
+                } else {
+                    oParser.SetCurrentReduction(NewReduction(oParser, std::move(oReduction)));
+                }
                 break;
             }
             case GrammarParser::MessageAccept:
-                oRoot = std::dynamic_pointer_cast<cReduction>(oParser.CurrentReduction());
+                oRoot = ParseObjectCast<cReduction>(oParser.CurrentReduction());
                 if (!oRoot) lstLog.AddItem("INTERNAL ERROR! Something is horribly wrong");
                 bDone = true;
                 break;
@@ -105,7 +105,7 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
                 break;
             }
             case GrammarParser::MessageSyntaxError:
-                LogSyntaxError(oParser, lstLog);
+                LogSyntaxError(oParser, pLastRule, lstLog);
                 bDone = true;
                 break;
             case GrammarParser::MessageCommentError:

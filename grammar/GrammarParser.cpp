@@ -23,7 +23,9 @@ void GrammarParser::SetHost(Host* pHost) {
 
 bool GrammarParser::LoadCompiledGrammar(const std::string& FileName) {
     Reset();
-    return LoadTables(FileName);
+    const bool bLoaded = LoadTables(FileName);
+    mtDFACache.clear();
+    return bLoaded;
 }
 
 bool GrammarParser::OpenTextString(std::string_view Text) { return OpenTextStringUtf16(Utf8ToUtf16(Text)); }
@@ -72,6 +74,7 @@ void GrammarParser::Reset() {
     mtLALRStack.Clear();
     msLookahead.clear();
     miLookaheadStart = 0;
+    mtDFACache.clear();
 }
 
 void GrammarParser::Clear() {

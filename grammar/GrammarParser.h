@@ -22,6 +22,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "grammar/FAState.h"
 #include "grammar/LRActionTable.h"
@@ -101,6 +102,10 @@ private:
     std::u16string ConsumeBuffer(std::int32_t Count);
     std::u16string ReadCommentLine();
     std::int32_t LookaheadLength() const;
+    // The DFA's move from lState on character c: the target of the first edge whose
+    // set holds c, or -1.
+    std::int32_t EdgeTarget(const FAState& oState, std::int32_t c) const;
+    std::int32_t NextDFAState(std::int32_t lState, const FAState& oState, std::int32_t c);
 
     // Parse driver (GrammarParserParse.cpp).
     void PushStartToken();
@@ -129,6 +134,11 @@ private:
     // dropped once it outweighs the rest, so appends and cuts are amortised O(1).
     std::u16string msLookahead;
     std::size_t miLookaheadStart = 0;
+    // NextDFAState's answers for characters below kDFACacheChars, per state;
+    // kDFAUnknown until asked. Emptied whenever the tables may change.
+    static constexpr std::int32_t kDFACacheChars = 128;
+    static constexpr std::int16_t kDFAUnknown = -2;
+    std::vector<std::int16_t> mtDFACache;
     std::int32_t mlScanLineNumber = 1;
     std::int32_t mlScanColumnNumber = 1;
     std::int32_t mlCurrentLineNumber = 1;

@@ -8,6 +8,7 @@
 // shift all end the call with MessageInternalError.
 
 #include "grammar/GrammarParser.h"
+#include "grammar/ParsePool.h"
 
 namespace nbx {
 
@@ -73,7 +74,9 @@ std::int32_t GrammarParser::Parse() {
                 return MessageTokenRead;
             }
         } else if (miCommentLevel == 0) {
-            const std::shared_ptr<Token> pToken = mtInputStack.Top();
+            // A reference: the token stays on the input stack until it is popped
+            // below, and is not used after that.
+            const std::shared_ptr<Token>& pToken = mtInputStack.Top();
             switch (pToken->Kind()) {
             case kSymbolWhitespace: mtInputStack.Pop(); break;
             case kSymbolCommentStart:
@@ -81,16 +84,19 @@ std::int32_t GrammarParser::Parse() {
                 msCurrentComment = pToken->DataUtf16();
                 mtInputStack.Pop();
                 break;
-            case kSymbolCommentLine:
+            case kSymbolCommentLine: {
+                std::u16string sStart = pToken->DataUtf16();
                 mtInputStack.Pop();
-                msCurrentComment = pToken->DataUtf16() + ReadCommentLine();
+                msCurrentComment = std::move(sStart) + ReadCommentLine();
                 return MessageCommentLineRead;
+            }
             case kSymbolError: return MessageLexicalError;
             default:
                 switch (ParseStep(pToken)) {
                 case kStepAccept: return MessageAccept;
                 case kStepShift:
-                    mtInputStack.Pop();
+                    // The token moves from the input stack onto the parse stack.
+                    mtLALRStack.Push(mtInputStack.Pop());
                     mlReductionsSinceShift = 0;
                     mlStackDepthAtShift = mtLALRStack.Count();
                     break;
@@ -152,9 +158,9 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     switch (oAction.Action) {
     case kActionAccept: mbHaveReduction = true; return kStepAccept;
     case kActionShift:
+        // The caller moves the token onto the parse stack.
         mlCurrentLALRState = oAction.Value;
         NextToken->SetState(oAction.Value);
-        mtLALRStack.Push(NextToken);
         return kStepShift;
     case kActionReduce: break;
     default: return kStepNone;
@@ -173,9 +179,9 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
         lResult = kStepReduceTrimmed;
     } else {
         mbHaveReduction = true;
-        auto pReduction = std::make_shared<Reduction>(pRule, n);
+        auto pReduction = MakePooled<Reduction>(pRule, n);
         for (std::int32_t k = n - 1; k >= 0; --k) pReduction->SetToken(k, mtLALRStack.Pop());
-        pHead = std::make_shared<Token>(nullptr, Token::DataValue(std::shared_ptr<ParseObject>(std::move(pReduction))));
+        pHead = MakePooled<Token>(nullptr, Token::DataValue(std::shared_ptr<ParseObject>(std::move(pReduction))));
         lResult = kStepReduce;
     }
     pHead->SetParentSymbol(pRule->RuleNonterminal());

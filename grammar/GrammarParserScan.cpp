@@ -10,6 +10,7 @@
 
 #include "common/Host.h"
 #include "grammar/GrammarParser.h"
+#include "grammar/ParsePool.h"
 
 namespace nbx {
 
@@ -26,6 +27,27 @@ bool GrammarParser::FillLookahead(std::int32_t CharIndex) {
     const std::int32_t lHave = LookaheadLength();
     if (lHave < CharIndex) mpSource->ReadAppend(msLookahead, CharIndex - lHave);
     return LookaheadLength() >= CharIndex;
+}
+
+std::int32_t GrammarParser::EdgeTarget(const FAState& oState, std::int32_t c) const {
+    const auto iNumber = static_cast<std::int16_t>(c);
+    const std::int16_t n = oState.EdgeCount();
+    for (std::int16_t i = 0; i < n; ++i) {
+        const FAEdge* pEdge = oState.Edge(i);
+        const NumberSet* pSet = pEdge ? mtCharacterSetTable.Get(pEdge->SetIndex) : nullptr;
+        if (pSet != nullptr && pSet->HasMember(iNumber)) return pEdge->Target;
+    }
+    return -1;
+}
+
+std::int32_t GrammarParser::NextDFAState(std::int32_t lState, const FAState& oState, std::int32_t c) {
+    if (c >= kDFACacheChars) return EdgeTarget(oState, c);
+    // The edge search gives the same answer for a state and a character every
+    // time, so for the common characters it is done once and remembered.
+    if (mtDFACache.empty()) mtDFACache.assign(static_cast<std::size_t>(mtDFATable.Count()) * kDFACacheChars, kDFAUnknown);
+    std::int16_t& iSlot = mtDFACache[static_cast<std::size_t>(lState) * kDFACacheChars + static_cast<std::size_t>(c)];
+    if (iSlot == kDFAUnknown) iSlot = static_cast<std::int16_t>(EdgeTarget(oState, c));
+    return iSlot;
 }
 
 std::int32_t GrammarParser::PeekCharacter(std::int32_t CharIndex) {
@@ -60,19 +82,7 @@ std::shared_ptr<Token> GrammarParser::ScanToken() {
             const FAState* pState = mtDFATable.Get(lState);
             if (pState == nullptr) return nullptr;  // a state the table does not hold
             const std::int32_t c = PeekCharacter(lPos);
-            std::int32_t lTarget = -1;
-            if (c >= 0) {
-                const auto iNumber = static_cast<std::int16_t>(c);
-                const std::int16_t n = pState->EdgeCount();
-                for (std::int16_t i = 0; i < n; ++i) {
-                    const FAEdge* pEdge = pState->Edge(i);
-                    const NumberSet* pSet = pEdge ? mtCharacterSetTable.Get(pEdge->SetIndex) : nullptr;
-                    if (pSet != nullptr && pSet->HasMember(iNumber)) {
-                        lTarget = pEdge->Target;
-                        break;
-                    }
-                }
-            }
+            const std::int32_t lTarget = c >= 0 ? NextDFAState(lState, *pState, c) : -1;
             if (mpHost != nullptr) mpHost->PumpEvents();
             if (lTarget < 0) break;
             const FAState* pTarget = mtDFATable.Get(lTarget);
@@ -103,7 +113,7 @@ std::shared_ptr<Token> GrammarParser::ScanToken() {
             ++mlScanColumnNumber;
         }
     }
-    return std::make_shared<Token>(std::move(pSymbol), Token::DataValue(std::move(sText)));
+    return MakePooled<Token>(std::move(pSymbol), Token::DataValue(std::move(sText)));
 }
 
 // The rest of the current line, without its line end, which stays for the next

@@ -5,6 +5,7 @@
 // std::dynamic_pointer_cast.
 
 #include <memory>
+#include <typeinfo>
 #include <vector>
 
 namespace nbx {
@@ -22,5 +23,25 @@ public:
 
 // Destroys pRoot and everything only it keeps alive, without deep recursion.
 void ReleaseTree(std::shared_ptr<ParseObject> pRoot);
+
+// pObject as a T (an object of type T or of a type derived from it), or nullptr,
+// like dynamic_cast. Tree walks ask this for every node, so an object of exactly
+// type T, the usual case, is recognised by comparing its type alone.
+template <class T>
+const T* ParseObjectCast(const ParseObject* pObject) noexcept {
+    if (!pObject) return nullptr;
+    if (typeid(*pObject) == typeid(T)) return static_cast<const T*>(pObject);
+    return dynamic_cast<const T*>(pObject);
+}
+template <class T>
+T* ParseObjectCast(ParseObject* pObject) noexcept {
+    return const_cast<T*>(ParseObjectCast<T>(static_cast<const ParseObject*>(pObject)));
+}
+// The same for a shared reference, sharing its ownership.
+template <class T>
+std::shared_ptr<T> ParseObjectCast(const std::shared_ptr<ParseObject>& pObject) noexcept {
+    T* p = ParseObjectCast<T>(pObject.get());
+    return p ? std::shared_ptr<T>(pObject, p) : nullptr;
+}
 
 }  // namespace nbx

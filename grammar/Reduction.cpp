@@ -12,8 +12,19 @@ Reduction::Reduction(std::shared_ptr<Rule> ParentRule, std::int16_t TokenCount)
 }
 
 Reduction::~Reduction() {
+    // Only a child object that nothing else holds would be destroyed with this one,
+    // and could start a deep recursion; the usual tree has handed its children
+    // over already, so the work list is made only when needed.
+    std::shared_ptr<Token>* pChildren = Children();
     std::vector<std::shared_ptr<ParseObject>> tChildren;
-    HandOverChildren(tChildren);
+    for (std::int16_t i = 0; i < miCount; ++i) {
+        std::shared_ptr<Token>& pToken = pChildren[i];
+        if (pToken && pToken.use_count() == 1) {
+            const auto* pObject = std::get_if<std::shared_ptr<ParseObject>>(&pToken->Data());
+            if (pObject && pObject->use_count() == 1) tChildren.push_back(pToken->TakeDataObject());
+        }
+        pToken.reset();
+    }
     for (std::shared_ptr<ParseObject>& p : tChildren) ReleaseTree(std::move(p));
 }
 
