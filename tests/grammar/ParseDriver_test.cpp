@@ -323,5 +323,46 @@ TEST_F(ParseDriver, EventsArePumpedDuringScanning) {
     EXPECT_TRUE(host.mtBoxes.empty());
 }
 
+
+TEST_F(ParseDriver, ALoadedTableReplacesTheScannersRememberedMoves) {
+    // Calc reads "a1" as one Identifier; in this grammar letters and digits are
+    // separate tokens. The same engine must scan by the table loaded last, for
+    // characters it has met before as well as for new ones.
+    const char* const kSplit = R"(
+%name "Split"; %start <Program>;
+token Word = {letter}+;
+token Digits = {digit}+;
+token NewLine = {cr} {lf};
+whitespace Blank = ' '+;
+<Program> ::= <Items>;
+<Items> ::= <Item> <Items> | ;
+<Item> ::= Word | Digits | NewLine;
+)";
+    EXPECT_THAT(Run("a1 = 2\r\n"), StartsWith("read Identifier 'a1' 1:1 | read = '=' 1:4 |"));
+    test::LoadGrammar(p, kSplit);
+    EXPECT_THAT(Run("a1\r\n"), StartsWith("read Word 'a' 1:1 | read Digits '1' 1:2 |"));
+    test::LoadGrammar(p, kCalc);
+    EXPECT_THAT(Run("a1 = 2\r\n"), StartsWith("read Identifier 'a1' 1:1 | read = '=' 1:4 |"));
+}
+
+TEST_F(ParseDriver, CharactersBeyondAsciiFollowTheSameEdges) {
+    // Moves on ASCII characters are remembered; others take the edge search every
+    // time. A set that mixes both must give the same tokens either way round.
+    test::LoadGrammar(p, R"(
+%name "Mixed"; %start <Program>;
+token Word = [e\u00e9]+;
+token Other = [x\u00e8];
+token NewLine = {cr} {lf};
+<Program> ::= <Items>;
+<Items> ::= <Item> <Items> | ;
+<Item> ::= Word | Other | NewLine;
+)");
+    const std::string sE = "\xc3\xa9", sG = "\xc3\xa8";  // e with acute and grave accents, in UTF-8
+    EXPECT_THAT(Run("e" + sE + "e" + sE + "x" + sG + "\r\n" + sE + "ee"),
+                StartsWith("read Word 'e" + sE + "e" + sE + "' 1:1 | read Other 'x' 1:5 | reduce <Item> ::= Word 1:5 | "
+                           "read Other '" + sG + "' 1:6 |"));
+    EXPECT_THAT(Run(sE + "ee" + sE + "\r\n"), StartsWith("read Word '" + sE + "ee" + sE + "' 1:1 | read NewLine"));
+}
+
 }  // namespace
 }  // namespace nbx
