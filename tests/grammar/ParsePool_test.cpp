@@ -11,6 +11,15 @@
 #include "grammar/ParsePool.h"
 #include "grammar/Reduction.h"
 
+// As in ParsePool.cpp: with AddressSanitizer the pool passes every block to the heap.
+#if defined(__SANITIZE_ADDRESS__)
+#define NBX_TEST_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NBX_TEST_POOL_OFF 1
+#endif
+#endif
+
 namespace nbx {
 namespace {
 
@@ -50,7 +59,7 @@ TEST(ParsePool, BlocksOfEverySizeStayApartThroughReuse) {
 }
 
 TEST(ParsePool, AFreedBlockIsGivenOutAgain) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef NBX_TEST_POOL_OFF
     GTEST_SKIP() << "with AddressSanitizer the pool hands every block to the general heap";
 #endif
     void* p = ParsePoolAllocate(40);
