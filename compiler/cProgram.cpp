@@ -1,5 +1,6 @@
 #include "compiler/cProgram.h"
 
+#include <exception>
 #include <new>
 
 #include "common/cError.h"
@@ -15,12 +16,32 @@ bool cProgram::Compile(std::string_view sSource, ListBox& lstLog) {
     try {
         Begin(lstLog);
         if (!moParser) throw cError(kErrGeneral, "cProgram.Compile", "No grammar engine is attached");
-        std::shared_ptr<cReduction> oLibrary = modNBXParser::ParseFile(*moParser, msResourceFile, lstLog);
+        // Each top-level item is compiled as soon as it has been parsed, in the
+        // order of the text, so the whole tree never has to be in memory at once.
+        // A text that does not parse is reported as such even when an earlier item
+        // failed to compile: the first compile error waits until the parse is
+        // through, and then ends the compilation as it would have raised.
+        std::exception_ptr oFailure;
+        auto fnItems = [this, &oFailure](bool bResource) {
+            return [this, &oFailure, bResource](const cReduction& oItem) {
+                if (oFailure) return;
+                try {
+                    CompileRoot(oItem, bResource);
+                } catch (...) {
+                    oFailure = std::current_exception();
+                    mbResource = false;
+                    mtSteps.clear();
+                }
+            };
+        };
+        std::shared_ptr<cReduction> oLibrary = modNBXParser::ParseFile(*moParser, msResourceFile, lstLog, fnItems(true));
         if (!oLibrary) return false;
+        if (oFailure) std::rethrow_exception(oFailure);
         CompileRoot(*oLibrary, true);
         oLibrary.reset();
-        std::shared_ptr<cReduction> oProgram = modNBXParser::ParseText(*moParser, sSource, lstLog);
+        std::shared_ptr<cReduction> oProgram = modNBXParser::ParseText(*moParser, sSource, lstLog, fnItems(false));
         if (!oProgram) return false;
+        if (oFailure) std::rethrow_exception(oFailure);
         CompileRoot(*oProgram, false);
         Finish();
         return true;

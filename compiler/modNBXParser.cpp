@@ -6,6 +6,10 @@
 namespace nbx::modNBXParser {
 namespace {
 
+// <Top Lines> ::= <Top Lines> <Top Line>, and the empty <Top Lines>.
+constexpr std::int32_t kRuleItems = 4;
+constexpr std::int32_t kRuleNoItems = 5;
+
 // pLastRule: the rule of the reduction the engine made last, when no token has
 // been shifted since (the engine then still reports that reduction).
 void LogSyntaxError(const GrammarParser& oParser, const Rule* pLastRule, ListBox& lstLog) {
@@ -56,11 +60,13 @@ std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shar
     return MakePooled<cReduction>(oParser.CurrentLineNumber(), oParser.CurrentColumnNumber(), std::move(oReduction));
 }
 
-std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog) {
-    return ParseText(oParser, ReadTextFile(sPath), lstLog);
+std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog,
+                                      const ItemHandler& fnItem) {
+    return ParseText(oParser, ReadTextFile(sPath), lstLog, fnItem);
 }
 
-std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view sText, ListBox& lstLog) {
+std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view sText, ListBox& lstLog,
+                                      const ItemHandler& fnItem) {
     // The engine counts lines by carriage returns; a text from an editor or a pipe
     // often ends its lines with line feeds alone.
     std::string sSource = ToCrLf(sText);
@@ -74,6 +80,9 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
     // The rule of the latest reduction, until a token is read: a syntax error on
     // the same look-ahead names it.
     const Rule* pLastRule = nullptr;
+    // The empty list of top-level items, which stands in for every longer list once
+    // its last item has gone to fnItem.
+    std::shared_ptr<cReduction> oNoItems;
     for (bool bDone = false; !bDone;) {
         switch (oParser.Parse()) {
             case GrammarParser::MessageTokenRead: pLastRule = nullptr; break;
@@ -83,9 +92,19 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
                 if (std::shared_ptr<ParseObject> oOperand = oReduction ? PassedOperand(*oReduction) : nullptr) {
                     oReduction.reset();
                     oParser.SetCurrentReduction(std::move(oOperand));
-                } else {
-                    oParser.SetCurrentReduction(NewReduction(oParser, std::move(oReduction)));
+                    break;
                 }
+                std::shared_ptr<cReduction> oNode = NewReduction(oParser, std::move(oReduction));
+                if (fnItem) {
+                    const std::int32_t lRule = oNode->RuleIndex();
+                    if (lRule == kRuleNoItems) {
+                        oNoItems = oNode;
+                    } else if (lRule == kRuleItems && oNoItems) {
+                        if (const cReduction* pItem = oNode->ChildNode(1)) fnItem(*pItem);
+                        oNode = oNoItems;
+                    }
+                }
+                oParser.SetCurrentReduction(std::move(oNode));
                 break;
             }
             case GrammarParser::MessageAccept:

@@ -4,6 +4,7 @@
 // compiler nodes. Parser errors go into the log as one to three lines and give no
 // tree; nothing is raised for them.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,11 +15,21 @@
 
 namespace nbx::modNBXParser {
 
+// Gets each top-level item of the text (a line, a declaration, a procedure) as
+// soon as it has been parsed whole.
+using ItemHandler = std::function<void(const cReduction& oItem)>;
+
 // The root node of the text, or nullptr after an error (already logged). The
 // engine is reset afterwards, so it keeps no part of the tree alive.
-std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view sText, ListBox& lstLog);
+// With fnItem, every top-level item goes to fnItem the moment it is complete and
+// then leaves the tree: the list of top-level items in the root is empty, and a
+// program of any length never has more than one item's tree in memory. fnItem
+// must not throw.
+std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view sText, ListBox& lstLog,
+                                      const ItemHandler& fnItem = {});
 // As ParseText on the file's text; a file that cannot be read raises its error.
-std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog);
+std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog,
+                                      const ItemHandler& fnItem = {});
 // A node for the engine's new reduction, at the engine's current position.
 std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shared_ptr<Reduction> oReduction);
 // The expression rules that only hand their one operand on to the next precedence
