@@ -16,7 +16,15 @@ constexpr std::int32_t kRoomStep = 100;
 
 }  // namespace
 
-cByteCode::cByteCode() : mvData(static_cast<std::size_t>(kRoomStep) + 1) {}
+cByteCode::cByteCode() { Widen(kRoomStep); }
+
+// Cells live in chunks of equal size that never move: a long program's store
+// grows without copying what it holds, and only touches memory once.
+void cByteCode::Widen(std::int32_t lSize) {
+    mlSize = lSize;
+    while (static_cast<std::int64_t>(mvChunks.size()) * kChunkCells <= lSize)
+        mvChunks.emplace_back(static_cast<std::size_t>(kChunkCells));
+}
 
 std::int32_t cByteCode::IstroSize(std::int32_t iOpCode) noexcept {
     if (iOpCode < 0 || iOpCode >= kOpCodeCount) return 0;
@@ -30,14 +38,9 @@ std::int32_t cByteCode::OpCodeOf(const Value& vCell) noexcept {
 }
 
 void cByteCode::AddData(const Value& vData) {
-    if (mlLast + 1 > mlSize) {
-        // std::vector grows its capacity geometrically, so stepping the room by 100
-        // stays amortised even for large programs.
-        mvData.resize(static_cast<std::size_t>(mlSize) + kRoomStep + 1);
-        mlSize += kRoomStep;
-    }
+    if (mlLast + 1 > mlSize) Widen(mlSize + kRoomStep);
     ++mlLast;
-    mvData[static_cast<std::size_t>(mlLast)] = vData;
+    Cell(mlLast) = vData;
 }
 
 void cByteCode::AddIstro(std::int32_t iOpCode, std::int32_t lRow) {
@@ -114,24 +117,24 @@ void cByteCode::Add_IPopJF(std::int32_t lAddr, std::int32_t lRow) {
 
 Value cByteCode::GetData(std::int32_t idx) const {
     if (!InRoom(idx)) NotPresent("cByteCode.GetData");
-    return mvData[static_cast<std::size_t>(idx)];
+    return Cell(idx);
 }
 
 const Value& cByteCode::Data(std::int32_t idx) const {
     if (!InRoom(idx)) NotPresent("cByteCode.GetData");
-    return mvData[static_cast<std::size_t>(idx)];
+    return Cell(idx);
 }
 
 void cByteCode::SetData(const Value& vData, std::int32_t idx) {
     if (!InRoom(idx)) NotPresent("cByteCode.SetData");
-    mvData[static_cast<std::size_t>(idx)] = vData;
+    Cell(idx) = vData;
 }
 
 void cByteCode::SetIstroParam(const Value& vData, std::int32_t idx, std::int32_t iOffsetParam) {
     const char* sSource = "cByteCode.SetDataWithDBInfo";
     if (!InRoom(idx)) NotPresent(sSource);
     std::int64_t lAt = idx;
-    while (OpCodeOf(mvData[static_cast<std::size_t>(lAt)]) == IROW) {
+    while (OpCodeOf(Cell(lAt)) == IROW) {
         lAt += IstroSize(IROW);
         if (lAt > mlSize) NotPresent(sSource);
     }
@@ -139,7 +142,7 @@ void cByteCode::SetIstroParam(const Value& vData, std::int32_t idx, std::int32_t
     // outside its cells.
     lAt += iOffsetParam;
     if (lAt < 0 || lAt > mlSize) NotPresent(sSource);
-    mvData[static_cast<std::size_t>(lAt)] = vData;
+    Cell(lAt) = vData;
 }
 
 std::string cByteCode::OutputIndex(std::int32_t i) const {
@@ -149,13 +152,13 @@ std::string cByteCode::OutputIndex(std::int32_t i) const {
     if (!InRoom(i)) return s;
     // Operand cells outside the room list as empty: a listing never fails on them.
     auto text = [&](std::int64_t lAt) {
-        if (lAt >= 0 && lAt <= mlSize) mvData[static_cast<std::size_t>(lAt)].AppendText(s);
+        if (lAt >= 0 && lAt <= mlSize) Cell(lAt).AppendText(s);
     };
     auto flag = [&](std::int64_t lAt) {
-        bool b = lAt >= 0 && lAt <= mlSize && FlagOf(mvData[static_cast<std::size_t>(lAt)]);
+        bool b = lAt >= 0 && lAt <= mlSize && FlagOf(Cell(lAt));
         s += b ? "1" : "0";
     };
-    const std::int32_t op = OpCodeOf(mvData[static_cast<std::size_t>(i)]);
+    const std::int32_t op = OpCodeOf(Cell(i));
     const std::int64_t a = i;
     switch (op) {
         case INOP: s += "INOP"; break;
@@ -185,7 +188,7 @@ void cByteCode::Output(ListBox& lstLog) const {
     while (a <= mlLast) {
         const auto i = static_cast<std::int32_t>(a);
         lstLog.AddItem(OutputIndex(i));
-        std::int32_t lLen = IstroSize(OpCodeOf(mvData[static_cast<std::size_t>(i)]));
+        std::int32_t lLen = IstroSize(OpCodeOf(Cell(i)));
         if (lLen == 0) throw cError(kErrGeneral, "cByteCode.Output", "Unknown Instruction");
         a += lLen;
     }

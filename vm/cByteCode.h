@@ -76,7 +76,18 @@ private:
     void AddIstro(std::int32_t iOpCode, std::int32_t lRow);
     bool InRoom(std::int32_t idx) const noexcept { return idx >= 0 && idx <= mlSize; }
 
-    std::vector<Value> mvData;  // indices 0..mlSize
+    static constexpr std::int32_t kChunkBits = 10;
+    static constexpr std::int32_t kChunkCells = 1 << kChunkBits;
+    // Sets the room's upper index to lSize, adding chunks as needed.
+    void Widen(std::int32_t lSize);
+    const Value& Cell(std::int64_t idx) const {
+        return mvChunks[static_cast<std::size_t>(idx >> kChunkBits)][static_cast<std::size_t>(idx & (kChunkCells - 1))];
+    }
+    Value& Cell(std::int64_t idx) {
+        return mvChunks[static_cast<std::size_t>(idx >> kChunkBits)][static_cast<std::size_t>(idx & (kChunkCells - 1))];
+    }
+
+    std::vector<std::vector<Value>> mvChunks;  // cells 0..mlSize and beyond, never read past mlSize
     std::int32_t mlLast = -1;
     std::int32_t mlSize = 100;
     std::int32_t mlRow = 1;
