@@ -225,7 +225,7 @@ void frmDebug::UpdateCommands() {
     actStepLine->setEnabled(bIdle);
     actContinue->setEnabled(bIdle);
     actAnimate->setEnabled(bIdle && !IsAnimating());
-    actPause->setEnabled(mbWatchRunning || IsAnimating());
+    actPause->setEnabled(CanPause());
     emit stateChanged();
 }
 

@@ -74,6 +74,8 @@ public:
     // True while a watched run exists that has not ended.
     bool IsWatching() const;
     bool IsAnimating() const;
+    // A watched run going on by itself or an animation: what Pause can stop.
+    bool CanPause() const { return mbWatchRunning || IsAnimating(); }
     // The watched run, also one that has ended, or nullptr.
     const cMachineWatch* Watch() const;
 

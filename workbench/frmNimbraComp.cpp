@@ -364,7 +364,7 @@ void frmNimbraComp::UpdateDebugCommands() {
     const bool bAnimating = moDebug && moDebug->IsAnimating();
     for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuContinue}) oAction->setEnabled(!bRunning);
     mnuAnimate->setEnabled(!bRunning && !bAnimating);
-    mnuPause->setEnabled(bRunning || bAnimating);
+    mnuPause->setEnabled(moDebug && moDebug->CanPause());
     mnuStop->setEnabled(moDebug && (bRunning || moDebug->IsWatching()));
 }
 
@@ -535,6 +535,7 @@ void frmNimbraComp::closeEvent(QCloseEvent* oEvent) {
         return;
     }
     moHook.UnHook();
+    if (moFind) moFind->close();
     oEvent->accept();
 }
 

@@ -356,6 +356,27 @@ private slots:
         QVERIFY(!oDebug->IsWatching());
     }
 
+    // During a plain run there is nothing to pause; the Debug menu's Stop ends it
+    // as the window's Stop button does.
+    void stopFromTheMenuEndsAPlainRun() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kEndless);
+        bool bPauseEnabled = true;
+        bool bStopEnabled = false;
+        WhenRunning(*oWindow, [&] {
+            bPauseEnabled = oWindow->findChild<QAction*>("mnuPause")->isEnabled();
+            bStopEnabled = oWindow->findChild<QAction*>("mnuStop")->isEnabled();
+            oWindow->findChild<QAction*>("mnuStop")->trigger();
+        });
+        oWindow->DebugRun();
+        QVERIFY(!bPauseEnabled);
+        QVERIFY(bStopEnabled);
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
+        QVERIFY(moDialogs->tBoxes[0].sText.startsWith(QStringLiteral("Runtime Error: (12) Run stopped by request")));
+        QVERIFY(!oWindow->findChild<QAction*>("mnuStop")->isEnabled());
+        QVERIFY(oWindow->DebugWindow()->Watch() == nullptr);
+    }
+
     void animateRunsToTheEndOrToABreakpoint() {
         auto oWindow = MakeWindow();
         Load(*oWindow, kCalls);
