@@ -112,6 +112,11 @@ private slots:
         QCOMPARE(oWindow.findChild<QWidget*>("lblSymbTable")->pos(), QPoint(iMiddle, 288));
         QCOMPARE(oWindow.findChild<QWidget*>("Label1")->pos(), QPoint(6, 32));
         QCOMPARE(oWindow.findChild<QWidget*>("btnRun")->geometry(), QRect(2, 2, 63, 23));
+        // The toolbar of watched runs keeps to the top row, right of the buttons.
+        const QRect oBar = oWindow.findChild<QWidget*>("tbrDebug")->geometry();
+        QCOMPARE(oBar.topLeft(), QPoint(132, 0));
+        QVERIFY(oBar.bottom() < 32);
+        if (oClient.width() > 133) QCOMPARE(oBar.right(), oClient.width() - 2);
     }
 
     void executeWithoutAProgramDoesNothing() {
