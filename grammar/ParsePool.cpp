@@ -15,6 +15,9 @@
 
 namespace nbx {
 
+// Under AddressSanitizer every block comes from the heap, so that the sanitizer
+// sees each one's lifetime.
+#ifndef NBX_POOL_OFF
 namespace {
 
 // Sizes are rounded up to a multiple of kGrain; larger blocks come from the heap.
@@ -121,6 +124,7 @@ cThreadPool* Pool() {
 std::size_t ClassOf(std::size_t lBytes) { return (lBytes + kGrain - 1) / kGrain; }
 
 }  // namespace
+#endif
 
 void* ParsePoolAllocate(std::size_t lBytes) {
 #ifndef NBX_POOL_OFF
@@ -134,7 +138,9 @@ void* ParsePoolAllocate(std::size_t lBytes) {
 
 void ParsePoolFree(void* pBlock, std::size_t lBytes) noexcept {
     if (!pBlock) return;
-#ifndef NBX_POOL_OFF
+#ifdef NBX_POOL_OFF
+    (void)lBytes;
+#else
     if (lBytes > 0 && lBytes <= kLargest) {
         // A block of a slab cannot go back to the heap: once the thread's pool has
         // ended, the block is left alone.
