@@ -96,7 +96,14 @@ private:
     bool LoadTables(const std::string& FileName);
 
     // Tokenizer (GrammarParserScan.cpp).
-    std::shared_ptr<Token> ScanToken();
+    // The next token, or nullptr when the table lacks a state or symbol it needs.
+    // With bDropWhitespace, white space is taken from the text without making a
+    // token (bDropped tells).
+    std::shared_ptr<Token> ScanToken(bool bDropWhitespace, bool& bDropped);
+    void DropBuffer(std::int32_t Count);
+    // Sets the current position to the scan position and moves the scan position
+    // over the text of a token.
+    void AdvancePosition(const char16_t* pText, std::size_t lLength);
     bool FillLookahead(std::int32_t CharIndex);
     std::int32_t PeekCharacter(std::int32_t CharIndex);  // UTF-16 unit, or -1 past the end
     std::u16string ConsumeBuffer(std::int32_t Count);

@@ -65,7 +65,10 @@ std::int32_t GrammarParser::Parse() {
 
     for (;;) {
         if (mtInputStack.Count() == 0) {
-            std::shared_ptr<Token> pRead = ScanToken();
+            // Outside comments white space would be dropped at once anyway.
+            bool bDropped = false;
+            std::shared_ptr<Token> pRead = ScanToken(miCommentLevel == 0, bDropped);
+            if (bDropped) continue;
             if (!pRead) return MessageInternalError;
             const std::int32_t lKind = pRead->Kind();
             mtInputStack.Push(std::move(pRead));

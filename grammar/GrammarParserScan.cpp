@@ -58,6 +58,11 @@ std::int32_t GrammarParser::PeekCharacter(std::int32_t CharIndex) {
 std::u16string GrammarParser::ConsumeBuffer(std::int32_t Count) {
     if (Count < 0 || LookaheadLength() < Count) return std::u16string();
     std::u16string sOut = msLookahead.substr(miLookaheadStart, static_cast<std::size_t>(Count));
+    DropBuffer(Count);
+    return sOut;
+}
+
+void GrammarParser::DropBuffer(std::int32_t Count) {
     miLookaheadStart += static_cast<std::size_t>(Count);
     // Drop the consumed prefix once it outweighs the rest: each character is then
     // moved at most a constant number of times on average.
@@ -65,16 +70,27 @@ std::u16string GrammarParser::ConsumeBuffer(std::int32_t Count) {
         msLookahead.erase(0, miLookaheadStart);
         miLookaheadStart = 0;
     }
-    return sOut;
 }
 
-std::shared_ptr<Token> GrammarParser::ScanToken() {
-    std::shared_ptr<Symbol> pSymbol;
-    std::u16string sText;
+void GrammarParser::AdvancePosition(const char16_t* pText, std::size_t lLength) {
+    mlCurrentLineNumber = mlScanLineNumber;
+    mlCurrentColumnNumber = mlScanColumnNumber;
+    for (std::size_t i = 0; i < lLength; ++i) {
+        if (pText[i] == kCR) {
+            ++mlScanLineNumber;
+            mlScanColumnNumber = 1;
+        } else if (pText[i] != kLF) {
+            ++mlScanColumnNumber;
+        }
+    }
+}
 
-    if (PeekCharacter(1) < 0) {
-        pSymbol = mpEndSymbol;
-    } else {
+std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDropped) {
+    bDropped = false;
+    const std::shared_ptr<Symbol>* pSymbol = &mpEndSymbol;
+    std::int32_t lLength = 0;
+
+    if (PeekCharacter(1) >= 0) {
         std::int32_t lState = miInitialDFAState;
         std::int32_t lLastAcceptState = -1;
         std::int32_t lLastAcceptLength = -1;  // 32-bit: a token may run past 32,767 characters
@@ -94,26 +110,25 @@ std::shared_ptr<Token> GrammarParser::ScanToken() {
             lState = lTarget;
         }
         if (lLastAcceptState == -1) {
-            pSymbol = mpErrorSymbol;
-            sText = ConsumeBuffer(1);
+            pSymbol = &mpErrorSymbol;
+            lLength = 1;
         } else {
-            pSymbol = mtSymbolTable.Member(mtDFATable.Get(lLastAcceptState)->AcceptSymbol());
-            sText = ConsumeBuffer(lLastAcceptLength);
+            pSymbol = &mtSymbolTable.Member(mtDFATable.Get(lLastAcceptState)->AcceptSymbol());
+            lLength = lLastAcceptLength;
+        }
+        // White space the caller would only throw away never becomes a token.
+        if (bDropWhitespace && *pSymbol && (*pSymbol)->Kind() == kSymbolWhitespace) {
+            AdvancePosition(msLookahead.data() + miLookaheadStart, static_cast<std::size_t>(lLength));
+            DropBuffer(lLength);
+            bDropped = true;
+            return nullptr;
         }
     }
-    if (!pSymbol) return nullptr;  // no symbol to give the token: the table lacks it
+    std::u16string sText = lLength > 0 ? ConsumeBuffer(lLength) : std::u16string();
+    if (!*pSymbol) return nullptr;  // no symbol to give the token: the table lacks it
 
-    mlCurrentLineNumber = mlScanLineNumber;
-    mlCurrentColumnNumber = mlScanColumnNumber;
-    for (const char16_t c : sText) {
-        if (c == kCR) {
-            ++mlScanLineNumber;
-            mlScanColumnNumber = 1;
-        } else if (c != kLF) {
-            ++mlScanColumnNumber;
-        }
-    }
-    return MakePooled<Token>(std::move(pSymbol), Token::DataValue(std::move(sText)));
+    AdvancePosition(sText.data(), sText.size());
+    return MakePooled<Token>(*pSymbol, Token::DataValue(std::move(sText)));
 }
 
 // The rest of the current line, without its line end, which stays for the next

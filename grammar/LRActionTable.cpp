@@ -15,21 +15,8 @@ void LRActionTable::AddItem(std::shared_ptr<Symbol> TheSymbol, std::int32_t Acti
     if (iFirst == -1) iFirst = static_cast<std::int16_t>(mtActions.size() - 1);
 }
 
-std::int16_t LRActionTable::Count() const {
-    return static_cast<std::int16_t>(std::min<std::size_t>(mtActions.size(), INT16_MAX));
-}
-
-const LRAction* LRActionTable::Item(std::int32_t Index) const {
-    if (Index < 0 || Index >= Count()) return nullptr;
-    return &mtActions[static_cast<std::size_t>(Index)];
-}
-
-std::int16_t LRActionTable::ActionIndexForSymbol(std::int16_t SymbolIndex) const {
-    if (SymbolIndex >= 0) {
-        if (static_cast<std::size_t>(SymbolIndex) >= mtFirstBySymbol.size()) return -1;
-        return mtFirstBySymbol[static_cast<std::size_t>(SymbolIndex)];
-    }
-    // Negative indices come only from symbols made outside a table; scan for them.
+// Negative indices come only from symbols made outside a table; they are searched.
+std::int16_t LRActionTable::ScanForSymbol(std::int16_t SymbolIndex) const {
     const std::int16_t n = Count();
     for (std::int16_t i = 0; i < n; ++i) {
         const LRAction& a = mtActions[static_cast<std::size_t>(i)];

@@ -19,9 +19,4 @@ bool NumberSet::HasMember(std::int16_t Number) const {
     return std::binary_search(mtMembers.begin(), mtMembers.end(), Number);
 }
 
-std::int16_t NumberSet::Member(std::int32_t Index) const {
-    if (Index < 0 || Index >= Count()) return 0;
-    return mtMembers[static_cast<std::size_t>(Index)];
-}
-
 }  // namespace nbx

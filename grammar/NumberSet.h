@@ -14,7 +14,10 @@ public:
     // in constant time; elsewhere the insertion point is found by binary search.
     void Add(std::int16_t Number);
     bool HasMember(std::int16_t Number) const;
-    std::int16_t Member(std::int32_t Index) const;  // 0 when out of range
+    std::int16_t Member(std::int32_t Index) const {  // 0 when out of range
+        if (Index < 0 || Index >= Count()) return 0;
+        return mtMembers[static_cast<std::size_t>(Index)];
+    }
     void Clear() { mtMembers.clear(); }
 
 private:

@@ -52,10 +52,7 @@ void ReleaseTree(std::shared_ptr<ParseObject> pRoot) {
     }
 }
 
-const std::shared_ptr<Token>& Reduction::Tokens(std::int32_t Index) const {
-    if (Index < 0 || Index >= miCount) return kNoToken;
-    return (mpHeap ? mpHeap.get() : maInline)[Index];
-}
+const std::shared_ptr<Token>& Reduction::NoToken() { return kNoToken; }
 
 void Reduction::SetToken(std::int32_t Index, std::shared_ptr<Token> TheToken) {
     if (Index < 0 || Index >= miCount) return;

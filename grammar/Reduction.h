@@ -23,7 +23,10 @@ public:
     const std::shared_ptr<Rule>& ParentRule() const { return mpRule; }
     std::int16_t TokenCount() const { return miCount; }
     // Child Index in right-hand-side order; empty when out of range.
-    const std::shared_ptr<Token>& Tokens(std::int32_t Index) const;
+    const std::shared_ptr<Token>& Tokens(std::int32_t Index) const {
+        if (Index < 0 || Index >= miCount) return NoToken();
+        return (mpHeap ? mpHeap.get() : maInline)[Index];
+    }
 
     // Free for the caller; the engine never reads or writes it.
     std::int16_t Tag() const { return miTag; }
@@ -35,6 +38,7 @@ public:
     void HandOverChildren(std::vector<std::shared_ptr<ParseObject>>& tOut) override;
 
 private:
+    static const std::shared_ptr<Token>& NoToken();
     std::shared_ptr<Token>* Children() { return mpHeap ? mpHeap.get() : maInline; }
 
     // Most rules have one to three symbols; their children live inside the object,

@@ -4,10 +4,6 @@
 
 namespace nbx {
 
-std::int16_t Rule::SymbolCount() const {
-    return static_cast<std::int16_t>(std::min<std::int32_t>(mtSymbols.Count(), INT16_MAX));
-}
-
 std::string Rule::Text() const {
     std::string sRight;
     for (std::int32_t i = 0; i < mtSymbols.Count(); ++i) {

@@ -20,7 +20,9 @@ public:
     std::int16_t TableIndex() const { return miTableIndex; }
     // Empty only in a malformed table whose rule names a missing symbol.
     const std::shared_ptr<Symbol>& RuleNonterminal() const { return mpNonterminal; }
-    std::int16_t SymbolCount() const;
+    std::int16_t SymbolCount() const {
+        return static_cast<std::int16_t>(mtSymbols.Count() < INT16_MAX ? mtSymbols.Count() : INT16_MAX);
+    }
     // Right-hand-side symbol Index, left to right; empty when out of range.
     const std::shared_ptr<Symbol>& Symbols(std::int16_t Index) const { return mtSymbols.Member(Index); }
 

@@ -6,14 +6,7 @@ namespace {
 const std::shared_ptr<Token> kNoToken;
 }
 
-std::shared_ptr<Token> TokenStack::Pop() {
-    if (mtTokens.empty()) return nullptr;
-    std::shared_ptr<Token> p = std::move(mtTokens.back());
-    mtTokens.pop_back();
-    return p;
-}
-
-const std::shared_ptr<Token>& TokenStack::Top() const { return mtTokens.empty() ? kNoToken : mtTokens.back(); }
+const std::shared_ptr<Token>& TokenStack::NoToken() { return kNoToken; }
 
 const std::shared_ptr<Token>& TokenStack::Member(std::int32_t Index) const {
     if (Index < 0 || Index >= Count()) return kNoToken;

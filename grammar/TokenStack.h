@@ -14,13 +14,19 @@ class TokenStack {
 public:
     std::int32_t Count() const { return static_cast<std::int32_t>(mtTokens.size()); }
     void Push(std::shared_ptr<Token> TheToken) { mtTokens.push_back(std::move(TheToken)); }
-    std::shared_ptr<Token> Pop();
-    const std::shared_ptr<Token>& Top() const;
+    std::shared_ptr<Token> Pop() {
+        if (mtTokens.empty()) return nullptr;
+        std::shared_ptr<Token> p = std::move(mtTokens.back());
+        mtTokens.pop_back();
+        return p;
+    }
+    const std::shared_ptr<Token>& Top() const { return mtTokens.empty() ? NoToken() : mtTokens.back(); }
     const std::shared_ptr<Token>& Member(std::int32_t Index) const;
     void SetMember(std::int32_t Index, std::shared_ptr<Token> TheToken);
     void Clear() { mtTokens.clear(); }
 
 private:
+    static const std::shared_ptr<Token>& NoToken();
     std::vector<std::shared_ptr<Token>> mtTokens;
 };
 
