@@ -1,5 +1,8 @@
 #include "compiler/modNBXParser.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "common/TextFile.h"
 #include "grammar/ParsePool.h"
 
@@ -29,20 +32,21 @@ void LogSyntaxError(const GrammarParser& oParser, const Rule* pLastRule, ListBox
     lstLog.AddItem("Expecting word like: " + sWords + ".");
 }
 
-// The node a pass rule's reduction stands for: its operand's, which code
-// generation would step through to anyway; most reductions of an expression are
-// such links, so the tree kept is about half as large. nullptr when the reduction
-// is not of that form.
-std::shared_ptr<ParseObject> PassedOperand(const Reduction& oReduction) {
-    if (!oReduction.ParentRule() || !IsPassRule(oReduction.ParentRule()->TableIndex()) ||
-        oReduction.TokenCount() != 1)
-        return nullptr;
-    const std::shared_ptr<Token>& oToken = oReduction.Tokens(0);
-    if (!oToken) return nullptr;
-    const auto* pOperand = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
-    if (!pOperand || !ParseObjectCast<cReduction>(pOperand->get())) return nullptr;
-    return *pOperand;
+// The engine's pass-through list for the loaded grammar: the pass rules, whose node
+// is their operand's. Code generation would step through them anyway, and most
+// reductions of an expression are such links, so the engine hands their operand
+// on without making, reporting and dropping a reduction for each.
+std::vector<bool> PassThroughRules(const GrammarParser& oParser) {
+    std::vector<bool> tRules(static_cast<std::size_t>(std::max<std::int32_t>(oParser.RuleTableCount(), 0)));
+    for (std::size_t i = 0; i < tRules.size(); ++i) tRules[i] = IsPassRule(static_cast<std::int32_t>(i));
+    return tRules;
 }
+
+// Leaves the engine as the caller gave it: the pass-through list is this parse's.
+struct cPassThroughScope {
+    GrammarParser& oParser;
+    ~cPassThroughScope() { oParser.SetPassThroughRules({}); }
+};
 
 }  // namespace
 
@@ -72,28 +76,20 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
     std::string sSource = ToCrLf(sText);
     sSource += "\r\n";
     oParser.OpenTextString(sSource);
-    // Every reduction must become a node, also A ::= B: code generation dispatches
-    // on the rule of each level.
+    // Every reduction but a pass rule's must become a node, also A ::= B: code
+    // generation dispatches on the rule of each level.
     oParser.SetTrimReductions(false);
+    oParser.SetPassThroughRules(PassThroughRules(oParser));
+    const cPassThroughScope oScope{oParser};
 
     std::shared_ptr<cReduction> oRoot;
-    // The rule of the latest reduction, until a token is read: a syntax error on
-    // the same look-ahead names it.
-    const Rule* pLastRule = nullptr;
     // The empty list of top-level items, which stands in for every longer list once
     // its last item has gone to fnItem.
     std::shared_ptr<cReduction> oNoItems;
     for (bool bDone = false; !bDone;) {
         switch (oParser.Parse()) {
-            case GrammarParser::MessageTokenRead: pLastRule = nullptr; break;
             case GrammarParser::MessageReduction: {
                 auto oReduction = ParseObjectCast<Reduction>(oParser.CurrentReduction());
-                pLastRule = oReduction ? oReduction->ParentRule().get() : nullptr;
-                if (std::shared_ptr<ParseObject> oOperand = oReduction ? PassedOperand(*oReduction) : nullptr) {
-                    oReduction.reset();
-                    oParser.SetCurrentReduction(std::move(oOperand));
-                    break;
-                }
                 std::shared_ptr<cReduction> oNode = NewReduction(oParser, std::move(oReduction));
                 if (fnItem) {
                     const std::int32_t lRule = oNode->RuleIndex();
@@ -124,7 +120,8 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
                 break;
             }
             case GrammarParser::MessageSyntaxError:
-                LogSyntaxError(oParser, pLastRule, lstLog);
+                // The rule of the latest reduction on this look-ahead, if any, is named.
+                LogSyntaxError(oParser, oParser.LastReducedRule(), lstLog);
                 bDone = true;
                 break;
             case GrammarParser::MessageCommentError:

@@ -67,6 +67,7 @@ void GrammarParser::Reset() {
     mpSource->CloseFile();
     miCommentLevel = 0;
     mbHaveReduction = false;
+    mpLastReducedRule = nullptr;
     mlReductionsSinceShift = 0;
     mlStackDepthAtShift = 0;
     mtExpectedTokens.Clear();

@@ -87,6 +87,14 @@ public:
     std::shared_ptr<Token> Tokens(std::int32_t Index) const;  // expected token Index
     bool TrimReductions() const { return mbTrimReductions; }
     void SetTrimReductions(bool bTrim) { mbTrimReductions = bTrim; }
+    // Rules (by table index) that are trimmed even while TrimReductions is off, when
+    // their one child already carries an object: the child's token becomes the head,
+    // keeping that object, and the reduction is not reported. For a caller that would
+    // replace such a reduction by its operand anyway; an empty list turns this off.
+    void SetPassThroughRules(std::vector<bool> tByRule) { mtPassThroughRules = std::move(tByRule); }
+    // The rule of the latest reduction since the latest MessageTokenRead, trimmed or
+    // reported; nullptr when there has been none.
+    const Rule* LastReducedRule() const { return mpLastReducedRule; }
     std::string CurrentComment() const;  // UTF-8
     std::int32_t CurrentLineNumber() const { return mlCurrentLineNumber; }
     std::int32_t CurrentColumnNumber() const { return mlCurrentColumnNumber; }
@@ -118,6 +126,7 @@ private:
     void PushStartToken();
     std::int32_t ParseStep(const std::shared_ptr<Token>& NextToken);
     bool ReductionRunTooLong();
+    bool PassesThrough(std::int16_t iRule, std::int16_t iSymbols) const;
 
     Host* mpHost;
 
@@ -162,6 +171,8 @@ private:
     std::u16string msCurrentComment;
     bool mbHaveReduction = false;
     bool mbTrimReductions = true;
+    std::vector<bool> mtPassThroughRules;
+    const Rule* mpLastReducedRule = nullptr;
     std::int64_t mlReductionsSinceShift = 0;
     std::int32_t mlStackDepthAtShift = 0;
 };

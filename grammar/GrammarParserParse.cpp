@@ -74,6 +74,7 @@ std::int32_t GrammarParser::Parse() {
             mtInputStack.Push(std::move(pRead));
             if (miCommentLevel == 0 && lKind != kSymbolCommentLine && lKind != kSymbolCommentStart &&
                 lKind != kSymbolWhitespace) {
+                mpLastReducedRule = nullptr;
                 return MessageTokenRead;
             }
         } else if (miCommentLevel == 0) {
@@ -133,6 +134,18 @@ std::int32_t GrammarParser::Parse() {
 // configuration. A damaged table can make them cycle (A ::= B, B ::= A) or grow the
 // stack with empty rules forever; this bound, far above what any sound table needs,
 // stops such a run whether its reductions are trimmed or reported one by one.
+// Only a child that already carries an object passes through; one holding text is
+// reduced and reported as usual.
+bool GrammarParser::PassesThrough(std::int16_t iRule, std::int16_t iSymbols) const {
+    if (iSymbols != 1 || iRule < 0 || static_cast<std::size_t>(iRule) >= mtPassThroughRules.size() ||
+        !mtPassThroughRules[static_cast<std::size_t>(iRule)])
+        return false;
+    const std::shared_ptr<Token>& pChild = mtLALRStack.Top();
+    if (!pChild) return false;
+    const auto* pObject = std::get_if<std::shared_ptr<ParseObject>>(&pChild->Data());
+    return pObject != nullptr && *pObject != nullptr;
+}
+
 bool GrammarParser::ReductionRunTooLong() {
     const std::int64_t lLimit = (static_cast<std::int64_t>(mtLALRTable.Count()) + 1) *
                                 (static_cast<std::int64_t>(mlStackDepthAtShift) + mtRuleTable.Count() + 2);
@@ -175,9 +188,10 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     // The children and the token below them, whose state the goto starts from.
     if (mtLALRStack.Count() <= n) return kStepInternalError;
 
+    mpLastReducedRule = pRule.get();
     std::shared_ptr<Token> pHead;
     std::int32_t lResult = 0;
-    if (mbTrimReductions && pRule->ContainsOneNonterminal()) {
+    if ((mbTrimReductions && pRule->ContainsOneNonterminal()) || PassesThrough(oAction.Value, n)) {
         pHead = mtLALRStack.Pop();
         lResult = kStepReduceTrimmed;
     } else {

@@ -89,6 +89,41 @@ TEST_F(ParseDriver, TreesWithAndWithoutTrimming) {
     EXPECT_EQ(pRoot->Tokens(0)->Name(), "Lines");
 }
 
+TEST_F(ParseDriver, PassThroughRulesHandTheirChildOnUnreported) {
+    // <Expr> ::= <Term> and <Term> ::= <Value> pass their child's object on; the
+    // single-symbol <Value> ::= Number has a text child and is still reduced.
+    p.SetTrimReductions(false);
+    std::vector<bool> tPass(11, false);
+    tPass[6] = tPass[7] = tPass[8] = tPass[9] = true;
+    p.SetPassThroughRules(tPass);
+    EXPECT_EQ(Run("a = 1\r\n"),
+              "read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1' 1:5 | read NewLine '\\r\\n' 1:6 | "
+              "reduce <Value> ::= Number 1:6 | read EOF '' 2:1 | reduce <Line> ::= Identifier = <Expr> NewLine 2:1 | "
+              "reduce <Lines> ::=  2:1 | reduce <Lines> ::= <Line> <Lines> 2:1 | reduce <Program> ::= <Lines> 2:1 | "
+              "accept");
+    p.OpenTextString("x = 1 + y\r\n");
+    Trace(p);
+    // The passed levels are gone; their operands stand where they stood.
+    EXPECT_EQ(TreeText(p.CurrentReduction()),
+              "{<Program> ::= <Lines>}[{<Lines> ::= <Line> <Lines>}[{<Line> ::= Identifier = <Expr> NewLine}['x', "
+              "'=', {<Expr> ::= <Expr> '+' <Term>}[{<Value> ::= Number}['1'], '+', {<Value> ::= Identifier}['y']], "
+              "'\\r\\n'], {<Lines> ::= }[]]]");
+
+    // The latest reduction on the look-ahead is known even when it passed through,
+    // and forgotten once a token is read.
+    p.OpenTextString("a = 1 )");
+    ASSERT_THAT(Trace(p), ::testing::EndsWith("reduce <Value> ::= Number 1:7 | syntax ')' 1:7 expects NewLine '+'"));
+    ASSERT_NE(p.LastReducedRule(), nullptr);
+    EXPECT_EQ(p.LastReducedRule()->Text(), "<Expr> ::= <Term>");
+    p.OpenTextString("a = = 1");
+    Trace(p);
+    EXPECT_EQ(p.LastReducedRule(), nullptr);
+
+    // An empty list turns passing through off again.
+    p.SetPassThroughRules({});
+    EXPECT_THAT(Run("a = 1\r\n"), ::testing::HasSubstr("reduce <Term> ::= <Value> 1:6 | reduce <Expr> ::= <Term> 1:6"));
+}
+
 TEST_F(ParseDriver, AcceptAndErrorsRepeatOnTheNextCall) {
     p.OpenTextString("a = 1\r\n");
     Trace(p);
