@@ -49,18 +49,20 @@ std::string NormaliseLineEnds(std::string_view sText) {
 }  // namespace
 
 std::string ToCrLf(std::string_view sText) {
+    // Whole runs between line ends are copied at once; only the line ends are
+    // looked at one by one.
     std::string sOut;
     sOut.reserve(sText.size() + sText.size() / 16 + 2);
-    for (std::size_t i = 0; i < sText.size(); ++i) {
-        const char ch = sText[i];
-        if (ch == '\r') {
-            sOut += "\r\n";
-            if (i + 1 < sText.size() && sText[i + 1] == '\n') ++i;
-        } else if (ch == '\n') {
-            sOut += "\r\n";
-        } else {
-            sOut += ch;
-        }
+    const char* p = sText.data();
+    const char* const pEnd = p + sText.size();
+    while (p < pEnd) {
+        const char* q = p;
+        while (q < pEnd && *q != '\r' && *q != '\n') ++q;
+        sOut.append(p, static_cast<std::size_t>(q - p));
+        if (q == pEnd) break;
+        sOut += "\r\n";
+        if (*q == '\r' && q + 1 < pEnd && q[1] == '\n') ++q;
+        p = q + 1;
     }
     return sOut;
 }
@@ -71,6 +73,10 @@ std::string ReadAllBytes(const std::string& sFile) {
     const int fd = ::open(sFile.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) RaiseFileError("modMain.ReadTextFile", errno, sFile);
     std::string sBytes;
+    // Room for the whole of a regular file at once; the reads below still decide
+    // how much there is.
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) sBytes.reserve(static_cast<std::size_t>(st.st_size));
     char buf[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buf, sizeof buf);

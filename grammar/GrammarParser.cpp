@@ -1,5 +1,6 @@
 #include "grammar/GrammarParser.h"
 
+#include <algorithm>
 #include <string>
 
 #include "common/Host.h"
@@ -64,6 +65,9 @@ void GrammarParser::Reset() {
     mlScanColumnNumber = 1;
     mlCurrentLineNumber = 1;
     mlCurrentColumnNumber = 1;
+    // Characters read ahead but never looked at are the source's again: the text
+    // goes on right after what the scanner has seen.
+    mpSource->PutBack(msLookahead.size() - std::min(msLookahead.size(), std::max(miLookaheadSeen, miLookaheadStart)));
     mpSource->CloseFile();
     miCommentLevel = 0;
     mbHaveReduction = false;
@@ -75,6 +79,7 @@ void GrammarParser::Reset() {
     mtLALRStack.Clear();
     msLookahead.clear();
     miLookaheadStart = 0;
+    miLookaheadSeen = 0;
     mtDFACache.clear();
 }
 

@@ -150,8 +150,12 @@ private:
     // dropped once it outweighs the rest, so appends and cuts are amortised O(1).
     std::u16string msLookahead;
     std::size_t miLookaheadStart = 0;
+    // One past the last buffered character the scanner has looked at; what lies
+    // beyond was read ahead only, and goes back to the source on Reset.
+    std::size_t miLookaheadSeen = 0;
     // NextDFAState's answers for characters below kDFACacheChars, per state;
     // kDFAUnknown until asked. Emptied whenever the tables may change.
+    static constexpr std::int32_t kLookaheadBlock = 4096;
     static constexpr std::int32_t kDFACacheChars = 128;
     static constexpr std::int16_t kDFAUnknown = -2;
     std::vector<std::int16_t> mtDFACache;

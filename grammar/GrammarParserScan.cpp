@@ -8,6 +8,8 @@
 // line, a line feed alone counts for nothing, every other character (a tab too) is
 // one column.
 
+#include <algorithm>
+
 #include "common/Host.h"
 #include "grammar/GrammarParser.h"
 #include "grammar/ParsePool.h"
@@ -25,8 +27,17 @@ std::int32_t GrammarParser::LookaheadLength() const {
 
 bool GrammarParser::FillLookahead(std::int32_t CharIndex) {
     const std::int32_t lHave = LookaheadLength();
-    if (lHave < CharIndex) mpSource->ReadAppend(msLookahead, CharIndex - lHave);
-    return LookaheadLength() >= CharIndex;
+    if (lHave < CharIndex) {
+        // A text in memory is taken a block at a time rather than a character at a
+        // time; a file is read only as far as needed, since the caller may close it
+        // part way and the rest must then stay unread.
+        std::int32_t lWant = CharIndex - lHave;
+        if (mpSource->SourceKind() == Stream::kSourceString) lWant = std::max(lWant, kLookaheadBlock);
+        mpSource->ReadAppend(msLookahead, lWant);
+    }
+    if (LookaheadLength() < CharIndex) return false;
+    miLookaheadSeen = std::max(miLookaheadSeen, miLookaheadStart + static_cast<std::size_t>(CharIndex));
+    return true;
 }
 
 std::int32_t GrammarParser::EdgeTarget(const FAState& oState, std::int32_t c) const {
@@ -68,6 +79,7 @@ void GrammarParser::DropBuffer(std::int32_t Count) {
     // moved at most a constant number of times on average.
     if (miLookaheadStart > 64 && miLookaheadStart * 2 > msLookahead.size()) {
         msLookahead.erase(0, miLookaheadStart);
+        miLookaheadSeen -= std::min(miLookaheadSeen, miLookaheadStart);
         miLookaheadStart = 0;
     }
 }

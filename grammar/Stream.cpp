@@ -126,6 +126,11 @@ std::u16string Stream::Read(std::int32_t Length) {
 
 void Stream::ReadAppend(std::u16string& sOut, std::int32_t Length) { ReadChars(sOut, Length, true); }
 
+void Stream::PutBack(std::size_t Count) {
+    if (mlSourceKind != kSourceString) return;
+    mlTextPos -= std::min(Count, std::min(mlTextPos, msText.size()));
+}
+
 std::u16string Stream::ReadChar(bool bDiscard) {
     std::u16string s;
     if (mlSourceKind == kSourceString || StringType == 1) {

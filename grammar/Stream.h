@@ -52,6 +52,9 @@ public:
     std::u16string Read(std::int32_t Length);
     // Appends up to Length characters to sOut; the tokenizer's way of filling its buffer.
     void ReadAppend(std::u16string& sOut, std::int32_t Length);
+    // Gives the last Count characters taken from a string source back, to be read
+    // again; for a tokenizer that took more than it looked at. Nothing for a file.
+    void PutBack(std::size_t Count);
     std::u16string NextCharacter();
     std::u16string ReadLine();
     std::u16string ReadUntil(std::u16string_view EndChar);

@@ -88,6 +88,10 @@ TEST(ToCrLf, EndsEveryLineWithCrLfAddingNothing) {
     EXPECT_EQ(ToCrLf("a"), "a");
     EXPECT_EQ(ToCrLf("a\nb\rc\r\nd\n"), "a\r\nb\r\nc\r\nd\r\n");
     EXPECT_EQ(ToCrLf("\n\r"), "\r\n\r\n");
+    // Line ends at both edges, runs of them, and a lone carriage return last.
+    EXPECT_EQ(ToCrLf("\r\n\r\nab\r\r\n\n\rcd\r"), "\r\n\r\nab\r\n\r\n\r\n\r\ncd\r\n");
+    EXPECT_EQ(ToCrLf("x\r\n"), "x\r\n");
+    EXPECT_EQ(ToCrLf(std::string_view("a\0b\n", 4)), std::string("a\0b\r\n", 5));
 }
 
 TEST(ReadTextFile, LargeFileKeepsEveryLine) {

@@ -316,6 +316,39 @@ TEST_F(ParseDriver, TextSourceAfterAFileSource) {
     EXPECT_FALSE(p.OpenFile(::testing::TempDir() + "nbx_missing_dir/x.vb", false));
 }
 
+TEST_F(ParseDriver, TokensAcrossTheBlocksTheTextIsTakenIn) {
+    // The text comes into the scanner in blocks of some thousands of characters;
+    // tokens that straddle them, or are longer than one, come out whole.
+    const std::string sLong(10000, 'q');
+    std::string sText = sLong + " = 1\r\n";
+    for (int i = 0; i < 1500; ++i) sText += "b = " + std::to_string(i) + "\r\n";
+    p.OpenTextString(sText);
+    std::int32_t lIdentifiers = 0, lNumbers = 0;
+    std::string sFirst, sLast;
+    for (bool bDone = false; !bDone;) {
+        switch (p.Parse()) {
+            case GrammarParser::MessageTokenRead: {
+                const auto t = p.CurrentToken();
+                if (t->Name() == "Identifier") {
+                    if (++lIdentifiers == 1) sFirst = t->DataText();
+                } else if (t->Name() == "Number") {
+                    ++lNumbers;
+                    sLast = t->DataText() + " " + std::to_string(p.CurrentLineNumber()) + ":" +
+                            std::to_string(p.CurrentColumnNumber());
+                }
+                break;
+            }
+            case GrammarParser::MessageReduction: break;
+            case GrammarParser::MessageAccept: bDone = true; break;
+            default: FAIL() << "unexpected message"; return;
+        }
+    }
+    EXPECT_EQ(sFirst, sLong);
+    EXPECT_EQ(lIdentifiers, 1501);
+    EXPECT_EQ(lNumbers, 1501);
+    EXPECT_EQ(sLast, "1499 1501:5");
+}
+
 TEST_F(ParseDriver, ResetStartsOverButDoesNotRewindTheText) {
     p.OpenTextString("a = 1\r\nb = 2\r\n");
     EXPECT_EQ(Trace(p, 2), "read Identifier 'a' 1:1 | read = '=' 1:3");

@@ -31,6 +31,23 @@ TEST(Stream, StringSourceTakesAndLooks) {
     EXPECT_EQ(s.NextCharacter(), u"");
 }
 
+TEST(Stream, PutBackReturnsTakenCharactersOfAStringOnly) {
+    Stream s;
+    s.SetText(u"abcdef");
+    EXPECT_EQ(s.Read(4), u"abcd");
+    s.PutBack(2);
+    EXPECT_EQ(s.Read(3), u"cde");
+    s.PutBack(100);  // no further back than the start
+    EXPECT_EQ(s.Read(2), u"ab");
+
+    TempFile f;
+    f.Write(Bytes{'x', 'y', 'z'});
+    ASSERT_TRUE(s.OpenFile(f.Path(), 2, false));
+    EXPECT_EQ(s.Read(2), u"xy");
+    s.PutBack(2);  // a file is read once
+    EXPECT_EQ(s.Read(2), u"z");
+}
+
 TEST(Stream, ReadLineTakesEachLineEndOnce) {
     Stream s;
     s.SetText(u"one\r\ntwo\n\nthree\r\rfour\n\rfive");
