@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs the libFuzzer targets of a build folder one after the other, each for a fixed
+# time, and fails on the first finding (crash, sanitizer report, leak, time-out,
+# memory blow-up). Used by ./test.sh (short runs) and fuzz/run-long.sh.
+#   fuzz/run-targets.sh BUILD-DIR SECONDS CORPUS-DIR [TARGET...]
+# TARGET names are table, compile, vm, text (all four by default). Each target's
+# corpus is CORPUS-DIR/<name>, started from the build's seeds if it does not exist
+# yet; new inputs the fuzzer finds are added to it. A finding is written to
+# BUILD-DIR/findings/<name>-crash-... (or leak-, timeout-, oom-); rerun it with
+#   BUILD-DIR/bin/fuzz_<name> FILE
+# and turn it into a regression test before fixing it.
+set -euo pipefail
+
+if [ $# -lt 3 ]; then
+    echo "usage: $0 BUILD-DIR SECONDS CORPUS-DIR [TARGET...]" >&2
+    exit 64
+fi
+build=$1 seconds=$2 corpus=$3
+shift 3
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text)
+here=$(cd "$(dirname "$0")" && pwd)
+
+mkdir -p "$build/findings" "$corpus"
+for name in "${targets[@]}"; do
+    exe=$build/bin/fuzz_$name
+    seeds=$build/fuzz/seeds/$name
+    if [ ! -x "$exe" ] || [ ! -d "$seeds" ]; then
+        echo "error: $exe or $seeds is missing: build the targets fuzz_$name and fuzz_seeds" >&2
+        exit 1
+    fi
+    mkdir -p "$corpus/$name"
+    extra=()
+    [ "$name" = compile ] && extra+=(-dict="$here/nbx.dict")
+    echo "== fuzz_$name: ${seconds}s"
+    # -timeout: one input taking longer is a hang; -rss_limit_mb: a blow-up is a finding.
+    # The seeds come second, so only the corpus folder receives new inputs.
+    if ! ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
+        "$exe" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+            -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
+            "$corpus/$name" "$seeds" 2>"$build/findings/$name.log"; then
+        tail -n 60 "$build/findings/$name.log" >&2
+        echo "error: fuzz_$name found a fault; the input is in $build/findings/ (log: $build/findings/$name.log)" >&2
+        exit 1
+    fi
+    grep -E '^(Done|stat::number_of_executed_units|stat::peak_rss_mb)' "$build/findings/$name.log" || true
+    echo "corpus: $(find "$corpus/$name" -type f | wc -l) inputs"
+done
+echo "Fuzzing found nothing."
