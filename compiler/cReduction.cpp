@@ -4,6 +4,11 @@ namespace nbx {
 
 cReduction::~cReduction() {
     if (!oData || oData.use_count() != 1) return;
+    if (ReleaseLevel::TryEnter()) {
+        oData.reset();
+        ReleaseLevel::Leave();
+        return;
+    }
     WorkList tWork;
     DetachChildren(*oData, tWork);
     while (!tWork.empty()) {

@@ -109,7 +109,15 @@ std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDro
         for (std::int32_t lPos = 1;; ++lPos) {
             const FAState* pState = mtDFATable.Get(lState);
             if (pState == nullptr) return nullptr;  // a state the table does not hold
-            const std::int32_t c = PeekCharacter(lPos);
+            // A character already in the buffer is read in place.
+            std::int32_t c;
+            const std::size_t lAt = miLookaheadStart + static_cast<std::size_t>(lPos) - 1;
+            if (lAt < msLookahead.size()) {
+                c = msLookahead[lAt];
+                miLookaheadSeen = std::max(miLookaheadSeen, lAt + 1);
+            } else {
+                c = PeekCharacter(lPos);
+            }
             const std::int32_t lTarget = c >= 0 ? NextDFAState(lState, *pState, c) : -1;
             if (mpHost != nullptr) mpHost->PumpEvents();
             if (lTarget < 0) break;

@@ -24,6 +24,25 @@ public:
 // Destroys pRoot and everything only it keeps alive, without deep recursion.
 void ReleaseTree(std::shared_ptr<ParseObject> pRoot);
 
+// Letting a node's members go, children first, is the cheapest tear-down, but it
+// recurses once per level. Nodes count the levels in progress on their thread: up
+// to kLevels deep they recurse, below that they fall back to a work list, so no
+// tree, however deep, can exhaust a stack.
+class ReleaseLevel {
+public:
+    static constexpr int kLevels = 200;
+    // Enters one more level when that is allowed; Leave() must follow.
+    static bool TryEnter() noexcept {
+        if (tiDepth >= kLevels) return false;
+        ++tiDepth;
+        return true;
+    }
+    static void Leave() noexcept { --tiDepth; }
+
+private:
+    static inline thread_local int tiDepth = 0;
+};
+
 // pObject as a T (an object of type T or of a type derived from it), or nullptr,
 // like dynamic_cast. Tree walks ask this for every node, so an object of exactly
 // type T, the usual case, is recognised by comparing its type alone.

@@ -5,30 +5,19 @@
 #include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define NBX_POOL_OFF 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NBX_POOL_OFF 1
-#endif
-#endif
-
 namespace nbx {
+
+namespace parse_pool {
+thread_local constinit tFreeBlock** tpFreeLists = nullptr;
+}  // namespace parse_pool
 
 // Under AddressSanitizer every block comes from the heap, so that the sanitizer
 // sees each one's lifetime.
 #ifndef NBX_POOL_OFF
 namespace {
 
-// Sizes are rounded up to a multiple of kGrain; larger blocks come from the heap.
-constexpr std::size_t kGrain = 8;
-constexpr std::size_t kLargest = 256;
-constexpr std::size_t kClasses = kLargest / kGrain + 1;
+using namespace parse_pool;
 constexpr std::size_t kSlabBytes = 64 * 1024;
-
-struct tFreeBlock {
-    tFreeBlock* pNext;
-};
 
 // Lists left behind by threads that ended, for the others to take over.
 struct tOrphans {
@@ -72,6 +61,8 @@ public:
         maFree[c] = p;
     }
 
+    tFreeBlock** FreeLists() noexcept { return maFree; }
+
 private:
     void* Refill(std::size_t c) {
         tOrphans& o = Orphans();
@@ -107,6 +98,7 @@ thread_local bool tbPoolGone = false;
 
 struct cPoolOwner {
     ~cPoolOwner() {
+        tpFreeLists = nullptr;
         delete tpPool;
         tpPool = nullptr;
         tbPoolGone = true;
@@ -117,6 +109,7 @@ thread_local cPoolOwner tOwner;
 cThreadPool* Pool() {
     if (tpPool || tbPoolGone) return tpPool;
     tpPool = new cThreadPool;
+    tpFreeLists = tpPool->FreeLists();
     (void)&tOwner;  // makes sure the owner is constructed, so that it ends the pool
     return tpPool;
 }
@@ -126,7 +119,7 @@ std::size_t ClassOf(std::size_t lBytes) { return (lBytes + kGrain - 1) / kGrain;
 }  // namespace
 #endif
 
-void* ParsePoolAllocate(std::size_t lBytes) {
+void* ParsePoolAllocateSlow(std::size_t lBytes) {
 #ifndef NBX_POOL_OFF
     if (lBytes > 0 && lBytes <= kLargest) {
         if (cThreadPool* p = Pool()) return p->Allocate(ClassOf(lBytes));
@@ -136,7 +129,7 @@ void* ParsePoolAllocate(std::size_t lBytes) {
     return ::operator new(lBytes);
 }
 
-void ParsePoolFree(void* pBlock, std::size_t lBytes) noexcept {
+void ParsePoolFreeSlow(void* pBlock, std::size_t lBytes) noexcept {
     if (!pBlock) return;
 #ifdef NBX_POOL_OFF
     (void)lBytes;

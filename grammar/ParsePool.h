@@ -14,10 +14,65 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define NBX_POOL_OFF 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NBX_POOL_OFF 1
+#endif
+#endif
+
 namespace nbx {
 
-void* ParsePoolAllocate(std::size_t lBytes);
-void ParsePoolFree(void* pBlock, std::size_t lBytes) noexcept;
+namespace parse_pool {
+// Sizes are rounded up to a multiple of kGrain; larger blocks come from the heap.
+constexpr std::size_t kGrain = 8;
+constexpr std::size_t kLargest = 256;
+constexpr std::size_t kClasses = kLargest / kGrain + 1;
+struct tFreeBlock {
+    tFreeBlock* pNext;
+};
+// The calling thread's free lists by size class; nullptr until the thread's pool is
+// made and again once the thread has begun to end. Read inline, so that taking and
+// returning a block of a list costs a few instructions.
+extern thread_local constinit tFreeBlock** tpFreeLists;
+}  // namespace parse_pool
+
+// Everything but a block taken from or returned to a free list of a live pool.
+void* ParsePoolAllocateSlow(std::size_t lBytes);
+void ParsePoolFreeSlow(void* pBlock, std::size_t lBytes) noexcept;
+
+inline void* ParsePoolAllocate(std::size_t lBytes) {
+#ifndef NBX_POOL_OFF
+    using namespace parse_pool;
+    if (lBytes - 1 < kLargest) {  // 1 to kLargest bytes
+        if (tFreeBlock** aLists = tpFreeLists) {
+            tFreeBlock*& pHead = aLists[(lBytes + kGrain - 1) / kGrain];
+            if (tFreeBlock* p = pHead) {
+                pHead = p->pNext;
+                return p;
+            }
+        }
+    }
+#endif
+    return ParsePoolAllocateSlow(lBytes);
+}
+
+inline void ParsePoolFree(void* pBlock, std::size_t lBytes) noexcept {
+#ifndef NBX_POOL_OFF
+    using namespace parse_pool;
+    if (pBlock && lBytes - 1 < kLargest) {
+        if (tFreeBlock** aLists = tpFreeLists) {
+            tFreeBlock*& pHead = aLists[(lBytes + kGrain - 1) / kGrain];
+            auto* p = static_cast<tFreeBlock*>(pBlock);
+            p->pNext = pHead;
+            pHead = p;
+            return;
+        }
+    }
+#endif
+    ParsePoolFreeSlow(pBlock, lBytes);
+}
 
 template <class T>
 struct ParsePoolAllocator {

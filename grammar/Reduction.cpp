@@ -12,10 +12,15 @@ Reduction::Reduction(std::shared_ptr<Rule> ParentRule, std::int16_t TokenCount)
 }
 
 Reduction::~Reduction() {
+    std::shared_ptr<Token>* pChildren = Children();
+    if (ReleaseLevel::TryEnter()) {
+        for (std::int16_t i = 0; i < miCount; ++i) pChildren[i].reset();
+        ReleaseLevel::Leave();
+        return;
+    }
     // Only a child object that nothing else holds would be destroyed with this one,
     // and could start a deep recursion; the usual tree has handed its children
     // over already, so the work list is made only when needed.
-    std::shared_ptr<Token>* pChildren = Children();
     std::vector<std::shared_ptr<ParseObject>> tChildren;
     for (std::int16_t i = 0; i < miCount; ++i) {
         std::shared_ptr<Token>& pToken = pChildren[i];
