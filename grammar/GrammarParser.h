@@ -91,7 +91,9 @@ public:
     // their one child already carries an object: the child's token becomes the head,
     // keeping that object, and the reduction is not reported. For a caller that would
     // replace such a reduction by its operand anyway; an empty list turns this off.
-    void SetPassThroughRules(std::vector<bool> tByRule) { mtPassThroughRules = std::move(tByRule); }
+    void SetPassThroughRules(const std::vector<bool>& tByRule) {
+        mtPassThroughRules.assign(tByRule.begin(), tByRule.end());
+    }
     // The rule of the latest reduction since the latest MessageTokenRead, trimmed or
     // reported; nullptr when there has been none.
     const Rule* LastReducedRule() const { return mpLastReducedRule; }
@@ -175,7 +177,7 @@ private:
     std::u16string msCurrentComment;
     bool mbHaveReduction = false;
     bool mbTrimReductions = true;
-    std::vector<bool> mtPassThroughRules;
+    std::vector<std::uint8_t> mtPassThroughRules;  // 1 for a rule that passes through
     const Rule* mpLastReducedRule = nullptr;
     std::int64_t mlReductionsSinceShift = 0;
     std::int32_t mlStackDepthAtShift = 0;

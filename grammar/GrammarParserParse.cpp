@@ -138,7 +138,7 @@ std::int32_t GrammarParser::Parse() {
 // reduced and reported as usual.
 bool GrammarParser::PassesThrough(std::int16_t iRule, std::int16_t iSymbols) const {
     if (iSymbols != 1 || iRule < 0 || static_cast<std::size_t>(iRule) >= mtPassThroughRules.size() ||
-        !mtPassThroughRules[static_cast<std::size_t>(iRule)])
+        mtPassThroughRules[static_cast<std::size_t>(iRule)] == 0)
         return false;
     const std::shared_ptr<Token>& pChild = mtLALRStack.Top();
     if (!pChild) return false;
@@ -191,7 +191,7 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     mpLastReducedRule = pRule.get();
     std::shared_ptr<Token> pHead;
     std::int32_t lResult = 0;
-    if ((mbTrimReductions && pRule->ContainsOneNonterminal()) || PassesThrough(oAction.Value, n)) {
+    if ((mbTrimReductions && pRule->ContainsOneNonterminal()) || (n == 1 && PassesThrough(oAction.Value, n))) {
         pHead = mtLALRStack.Pop();
         lResult = kStepReduceTrimmed;
     } else {

@@ -118,7 +118,14 @@ std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDro
             } else {
                 c = PeekCharacter(lPos);
             }
-            const std::int32_t lTarget = c >= 0 ? NextDFAState(lState, *pState, c) : -1;
+            // A move remembered already is taken without a call.
+            std::int32_t lTarget = -1;
+            if (c >= 0 && c < kDFACacheChars && !mtDFACache.empty()) {
+                lTarget = mtDFACache[static_cast<std::size_t>(lState) * kDFACacheChars + static_cast<std::size_t>(c)];
+                if (lTarget == kDFAUnknown) lTarget = NextDFAState(lState, *pState, c);
+            } else if (c >= 0) {
+                lTarget = NextDFAState(lState, *pState, c);
+            }
             if (mpHost != nullptr) mpHost->PumpEvents();
             if (lTarget < 0) break;
             const FAState* pTarget = mtDFATable.Get(lTarget);
