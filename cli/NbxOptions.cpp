@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "vm/cStack.h"
+
 namespace nbx {
 namespace {
 
@@ -29,6 +31,7 @@ std::string NbxUsage() {
            "  --stacks         (run) list both machine stacks after a run that ends normally\n"
            "  --seed N         (run) a fixed sequence for rnd\n"
            "  --max-steps N    (run) stop a program after about N instructions\n"
+           "  --max-stack N    (run) at most N cells on the variable stack (default 67108864)\n"
            "\n"
            "Exit status: 0 success, 1 compilation failed, 2 run-time error, 64 usage error,\n"
            "66 the program file cannot be read.\n";
@@ -90,12 +93,19 @@ tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
             o.lSeed = ParseCount(sName, value());
         } else if (sName == "--max-steps") {
             o.lMaxSteps = ParseCount(sName, value());
+        } else if (sName == "--max-stack") {
+            const std::uint64_t lCells = ParseCount(sName, value());
+            if (lCells < 1 || lCells > static_cast<std::uint64_t>(cStack::kDefaultLimit))
+                throw NbxUsageError("--max-stack needs a number of cells from 1 to " +
+                                    std::to_string(cStack::kDefaultLimit));
+            o.lMaxStack = static_cast<std::int32_t>(lCells);
         } else {
             throw NbxUsageError("unknown option '" + a + "'");
         }
     }
     if (o.eCommand != eNbxCommand::Run && (o.bStacks || o.lSeed || o.lMaxSteps))
         throw NbxUsageError("--stacks, --seed and --max-steps apply to run only");
+    if (o.eCommand != eNbxCommand::Run && o.lMaxStack) throw NbxUsageError("--max-stack applies to run only");
     if (tFiles.empty()) throw NbxUsageError("no program file given");
     if (tFiles.size() > 1) throw NbxUsageError("more than one program file given");
     o.sFile = tFiles[0];

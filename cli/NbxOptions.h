@@ -1,6 +1,6 @@
 #pragma once
 // The command line of the runner nbx:
-//   nbx run [--stacks] [--data-dir DIR] [--seed N] [--max-steps N] FILE
+//   nbx run [--stacks] [--data-dir DIR] [--seed N] [--max-steps N] [--max-stack N] FILE
 //   nbx check [--data-dir DIR] FILE
 //   nbx list  [--data-dir DIR] FILE
 //   nbx --help | --version
@@ -23,6 +23,7 @@ struct tNbxOptions {
     std::optional<std::string> sDataDir;
     std::optional<std::uint64_t> lSeed;
     std::uint64_t lMaxSteps = 0;  // 0: no limit
+    std::optional<std::int32_t> lMaxStack;  // variable-stack cells; the machine's default if absent
     bool bStacks = false;
 };
 

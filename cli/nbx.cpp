@@ -58,6 +58,7 @@ int Run(const tNbxOptions& o, const cProgram& oProgram) {
     cVirtualMachine oMachine(&oHost);
     oMachine.SetRandomSeed(o.lSeed);
     oMachine.SetStepLimit(o.lMaxSteps);
+    if (o.lMaxStack) oMachine.SetStackLimit(*o.lMaxStack);
     try {
         oMachine.Execute(*oProgram.GetByteCode(), txtOut);
     } catch (const cError& e) {

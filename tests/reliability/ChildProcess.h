@@ -1,0 +1,43 @@
+#pragma once
+// Runs a program as a child process the way a hostile-input test needs it: with
+// standard input given as text, output and error collected, a time limit after
+// which it is killed (so a hang fails the test instead of stalling the suite), an
+// optional cap on its address space, and optionally as another user. Reports how
+// it ended and its peak resident memory.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace nbx::test {
+
+struct tChildOptions {
+    std::string sStdin;
+    std::string sWorkDir = ".";
+    int iTimeoutSeconds = 120;
+    std::optional<std::uint64_t> lAddressSpaceBytes;
+    std::optional<unsigned> iUser;  // setuid/setgid to this id first (needs root)
+    std::optional<std::string> sStdoutPath;  // standard output goes there instead of sOut
+};
+
+struct tChildResult {
+    int iExit = -1;    // exit status, or -1 when killed by a signal
+    int iSignal = 0;   // the signal that ended it, 0 when it exited
+    bool bTimedOut = false;
+    std::string sOut;
+    std::string sErr;
+    long lMaxRssKb = 0;
+};
+
+tChildResult RunChild(const std::string& sExe, const std::vector<std::string>& tArgs,
+                      const tChildOptions& oOptions = {});
+
+// The nbx of this build, with arguments.
+tChildResult RunNbx(const std::vector<std::string>& tArgs, const tChildOptions& oOptions = {});
+
+// Whether this build runs under AddressSanitizer (whose shadow memory rules out an
+// address-space cap, and whose frames and speed differ).
+bool UnderSanitizer();
+
+}  // namespace nbx::test
