@@ -83,8 +83,8 @@ TEST(HostilePrograms, UnclosedDeepNestingIsASyntaxError) {
 }
 
 // A million lines: statements every tenth line, comments and blank lines between.
-// Everything the parser and code generator keep must stay in proportion to the
-// program; the machine's share is left out by compiling only.
+// What the parser and code generator keep must stay in proportion to the program
+// (the run after the compilation proves that every statement made it).
 TEST(HostilePrograms, MillionLineProgramCompilesInBoundedMemory) {
     std::string s = "Dim a = 0\n";
     int iStatements = 0;
@@ -103,14 +103,11 @@ TEST(HostilePrograms, MillionLineProgramCompilesInBoundedMemory) {
     // Without the sanitizers a cap on the address space turns a blow-up into a
     // clear failure; their shadow memory rules the cap out.
     if (!UnderSanitizer()) o.lAddressSpaceBytes = std::uint64_t(2) << 30;
-    const tChildResult rCheck = RunNbx({"check", "-"}, o);
-    ExpectOutcome({"check a million lines", {}, "", 0, "Compilation was ok!\n", ""}, rCheck);
+    const tChildResult r = RunNbx({"run", "-"}, o);
+    ExpectOutcome({"a million lines", {}, "", 0, std::to_string(iStatements) + "\n", ""}, r);
     if (!UnderSanitizer()) {
-        EXPECT_LT(rCheck.lMaxRssKb, 1024 * 1024) << "peak memory in KB";
+        EXPECT_LT(r.lMaxRssKb, 1024 * 1024) << "peak memory in KB";
     }
-
-    const tChildResult rRun = RunNbx({"run", "-"}, o);
-    ExpectOutcome({"run a million lines", {}, "", 0, std::to_string(iStatements) + "\n", ""}, rRun);
 }
 
 // s & s doubles the text: 27 times make 128 MiB; the machine's limit on a text
