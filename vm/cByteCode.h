@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/Host.h"
+#include "vm/CellChunkAllocator.h"
 #include "vm/IstroTable.h"
 #include "vm/Value.h"
 
@@ -87,7 +88,7 @@ private:
         return mvChunks[static_cast<std::size_t>(idx >> kChunkBits)][static_cast<std::size_t>(idx & (kChunkCells - 1))];
     }
 
-    std::vector<std::vector<Value>> mvChunks;  // cells 0..mlSize and beyond, never read past mlSize
+    std::vector<std::vector<Value, CellChunkAllocator<Value>>> mvChunks;  // cells 0..mlSize and beyond, never read past mlSize
     std::int32_t mlLast = -1;
     std::int32_t mlSize = 100;
     std::int32_t mlRow = 1;
