@@ -1,9 +1,11 @@
 #include "compiler/modNBXParser.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "common/TextFile.h"
+#include "grammar/TextConvert.h"
 #include "grammar/ParsePool.h"
 
 namespace nbx::modNBXParser {
@@ -30,6 +32,22 @@ void LogSyntaxError(const GrammarParser& oParser, const Rule* pLastRule, ListBox
     const auto lFirst = sWords.find_first_not_of(' ');
     sWords.erase(0, lFirst == std::string::npos ? sWords.size() : lFirst);
     lstLog.AddItem("Expecting word like: " + sWords + ".");
+}
+
+// Every carriage return in sText is followed by a line feed and every line feed
+// follows a carriage return: ToCrLf would change nothing.
+bool HasCrLfLineEnds(std::string_view sText) {
+    const char* p = sText.data();
+    const char* const pEnd = p + sText.size();
+    for (;;) {
+        const auto* q = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(pEnd - p)));
+        // No line feed may stand alone in the run before the carriage return.
+        const char* const pRunEnd = q ? q : pEnd;
+        if (std::memchr(p, '\n', static_cast<std::size_t>(pRunEnd - p)) != nullptr) return false;
+        if (!q) return true;
+        if (q + 1 == pEnd || q[1] != '\n') return false;
+        p = q + 2;
+    }
 }
 
 // The engine's pass-through list for the loaded grammar: the pass rules, whose node
@@ -72,10 +90,17 @@ std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string&
 std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view sText, ListBox& lstLog,
                                       const ItemHandler& fnItem) {
     // The engine counts lines by carriage returns; a text from an editor or a pipe
-    // often ends its lines with line feeds alone.
-    std::string sSource = ToCrLf(sText);
-    sSource += "\r\n";
-    oParser.OpenTextString(sSource);
+    // often ends its lines with line feeds alone. A text read from a file has its
+    // line ends in order already and goes to the engine without a copy.
+    if (HasCrLfLineEnds(sText)) {
+        std::u16string sSource = Utf8ToUtf16(sText);
+        sSource += u"\r\n";
+        oParser.OpenTextStringUtf16(std::move(sSource));
+    } else {
+        std::string sSource = ToCrLf(sText);
+        sSource += "\r\n";
+        oParser.OpenTextString(sSource);
+    }
     // Every reduction but a pass rule's must become a node, also A ::= B: code
     // generation dispatches on the rule of each level.
     oParser.SetTrimReductions(false);

@@ -137,6 +137,12 @@ TEST_F(CompileErrors, ParseFrontLines) {
         {"a parse error comes before any compile error", "x = 1\ny = 2 3",
          {"SYNTAX ERROR. Line:2, Column:7.",
           "Expecting word like: NewLine = , ) + - Imp Eqv Xor Or And >= <= > < <> & Mod \\ * / ^ Then Else."}},
+        {"a text with CR LF endings throughout, as read from a file", "Dim a = 1\r\n\r\na = 1 Then\r\n",
+         {"SYNTAX ERROR. Line:3, Column:7.", "Expecting expression like: <Expr> ::= <Imp Expr>",
+          "Expecting word like: NewLine Else."}},
+        {"a lone line feed after CR LF endings", "Dim a = 1\r\n\na = 1 Then",
+         {"SYNTAX ERROR. Line:3, Column:7.", "Expecting expression like: <Expr> ::= <Imp Expr>",
+          "Expecting word like: NewLine Else."}},
         {"lines counted across line-feed, CR and CR LF endings", "Dim a\rDim b\r\nDim c\nDim d e",
          {"SYNTAX ERROR. Line:4, Column:7.", "Expecting word like: NewLine = ,."}},
     };
