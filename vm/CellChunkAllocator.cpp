@@ -83,6 +83,8 @@ void* CellChunkAllocate(std::size_t lBytes) {
     if (lBytes == kChunkBytes) {
         if (void* p = Arena().Allocate()) return p;
     }
+#else
+    (void)lBytes;
 #endif
     return ::operator new(lBytes);
 }
@@ -101,6 +103,8 @@ void CellChunkFree(void* pChunk, std::size_t lBytes) noexcept {
             return;
         }
     }
+#else
+    (void)lBytes;
 #endif
     ::operator delete(pChunk);
 }
