@@ -84,11 +84,14 @@ TEST(HostilePrograms, UnclosedDeepNestingIsASyntaxError) {
 
 // A million lines: statements every tenth line, comments and blank lines between.
 // What the parser and code generator keep must stay in proportion to the program
-// (the run after the compilation proves that every statement made it).
+// (the run after the compilation proves that every statement made it). Sanitizer
+// builds, some thirty times slower at this, take a fifth of the lines: the paths
+// are the same, and the memory bound is only measured without them.
 TEST(HostilePrograms, MillionLineProgramCompilesInBoundedMemory) {
+    const int kLines = UnderSanitizer() ? 200000 : 1000000;
     std::string s = "Dim a = 0\n";
     int iStatements = 0;
-    for (int i = 1; i < 999999; ++i) {
+    for (int i = 1; i < kLines - 1; ++i) {
         if (i % 10 == 0) {
             s += "a = a + 1\n";
             ++iStatements;
@@ -104,7 +107,7 @@ TEST(HostilePrograms, MillionLineProgramCompilesInBoundedMemory) {
     // clear failure; their shadow memory rules the cap out.
     if (!UnderSanitizer()) o.lAddressSpaceBytes = std::uint64_t(2) << 30;
     const tChildResult r = RunNbx({"run", "-"}, o);
-    ExpectOutcome({"a million lines", {}, "", 0, std::to_string(iStatements) + "\n", ""}, r);
+    ExpectOutcome({"a long program", {}, "", 0, std::to_string(iStatements) + "\n", ""}, r);
     if (!UnderSanitizer()) {
         EXPECT_LT(r.lMaxRssKb, 1024 * 1024) << "peak memory in KB";
     }
