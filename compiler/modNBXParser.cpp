@@ -93,7 +93,9 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
     // often ends its lines with line feeds alone. A text read from a file has its
     // line ends in order already and goes to the engine without a copy.
     if (HasCrLfLineEnds(sText)) {
-        std::u16string sSource = Utf8ToUtf16(sText);
+        std::u16string sSource;
+        sSource.reserve(sText.size() + 2);
+        AppendUtf8AsUtf16(sText, sSource);
         sSource += u"\r\n";
         oParser.OpenTextStringUtf16(std::move(sSource));
     } else {

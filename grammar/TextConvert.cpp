@@ -41,6 +41,11 @@ void AppendUtf8(std::string& sOut, char32_t cPoint) {
 std::u16string Utf8ToUtf16(std::string_view sText) {
     std::u16string sOut;
     sOut.reserve(sText.size());
+    AppendUtf8AsUtf16(sText, sOut);
+    return sOut;
+}
+
+void AppendUtf8AsUtf16(std::string_view sText, std::u16string& sOut) {
     std::size_t i = 0;
     const std::size_t n = sText.size();
     while (i < n) {
@@ -82,7 +87,6 @@ std::u16string Utf8ToUtf16(std::string_view sText) {
         AppendUtf16(sOut, cPoint);
         i = j;
     }
-    return sOut;
 }
 
 std::string Utf16ToUtf8(std::u16string_view sText) {

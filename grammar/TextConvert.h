@@ -9,6 +9,9 @@
 namespace nbx {
 
 std::u16string Utf8ToUtf16(std::string_view sText);
+// The same, appended to sOut: a caller that reserves room first converts a long text
+// without a second buffer.
+void AppendUtf8AsUtf16(std::string_view sText, std::u16string& sOut);
 std::string Utf16ToUtf8(std::u16string_view sText);
 
 }  // namespace nbx

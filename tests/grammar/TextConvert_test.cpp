@@ -24,7 +24,13 @@ TEST(TextConvert, MalformedInputBecomesReplacementCharacters) {
         {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
         {"\xE2\x82", u"\uFFFD\uFFFD"},          // cut at the end of the text
     };
-    for (const Case& c : tCases) EXPECT_EQ(Utf8ToUtf16(c.sIn), c.sOut) << c.sIn;
+    for (const Case& c : tCases) {
+        EXPECT_EQ(Utf8ToUtf16(c.sIn), c.sOut) << c.sIn;
+        // Appending converts the same, after what the target already holds.
+        std::u16string sAppended = u"<";
+        AppendUtf8AsUtf16(c.sIn, sAppended);
+        EXPECT_EQ(sAppended, u"<" + c.sOut) << c.sIn;
+    }
     // A lone surrogate, as an error token may hold, still gives valid UTF-8.
     EXPECT_EQ(Utf16ToUtf8(std::u16string{u'x', 0xD83D}), "x\xEF\xBF\xBD");
     EXPECT_EQ(Utf16ToUtf8(std::u16string{0xDE00, u'y'}), "\xEF\xBF\xBDy");
