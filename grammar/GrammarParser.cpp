@@ -26,6 +26,7 @@ bool GrammarParser::LoadCompiledGrammar(const std::string& FileName) {
     Reset();
     const bool bLoaded = LoadTables(FileName);
     mtDFACache.clear();
+    mtActionCache.clear();
     return bLoaded;
 }
 
@@ -89,6 +90,7 @@ void GrammarParser::Clear() {
     mtCharacterSetTable.Clear();
     mtDFATable.Clear();
     mtLALRTable.Clear();
+    mtActionCache.clear();
     mtExpectedTokens.Clear();
     mtInputStack.Clear();
     msName.clear();

@@ -129,6 +129,22 @@ private:
     std::int32_t ParseStep(const std::shared_ptr<Token>& NextToken);
     bool ReductionRunTooLong();
     bool PassesThrough(std::int16_t iRule, std::int16_t iSymbols) const;
+    // The action of state lState on the symbol with table index iSymbol, from the
+    // flat copy of the LALR tables; false when the copy does not hold it (no action,
+    // a state or symbol outside the tables, an action code it cannot pack), and the
+    // tables themselves must be asked.
+    bool CachedAction(std::int32_t lState, std::int16_t iSymbol, std::int32_t& lAction, std::int16_t& iValue) {
+        if (mtActionCache.empty()) BuildActionCache();
+        if (iSymbol < 0 || iSymbol >= mlActionCacheSymbols || lState < 0 || lState >= mlActionCacheStates) return false;
+        const std::int32_t lEntry =
+            mtActionCache[static_cast<std::size_t>(lState) * static_cast<std::size_t>(mlActionCacheSymbols) +
+                          static_cast<std::size_t>(iSymbol)];
+        if (lEntry < 0) return false;
+        lAction = lEntry >> 16;
+        iValue = static_cast<std::int16_t>(static_cast<std::uint16_t>(lEntry & 0xFFFF));
+        return true;
+    }
+    void BuildActionCache();
 
     Host* mpHost;
 
@@ -177,6 +193,12 @@ private:
     std::u16string msCurrentComment;
     bool mbHaveReduction = false;
     bool mbTrimReductions = true;
+    // The LALR tables as one flat array, state by symbol: (action code << 16) | value,
+    // or -1 where the tables must be asked. The lookups of every step then touch one
+    // entry instead of a chain of objects. Emptied whenever the tables change.
+    std::vector<std::int32_t> mtActionCache;
+    std::int32_t mlActionCacheStates = 0;
+    std::int32_t mlActionCacheSymbols = 0;
     std::vector<std::uint8_t> mtPassThroughRules;  // 1 for a rule that passes through
     const Rule* mpLastReducedRule = nullptr;
     std::int64_t mlReductionsSinceShift = 0;

@@ -152,37 +152,61 @@ bool GrammarParser::ReductionRunTooLong() {
     return ++mlReductionsSinceShift > lLimit;
 }
 
-std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
-    const LRActionTable* pState = mtLALRTable.Get(mlCurrentLALRState);
-    if (pState == nullptr) return kStepInternalError;
-
-    const std::int16_t i = pState->ActionIndexForSymbol(NextToken->TableIndex());
-    if (i == -1) {
-        mtExpectedTokens.Clear();
-        for (std::int16_t k = 0; k < pState->Count(); ++k) {
-            const std::shared_ptr<Symbol>& pSymbol = pState->Item(k)->Symbol();
-            if (pSymbol && (pSymbol->Kind() == kSymbolTerminal || pSymbol->Kind() == kSymbolEnd)) {
-                mtExpectedTokens.Push(std::make_shared<Token>(pSymbol, Token::DataValue(std::u16string())));
-            }
+void GrammarParser::BuildActionCache() {
+    mlActionCacheStates = mtLALRTable.Count();
+    mlActionCacheSymbols = mtSymbolTable.Count();
+    mtActionCache.assign(static_cast<std::size_t>(mlActionCacheStates) * static_cast<std::size_t>(mlActionCacheSymbols), -1);
+    for (std::int32_t s = 0; s < mlActionCacheStates; ++s) {
+        const LRActionTable* pState = mtLALRTable.Get(s);
+        if (pState == nullptr) continue;
+        for (std::int32_t k = 0; k < mlActionCacheSymbols; ++k) {
+            const LRAction* pAction = pState->Item(pState->ActionIndexForSymbol(static_cast<std::int16_t>(k)));
+            if (pAction == nullptr || pAction->Action < 0 || pAction->Action > 0x7FFF) continue;
+            mtActionCache[static_cast<std::size_t>(s) * static_cast<std::size_t>(mlActionCacheSymbols) +
+                          static_cast<std::size_t>(k)] =
+                (pAction->Action << 16) | static_cast<std::uint16_t>(pAction->Value);
         }
-        return kStepSyntaxError;
+    }
+    // An empty table still counts as built.
+    if (mtActionCache.empty()) mtActionCache.push_back(-1);
+}
+
+std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
+    std::int32_t lAction = 0;
+    std::int16_t iValue = 0;
+    if (!CachedAction(mlCurrentLALRState, NextToken->TableIndex(), lAction, iValue)) {
+        const LRActionTable* pState = mtLALRTable.Get(mlCurrentLALRState);
+        if (pState == nullptr) return kStepInternalError;
+
+        const std::int16_t i = pState->ActionIndexForSymbol(NextToken->TableIndex());
+        if (i == -1) {
+            mtExpectedTokens.Clear();
+            for (std::int16_t k = 0; k < pState->Count(); ++k) {
+                const std::shared_ptr<Symbol>& pSymbol = pState->Item(k)->Symbol();
+                if (pSymbol && (pSymbol->Kind() == kSymbolTerminal || pSymbol->Kind() == kSymbolEnd)) {
+                    mtExpectedTokens.Push(std::make_shared<Token>(pSymbol, Token::DataValue(std::u16string())));
+                }
+            }
+            return kStepSyntaxError;
+        }
+        lAction = pState->Item(i)->Action;
+        iValue = pState->Item(i)->Value;
     }
 
     mbHaveReduction = false;
     mtExpectedTokens.Clear();
-    const LRAction& oAction = *pState->Item(i);
-    switch (oAction.Action) {
+    switch (lAction) {
     case kActionAccept: mbHaveReduction = true; return kStepAccept;
     case kActionShift:
         // The caller moves the token onto the parse stack.
-        mlCurrentLALRState = oAction.Value;
-        NextToken->SetState(oAction.Value);
+        mlCurrentLALRState = iValue;
+        NextToken->SetState(iValue);
         return kStepShift;
     case kActionReduce: break;
     default: return kStepNone;
     }
 
-    const std::shared_ptr<Rule>& pRule = mtRuleTable.Member(oAction.Value);
+    const std::shared_ptr<Rule>& pRule = mtRuleTable.Member(iValue);
     if (!pRule) return kStepInternalError;
     const std::int16_t n = pRule->SymbolCount();
     // The children and the token below them, whose state the goto starts from.
@@ -191,7 +215,7 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     mpLastReducedRule = pRule.get();
     std::shared_ptr<Token> pHead;
     std::int32_t lResult = 0;
-    if ((mbTrimReductions && pRule->ContainsOneNonterminal()) || (n == 1 && PassesThrough(oAction.Value, n))) {
+    if ((mbTrimReductions && pRule->ContainsOneNonterminal()) || (n == 1 && PassesThrough(iValue, n))) {
         pHead = mtLALRStack.Pop();
         lResult = kStepReduceTrimmed;
     } else {
@@ -203,10 +227,15 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     }
     pHead->SetParentSymbol(pRule->RuleNonterminal());
 
-    const LRActionTable* pGotoState = mtLALRTable.Get(mtLALRStack.Top()->State());
-    const std::int16_t j = pGotoState ? pGotoState->ActionIndexForSymbol(pHead->TableIndex()) : std::int16_t{-1};
-    if (j == -1) return kStepInternalError;
-    const std::int16_t iNext = pGotoState->Item(j)->Value;
+    // The goto: only the value of the action counts, whatever its code.
+    std::int32_t lGoto = 0;
+    std::int16_t iNext = 0;
+    if (!CachedAction(mtLALRStack.Top()->State(), pHead->TableIndex(), lGoto, iNext)) {
+        const LRActionTable* pGotoState = mtLALRTable.Get(mtLALRStack.Top()->State());
+        const std::int16_t j = pGotoState ? pGotoState->ActionIndexForSymbol(pHead->TableIndex()) : std::int16_t{-1};
+        if (j == -1) return kStepInternalError;
+        iNext = pGotoState->Item(j)->Value;
+    }
     mlCurrentLALRState = iNext;
     pHead->SetState(iNext);
     mtLALRStack.Push(std::move(pHead));

@@ -406,11 +406,15 @@ whitespace Blank = ' '+;
 <Items> ::= <Item> <Items> | ;
 <Item> ::= Word | Digits | NewLine;
 )";
+    // The parse actions too follow the table loaded last: each text is accepted.
     EXPECT_THAT(Run("a1 = 2\r\n"), StartsWith("read Identifier 'a1' 1:1 | read = '=' 1:4 |"));
+    EXPECT_THAT(Run("a1 = 2\r\n"), ::testing::EndsWith("| accept"));
     test::LoadGrammar(p, kSplit);
     EXPECT_THAT(Run("a1\r\n"), StartsWith("read Word 'a' 1:1 | read Digits '1' 1:2 |"));
+    EXPECT_THAT(Run("a1\r\n"), ::testing::EndsWith("| accept"));
     test::LoadGrammar(p, kCalc);
     EXPECT_THAT(Run("a1 = 2\r\n"), StartsWith("read Identifier 'a1' 1:1 | read = '=' 1:4 |"));
+    EXPECT_THAT(Run("a1 = 2\r\n"), ::testing::EndsWith("| accept"));
 }
 
 TEST_F(ParseDriver, CharactersBeyondAsciiFollowTheSameEdges) {
