@@ -118,6 +118,39 @@ void WriteInPlace(const std::string& sFile, std::string_view sText) {
     if (::close(fd) != 0) RaiseFileError("modMain.WriteTextFile", errno, sFile);
 }
 
+// Writes the old content back over a failed write; false when that fails too.
+bool PutBack(int fd, std::string_view sOld) {
+    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, sOld) &&
+           ::ftruncate(fd, static_cast<off_t>(sOld.size())) == 0;
+}
+
+// Writes over an existing regular file that cannot be replaced by a rename (its
+// folder refuses new files). The new text goes over the old without cutting the
+// file first, and the file is cut to size only once all of it is written; when the
+// write fails half-way (a full disk, a size limit), the old content, kept in
+// memory, is put back, so a failed save does not leave the file cut short.
+void WriteOverFile(const std::string& sFile, std::string_view sText) {
+    std::string sOld;
+    try {
+        sOld = ReadAllBytes(sFile);
+    } catch (const cError&) {
+        WriteInPlace(sFile, sText);  // a file we may write but not read
+        return;
+    }
+    const int fd = ::open(sFile.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) RaiseFileError("modMain.WriteTextFile", errno, sFile);
+    if (WriteAll(fd, sText) && ::ftruncate(fd, static_cast<off_t>(sText.size())) == 0 &&
+        (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS)) {
+        if (::close(fd) != 0) RaiseFileError("modMain.WriteTextFile", errno, sFile);
+        return;
+    }
+    const int iErr = errno;
+    // The error reported stays the write's, whether or not the old content is back.
+    PutBack(fd, sOld);
+    ::close(fd);
+    RaiseFileError("modMain.WriteTextFile", iErr, sFile);
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view sBytes) {
@@ -208,7 +241,7 @@ void WriteTextFile(const std::string& sFile, std::string_view sText) {
     if (fd < 0) {
         // A folder we may not create files in can still hold a writable file.
         if (bExists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            WriteInPlace(sFile, sText);
+            WriteOverFile(sFile, sText);
             return;
         }
         RaiseFileError("modMain.WriteTextFile", errno, sFile);

@@ -64,6 +64,12 @@ tChildResult RunChild(const std::string& sExe, const std::vector<std::string>& t
             r.rlim_cur = r.rlim_max = *o.lAddressSpaceBytes;
             if (::setrlimit(RLIMIT_AS, &r) != 0) ::_exit(125);
         }
+        if (o.lFileSizeBytes) {
+            struct rlimit r {};
+            r.rlim_cur = r.rlim_max = *o.lFileSizeBytes;
+            if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(125);
+            ::signal(SIGXFSZ, SIG_IGN);
+        }
         if (o.iUser) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(*o.iUser) != 0 || ::setuid(*o.iUser) != 0) ::_exit(125);
         }

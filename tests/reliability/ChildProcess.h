@@ -17,6 +17,9 @@ struct tChildOptions {
     std::string sWorkDir = ".";
     int iTimeoutSeconds = 120;
     std::optional<std::uint64_t> lAddressSpaceBytes;
+    // Caps the size of any file it writes; a write past it fails (EFBIG) instead of
+    // raising SIGXFSZ, the way a full disk makes it fail.
+    std::optional<std::uint64_t> lFileSizeBytes;
     std::optional<unsigned> iUser;  // setuid/setgid to this id first (needs root)
     std::optional<std::string> sStdoutPath;  // standard output goes there instead of sOut
 };

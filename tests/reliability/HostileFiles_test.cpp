@@ -298,6 +298,34 @@ TEST(FailedSaves, ReadOnlyFolder) {
     EXPECT_EQ(std::distance(fs::directory_iterator(sFolder), fs::directory_iterator()), 2);
 }
 
+// A writable file in such a folder is written over in place; when that write fails
+// half-way (here at a file size limit, as at a full disk), the old content is put
+// back instead of leaving the file cut short.
+TEST(FailedSaves, FailedWriteInPlaceKeepsTheOldText) {
+    TempDir dir;
+    const std::string sFolder = dir.File("locked");
+    fs::create_directory(sFolder);
+    const std::string sPath = sFolder + "/open.vb";
+    const std::string sOld = "print(\"old\")\r\n";
+    WriteBytes(sPath, sOld);
+    ::chmod(sPath.c_str(), 0666);
+    ::chmod(sFolder.c_str(), 0555);
+
+    tChildOptions o = AsUnprivilegedUser();
+    o.lFileSizeBytes = 4096;
+    const tChildResult r = Save(sPath, std::string(20000, 'x'), o);
+    SKIP_IF_USER_SWITCH_FAILED(r);
+    ExpectCleanEnd(r, "save past a size limit");
+    EXPECT_EQ(r.iExit, 1);
+    EXPECT_EQ(r.sErr, "File too large " + sPath + "\n");
+    EXPECT_EQ(ReadBytes(sPath), sOld);
+
+    // A shorter text still replaces a longer one whole.
+    const tChildResult rShort = Save(sPath, "x", o);
+    EXPECT_EQ(rShort.iExit, 0) << rShort.sErr;
+    EXPECT_EQ(ReadBytes(sPath), "x");
+}
+
 TEST(FailedSaves, SavingOverAFolderOrToAFullDeviceIsNamed) {
     TempDir dir;
     const std::string sFolder = dir.File("folder.vb");
