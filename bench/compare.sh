@@ -52,7 +52,8 @@ for p in $WANT; do
   case " $PEERS " in *" $p "*) ;; *) PEERS="$PEERS $p" ;; esac
 done
 
-exec "$PY" - "$HERE" "$WORK" "$NBX" "$RUNS" "$WORKLOADS" "$PEERS" <<'EOF'
+# Not exec: the shell stays to run the trap that removes the work folder.
+"$PY" - "$HERE" "$WORK" "$NBX" "$RUNS" "$WORKLOADS" "$PEERS" <<'EOF'
 import os, platform, re, shutil, statistics, subprocess, sys, time
 
 HERE, WORK, NBX, RUNS, WORKLOADS, PEERS = sys.argv[1:7]
@@ -206,3 +207,4 @@ print(f"\nMachine: {platform.machine()}, {os.cpu_count()} cores, "
 print("All targets met." if allmet else "Some targets are NOT met.")
 sys.exit(0 if allmet else 1)
 EOF
+exit $?
