@@ -126,6 +126,9 @@ public:
         for (std::int32_t i = mlMaxPC; i >= 0; --i) vFused[static_cast<std::size_t>(i)] = Fuse(i, vFused);
         std::vector<tEntry> vRowed(vFused);
         for (std::int32_t i = 0; i <= mlMaxPC; ++i) FoldRow(i, vFused, vRowed);
+        // Done with: at most two copies of the entries are held at any time, which
+        // matters for a long program (a few dozen bytes per cell each).
+        std::vector<tEntry>().swap(vFused);
         std::vector<tEntry> vFinal(vRowed);
         for (std::int32_t i = 0; i <= mlMaxPC; ++i) ThreadJump(i, vRowed, vFinal);
         return vFinal;
@@ -396,8 +399,13 @@ private:
 }  // namespace
 
 cFastCode::cFastCode(const cByteCode& oCode) : mlMaxPC(oCode.Size()) {
-    cTranslator oTranslator(oCode, mvPool);
-    const std::vector<tEntry> vEntries = oTranslator.Run();
+    std::vector<tEntry> vEntries;
+    {
+        // The translator's decoding of every address goes before the entries are
+        // turned into the final code.
+        cTranslator oTranslator(oCode, mvPool);
+        vEntries = oTranslator.Run();
+    }
     // The pool is complete: its addresses and the entries' addresses are final.
     mvCode.resize(vEntries.size());
     const std::size_t lLast = vEntries.size() - 1;
