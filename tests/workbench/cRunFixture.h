@@ -15,8 +15,10 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 namespace nbx::test {
@@ -69,6 +71,21 @@ struct cRunFixture {
         QVERIFY(oWindow.LoadFile(moFolder->File("prog.vb")));
     }
 
+    // Carries out fnAction once, from inside the next run of the Execution Window
+    // (the machine lets events through while it runs); the compilation before it
+    // may take a while on a busy machine. The timer goes with the window.
+    static void WhenRunning(frmNimbraComp& oWindow, std::function<void()> fnAction) {
+        auto* oTimer = new QTimer(&oWindow);
+        oTimer->setInterval(10);
+        QObject::connect(oTimer, &QTimer::timeout, oTimer, [oTimer, &oWindow, fnAction] {
+            if (oWindow.DebugWindow() == nullptr || !oWindow.DebugWindow()->IsRunning()) return;
+            oTimer->stop();
+            oTimer->deleteLater();
+            fnAction();
+        });
+        oTimer->start();
+    }
+
     // The same program compiled apart from the window, for a reference run.
     std::unique_ptr<cProgram> Compile(const QByteArray& sProgram) {
         auto oProgram = std::make_unique<cProgram>(*moParser, moFolder->File("nbxres.vb").toStdString());
@@ -78,6 +95,7 @@ struct cRunFixture {
     }
 };
 
+inline QStringList Log(frmNimbraComp& oWindow) { return Items(oWindow.findChild<QListWidget*>("lstLog")); }
 inline QListWidget* List(frmDebug* oDebug, const char* sName) { return oDebug->findChild<QListWidget*>(sName); }
 inline QString Output(frmDebug* oDebug) { return oDebug->findChild<QPlainTextEdit*>("txtOutput")->toPlainText(); }
 

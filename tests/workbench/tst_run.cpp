@@ -2,26 +2,12 @@
 // log, the four listings, the output, run-time errors, Re-Run, Stop, and the
 // guards that keep a second compilation or run from starting inside the first.
 
-#include "cProgramFolder.h"
-#include "cScriptedDialogs.h"
-#include "common/Host.h"
-#include "compiler/cProgram.h"
-#include "grammar/GrammarParser.h"
+#include "cRunFixture.h"
 #include "vm/cVirtualMachine.h"
 #include "workbench/cCodeEditor.h"
-#include "workbench/cQtHost.h"
 #include "workbench/cStackCellDelegate.h"
-#include "workbench/frmDebug.h"
-#include "workbench/frmNimbraComp.h"
 
-#include <QListWidget>
-#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QTimer>
-#include <QtTest>
-
-#include <functional>
-#include <memory>
 
 using namespace nbx;
 using namespace nbx::test;
@@ -33,72 +19,16 @@ const QByteArray kMismatchOnRow4 = "print(\"before\")\r\nDim n = 1\r\nDim s = \"
 const QByteArray kEndless = "Dim i = 0\r\nWhile True\r\n    i = i + 1\r\nWend\r\n";
 const QByteArray kSyntaxError = "print(\"a\"\r\n";
 
-QStringList Items(const QListWidget* oList) {
-    QStringList tItems;
-    for (int i = 0; i < oList->count(); ++i) tItems << oList->item(i)->text();
-    return tItems;
-}
-
-QStringList Lines(const LineList& oList) {
-    QStringList tLines;
-    for (const std::string& sLine : oList.Lines()) tLines << QString::fromStdString(sLine);
-    return tLines;
-}
-
 }  // namespace
 
-class tst_run : public QObject {
+class tst_run : public QObject, private cRunFixture {
     Q_OBJECT
 
-private:
-    std::unique_ptr<cScriptedDialogs> moDialogs;
-    std::unique_ptr<cQtHost> moEngineHost;
-    std::unique_ptr<GrammarParser> moParser;
-    std::unique_ptr<cProgramFolder> moFolder;
-
-    std::unique_ptr<frmNimbraComp> MakeWindow() {
-        cWorkbenchSetup oSetup;
-        oSetup.oDialogs = moDialogs.get();
-        oSetup.oParser = moParser.get();
-        oSetup.sProgramFolder = moFolder->Path();
-        auto oWindow = std::make_unique<frmNimbraComp>(oSetup);
-        oWindow->show();
-        return oWindow;
-    }
-    // Loads the program from a file, so the text counts as unchanged.
-    void Load(frmNimbraComp& oWindow, const QByteArray& sProgram) {
-        moFolder->Write("prog.vb", sProgram);
-        QVERIFY(oWindow.LoadFile(moFolder->File("prog.vb")));
-    }
-    static QStringList Log(frmNimbraComp& oWindow) { return Items(oWindow.findChild<QListWidget*>("lstLog")); }
-    static QListWidget* List(frmDebug* oDebug, const char* sName) { return oDebug->findChild<QListWidget*>(sName); }
-    static QString Output(frmDebug* oDebug) { return oDebug->findChild<QPlainTextEdit*>("txtOutput")->toPlainText(); }
     static QPushButton* Button(frmDebug* oDebug, const char* sName) { return oDebug->findChild<QPushButton*>(sName); }
-    // Carries out fnAction once, from inside the run (the machine lets events through
-    // while it runs); the compilation before it may take a while on a busy machine.
-    void WhenRunning(frmNimbraComp& oWindow, std::function<void()> fnAction) {
-        auto* oTimer = new QTimer(this);
-        oTimer->setInterval(20);
-        connect(oTimer, &QTimer::timeout, this, [oTimer, &oWindow, fnAction] {
-            if (oWindow.DebugWindow() == nullptr || !oWindow.DebugWindow()->IsRunning()) return;
-            oTimer->stop();
-            oTimer->deleteLater();
-            fnAction();
-        });
-        oTimer->start();
-    }
 
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
-    void init() {
-        moDialogs = std::make_unique<cScriptedDialogs>();
-        moEngineHost = std::make_unique<cQtHost>(*moDialogs, nullptr);
-        moParser = std::make_unique<GrammarParser>(moEngineHost.get());
-        moFolder = std::make_unique<cProgramFolder>();
-        moFolder->CopyRuntimeData();
-        moFolder->Write("start.txt", "");
-        QVERIFY(moParser->LoadCompiledGrammar(moFolder->File("nbx.cgt").toStdString()));
-    }
+    void init() { Init(); }
 
     void failingProgramOnlyLogs() {
         auto oWindow = MakeWindow();

@@ -11,9 +11,6 @@
 
 #include <QLabel>
 #include <QPushButton>
-#include <QTimer>
-
-#include <functional>
 
 using namespace nbx;
 using namespace nbx::test;
@@ -97,18 +94,6 @@ QList<int> RowsOfListing(const QStringList& tListing) {
 class tst_watch : public QObject, private cRunFixture {
     Q_OBJECT
 
-    // Carries out fnAction once, from inside the next run of the Execution Window.
-    void WhenRunning(frmNimbraComp& oWindow, std::function<void()> fnAction) {
-        auto* oTimer = new QTimer(this);
-        oTimer->setInterval(10);
-        connect(oTimer, &QTimer::timeout, this, [oTimer, &oWindow, fnAction] {
-            if (oWindow.DebugWindow() == nullptr || !oWindow.DebugWindow()->IsRunning()) return;
-            oTimer->stop();
-            oTimer->deleteLater();
-            fnAction();
-        });
-        oTimer->start();
-    }
     static int SelectedAddress(frmDebug* oDebug) {
         const QListWidgetItem* oItem = List(oDebug, "lstByteCode")->currentItem();
         return oItem ? ListedAddress(oItem->text()) : -1;
@@ -470,7 +455,6 @@ private slots:
     }
 
 private:
-    static QStringList Log(frmNimbraComp& oWindow) { return Items(oWindow.findChild<QListWidget*>("lstLog")); }
 };
 
 QTEST_MAIN(tst_watch)
