@@ -97,6 +97,15 @@ inline tOutcome Capture(const cVirtualMachine& vm, const TextBuffer& out) {
     return o;
 }
 
+// The machine's state after a run that ended with e.
+inline tOutcome CaptureError(const cVirtualMachine& vm, const TextBuffer& out, const cError& e) {
+    tOutcome o = Capture(vm, out);
+    o.bError = true;
+    o.lNumber = e.Number();
+    o.sDescription = e.Description();
+    return o;
+}
+
 inline tOutcome RunFast(const cByteCode& code, const tLimits& t) {
     FixedHost host;
     cVirtualMachine vm(&host);
@@ -107,11 +116,7 @@ inline tOutcome RunFast(const cByteCode& code, const tLimits& t) {
     try {
         vm.Execute(code, out);
     } catch (const cError& e) {
-        tOutcome o = Capture(vm, out);
-        o.bError = true;
-        o.lNumber = e.Number();
-        o.sDescription = e.Description();
-        return o;
+        return CaptureError(vm, out, e);
     }
     return Capture(vm, out);
 }
@@ -130,11 +135,7 @@ inline tOutcome RunStepped(const cByteCode& code, const tLimits& t) {
             if (!vm.ExecuteNextIstro()) break;
         }
     } catch (const cError& e) {
-        tOutcome o = Capture(vm, out);
-        o.bError = true;
-        o.lNumber = e.Number();
-        o.sDescription = e.Description();
-        return o;
+        return CaptureError(vm, out, e);
     }
     return Capture(vm, out);
 }
