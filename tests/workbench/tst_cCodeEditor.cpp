@@ -6,6 +6,7 @@
 #include "workbench/cLineNumberArea.h"
 #include "workbench/cNbxHighlighter.h"
 
+#include <QFontDatabase>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -259,7 +260,10 @@ private slots:
         cCodeEditor oEditor;
         const qreal dBase = oEditor.BaseFont().pointSizeF();
         QCOMPARE(oEditor.font().pointSizeF(), dBase);
-        QVERIFY(QFontInfo(oEditor.font()).fixedPitch());
+        // The font the editor asks for, not the one the installed fonts resolve it to
+        // (a fixed-width family may well report proportional metrics).
+        QCOMPARE(oEditor.font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        QCOMPARE(oEditor.font().styleHint(), QFont::Monospace);
         const int iGutter = oEditor.GutterWidth();
         oEditor.SetZoom(4);
         QCOMPARE(oEditor.font().pointSizeF(), dBase + 4);
