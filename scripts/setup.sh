@@ -31,9 +31,9 @@ nbx_ensure_packages() {
 }
 
 # CMake is run on every call, not only when DIR is new: a cached option (say the
-# default NBX_WERROR=OFF stored by an earlier ./run.sh) would otherwise silently win over the one
-# asked for now. With nothing changed this takes a second, and Ninja rebuilds only
-# what the new options touch. The generator is named only for a new folder, so a folder
+# default NBX_WERROR=OFF stored by an earlier ./run.sh) would otherwise silently win
+# over the one asked for now. With nothing changed this takes a second, and Ninja
+# rebuilds only what the new options touch. The generator is named only for a new folder, so a folder
 # made with another generator is reused instead of refused. CMake cannot switch the
 # compiler of a configured folder, so asking for another one starts the folder afresh.
 nbx_configure() {
