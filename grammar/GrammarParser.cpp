@@ -73,6 +73,7 @@ void GrammarParser::Reset() {
     miCommentLevel = 0;
     mbHaveReduction = false;
     mpLastReducedRule = nullptr;
+    mLastAction = Action();
     mlReductionsSinceShift = 0;
     mlStackDepthAtShift = 0;
     mtExpectedTokens.Clear();

@@ -97,6 +97,25 @@ public:
     // The rule of the latest reduction since the latest MessageTokenRead, trimmed or
     // reported; nullptr when there has been none.
     const Rule* LastReducedRule() const { return mpLastReducedRule; }
+
+    // For tracing: a read-only view of the parse driver. The state stack's entry 0 is
+    // the bottom (the start state, whose token stands for no input); every other
+    // entry is a token the driver shifted or a reduction's head, with the state the
+    // driver entered when it pushed it.
+    std::int32_t StackDepth() const { return mtLALRStack.Count(); }
+    const Token* StackToken(std::int32_t Index) const { return mtLALRStack.Member(Index).get(); }
+    // The latest action of the driver. Serial counts the actions since the source was
+    // opened, so a caller sees whether a Parse() call took one (with TrimReductions
+    // off and no pass-through rules, each call takes at most one).
+    struct Action {
+        enum Kind : std::int32_t { None = 0, Shift, Reduce, Accept, SyntaxError };
+        Kind What = None;
+        std::int16_t Lookahead = -1;  // table index of the look-ahead symbol
+        std::int16_t Value = -1;      // Shift: the state entered; Reduce: the rule
+        std::int16_t Goto = -1;       // Reduce: the state the goto entered
+        std::uint64_t Serial = 0;
+    };
+    const Action& LastAction() const { return mLastAction; }
     std::string CurrentComment() const;  // UTF-8
     std::int32_t CurrentLineNumber() const { return mlCurrentLineNumber; }
     std::int32_t CurrentColumnNumber() const { return mlCurrentColumnNumber; }
@@ -145,6 +164,13 @@ private:
         return true;
     }
     void BuildActionCache();
+    void RecordAction(Action::Kind What, std::int16_t iLookahead, std::int16_t iValue, std::int16_t iGoto) {
+        mLastAction.What = What;
+        mLastAction.Lookahead = iLookahead;
+        mLastAction.Value = iValue;
+        mLastAction.Goto = iGoto;
+        ++mLastAction.Serial;
+    }
 
     Host* mpHost;
 
@@ -201,6 +227,7 @@ private:
     std::int32_t mlActionCacheSymbols = 0;
     std::vector<std::uint8_t> mtPassThroughRules;  // 1 for a rule that passes through
     const Rule* mpLastReducedRule = nullptr;
+    Action mLastAction;
     std::int64_t mlReductionsSinceShift = 0;
     std::int32_t mlStackDepthAtShift = 0;
 };

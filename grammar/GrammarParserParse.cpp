@@ -187,6 +187,7 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
                     mtExpectedTokens.Push(std::make_shared<Token>(pSymbol, Token::DataValue(std::u16string())));
                 }
             }
+            RecordAction(Action::SyntaxError, NextToken->TableIndex(), -1, -1);
             return kStepSyntaxError;
         }
         lAction = pState->Item(i)->Action;
@@ -196,11 +197,15 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     mbHaveReduction = false;
     mtExpectedTokens.Clear();
     switch (lAction) {
-    case kActionAccept: mbHaveReduction = true; return kStepAccept;
+    case kActionAccept:
+        mbHaveReduction = true;
+        RecordAction(Action::Accept, NextToken->TableIndex(), -1, -1);
+        return kStepAccept;
     case kActionShift:
         // The caller moves the token onto the parse stack.
         mlCurrentLALRState = iValue;
         NextToken->SetState(iValue);
+        RecordAction(Action::Shift, NextToken->TableIndex(), iValue, -1);
         return kStepShift;
     case kActionReduce: break;
     default: return kStepNone;
@@ -238,6 +243,7 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     }
     mlCurrentLALRState = iNext;
     pHead->SetState(iNext);
+    RecordAction(Action::Reduce, NextToken->TableIndex(), iValue, iNext);
     mtLALRStack.Push(std::move(pHead));
     return lResult;
 }
