@@ -96,8 +96,9 @@ bool CheckSizes(const GrammarTables& tables, std::vector<GrammarDiagnostic>& dia
 }  // namespace
 
 bool GrammarBuilder::BuildTables(std::string_view source, GrammarTables& tables,
-                                 std::vector<GrammarDiagnostic>& diagnostics) {
+                                 std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton) {
     tables = GrammarTables{};
+    if (automaton) *automaton = LalrAutomaton{};
     const std::size_t first = diagnostics.size();
     GrammarDefinition def;
     if (!GrammarReader().Read(source, def, diagnostics)) return false;
@@ -109,7 +110,7 @@ bool GrammarBuilder::BuildTables(std::string_view source, GrammarTables& tables,
     WarnUnused(def, diagnostics);
 
     const bool dfaOk = DfaBuilder().Build(def.terminals, terminalSymbol, tables, diagnostics);
-    const bool lalrOk = LalrBuilder().Build(tables, ruleLines, 0, diagnostics);
+    const bool lalrOk = LalrBuilder().Build(tables, ruleLines, 0, diagnostics, automaton);
     if (!dfaOk || !lalrOk || !CheckSizes(tables, diagnostics)) return false;
     return !HasError(diagnostics, first);
 }

@@ -8,15 +8,17 @@
 
 #include "tools/GrammarDefinition.h"
 #include "tools/GrammarTables.h"
+#include "tools/LalrAutomaton.h"
 
 namespace nbx {
 
 class GrammarBuilder {
 public:
     // Builds the tables. Diagnostics (errors and warnings) are appended; the result is
-    // false when there is any error, and tables are then incomplete.
+    // false when there is any error, and tables are then incomplete. With automaton, the
+    // LALR(1) automaton's items and edges are stored there when the build gets that far.
     static bool BuildTables(std::string_view source, GrammarTables& tables,
-                            std::vector<GrammarDiagnostic>& diagnostics);
+                            std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton = nullptr);
 
     // "NAME:LINE: error: TEXT" lines (warnings say "warning"), each ended by '\n'.
     static std::string Format(const std::vector<GrammarDiagnostic>& diagnostics, std::string_view sourceName);

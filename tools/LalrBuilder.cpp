@@ -56,8 +56,8 @@ struct Item {
 class Builder {
 public:
     Builder(GrammarTables& tables, const std::vector<int>& ruleLines, int endSymbol,
-            std::vector<GrammarDiagnostic>& diags)
-        : mTables(tables), mRuleLines(ruleLines), mEnd(endSymbol), mDiags(diags) {
+            std::vector<GrammarDiagnostic>& diags, LalrAutomaton* automaton)
+        : mTables(tables), mRuleLines(ruleLines), mEnd(endSymbol), mDiags(diags), mAutomaton(automaton) {
         mSymbols = tables.symbols.size();
         mDummy = mSymbols;
         mAugmented = static_cast<int>(tables.rules.size());
@@ -263,6 +263,7 @@ private:
             std::vector<std::pair<Item, Bits>> seeds;
             for (std::size_t k = 0; k < mKernels[s].size(); ++k) seeds.emplace_back(mKernels[s][k], mLookahead[s][k]);
             const auto items = Closure1(std::move(seeds));
+            if (mAutomaton) Describe(static_cast<int>(s), items);
 
             std::map<int, GrammarTables::Action> actions;
             for (const auto& [symbol, target] : mGoto[s])
@@ -292,6 +293,52 @@ private:
         return ok;
     }
 
+    void Describe(int state, const std::vector<std::pair<Item, Bits>>& items) {
+        if (mAutomaton->states.empty()) {
+            mAutomaton->startRule = mAugmented;
+            mAutomaton->states.resize(mKernels.size());
+        }
+        LalrAutomaton::State& out = mAutomaton->states[static_cast<std::size_t>(state)];
+        const std::size_t kernelSize = mKernels[static_cast<std::size_t>(state)].size();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            LalrAutomaton::Item item{items[i].first.prod, items[i].first.dot, i < kernelSize, {}};
+            items[i].second.ForEach([&](std::size_t a) {
+                if (a != mDummy) item.lookaheads.push_back(static_cast<int>(a));
+            });
+            out.items.push_back(std::move(item));
+        }
+        // Closure items in rule order, as a reader looks them up.
+        std::stable_sort(out.items.begin() + static_cast<std::ptrdiff_t>(kernelSize), out.items.end(),
+                         [](const LalrAutomaton::Item& a, const LalrAutomaton::Item& b) { return a.rule < b.rule; });
+        for (const auto& [symbol, target] : mGoto[static_cast<std::size_t>(state)]) out.edges.emplace_back(symbol, target);
+    }
+
+    // The symbols along a shortest path of goto edges from state 0 to state, found by a
+    // breadth-first search (edges tried by symbol index, so the example is always the same).
+    std::vector<int> PathTo(int state) {
+        if (mPathFrom.empty()) {
+            mPathFrom.assign(mKernels.size(), {-1, -1});
+            std::vector<bool> seen(mKernels.size(), false);
+            std::vector<int> queue{0};
+            seen[0] = true;
+            for (std::size_t head = 0; head < queue.size(); ++head) {
+                const int s = queue[head];
+                for (const auto& [symbol, target] : mGoto[static_cast<std::size_t>(s)]) {
+                    if (seen[static_cast<std::size_t>(target)]) continue;
+                    seen[static_cast<std::size_t>(target)] = true;
+                    mPathFrom[static_cast<std::size_t>(target)] = {s, symbol};
+                    queue.push_back(target);
+                }
+            }
+        }
+        std::vector<int> symbols;
+        for (int s = state; s > 0 && mPathFrom[static_cast<std::size_t>(s)].first >= 0;
+             s = mPathFrom[static_cast<std::size_t>(s)].first)
+            symbols.push_back(mPathFrom[static_cast<std::size_t>(s)].second);
+        std::reverse(symbols.begin(), symbols.end());
+        return symbols;
+    }
+
     void ReportConflict(int state, int lookahead, bool shifts, const std::vector<int>& reduces,
                         const std::vector<std::pair<Item, Bits>>& items) {
         std::string text = "LALR state " + std::to_string(state) + ": " +
@@ -319,6 +366,9 @@ private:
                 line = std::max(line, mRuleLines[static_cast<std::size_t>(reduces[i])]);
             }
         }
+        text += "; shortest example:";
+        for (int symbol : PathTo(state)) text += " " + SymText(symbol);
+        text += std::string(" ") + TableText::kItemDot + " " + SymText(lookahead);
         mDiags.push_back({line, text, false});
     }
 
@@ -336,13 +386,16 @@ private:
     std::vector<std::vector<Item>> mKernels;
     std::vector<std::map<int, int>> mGoto;
     std::vector<std::vector<Bits>> mLookahead;
+    LalrAutomaton* mAutomaton;
+    std::vector<std::pair<int, int>> mPathFrom;  // state -> (previous state, symbol); filled on demand
 };
 
 }  // namespace
 
 bool LalrBuilder::Build(GrammarTables& tables, const std::vector<int>& ruleLines, int endSymbol,
-                        std::vector<GrammarDiagnostic>& diagnostics) {
-    return Builder(tables, ruleLines, endSymbol, diagnostics).Run();
+                        std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton) {
+    if (automaton) *automaton = LalrAutomaton{};
+    return Builder(tables, ruleLines, endSymbol, diagnostics, automaton).Run();
 }
 
 }  // namespace nbx

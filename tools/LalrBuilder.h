@@ -7,6 +7,7 @@
 
 #include "tools/GrammarDefinition.h"
 #include "tools/GrammarTables.h"
+#include "tools/LalrAutomaton.h"
 
 namespace nbx {
 
@@ -14,9 +15,12 @@ class LalrBuilder {
 public:
     // Uses tables.symbols, tables.rules and tables.startSymbol; fills tables.lalrStates and
     // tables.initialLalrState. ruleLines[i] is the source line of rule i (for messages).
-    // Returns false on a conflict or a nonterminal that derives no text.
+    // Returns false on a conflict or a nonterminal that derives no text. A conflict's message
+    // ends with a shortest example: grammar symbols that lead from the start to the state,
+    // a dot, and the lookahead. With automaton, the states' items and edges are stored there
+    // as well, also when there are conflicts.
     bool Build(GrammarTables& tables, const std::vector<int>& ruleLines, int endSymbol,
-               std::vector<GrammarDiagnostic>& diagnostics);
+               std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton = nullptr);
 };
 
 }  // namespace nbx

@@ -53,40 +53,6 @@ std::string Show(const EntryValue& v) {
     }
 }
 
-std::string UnitText(char16_t c) {
-    static const char* hex = "0123456789ABCDEF";
-    if (c == '\\' || c == ']' || c == '[' || c == '-' || c == '^') return std::string("\\") + static_cast<char>(c);
-    if (c == '\t') return "\\t";
-    if (c == '\n') return "\\n";
-    if (c == '\r') return "\\r";
-    if (c < 0x20 || c == 0x7F) return std::string("\\x") + hex[c >> 4] + hex[c & 15];
-    if (c >= 0x100 || (c >= 0x80 && c < 0xA0)) {
-        std::string s = "\\u";
-        for (int shift = 12; shift >= 0; shift -= 4) s += hex[(c >> shift) & 15];
-        return s;
-    }
-    return TextCodec::Utf16ToUtf8(std::u16string(1, c));
-}
-
-// A set in bracket notation with runs of three or more as ranges.
-std::string SetText(const std::u16string& units) {
-    std::vector<char16_t> sorted(units.begin(), units.end());
-    std::sort(sorted.begin(), sorted.end());
-    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
-    std::string out = "[";
-    for (std::size_t i = 0; i < sorted.size();) {
-        std::size_t j = i;
-        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
-        if (j - i >= 2) {
-            out += UnitText(sorted[i]) + "-" + UnitText(sorted[j]);
-        } else {
-            for (std::size_t k = i; k <= j; ++k) out += UnitText(sorted[k]);
-        }
-        i = j + 1;
-    }
-    return out + "]";
-}
-
 class Printer {
 public:
     Printer(const std::vector<Record>& records, std::ostream& out) : mRecords(records), mOut(out) {
@@ -177,7 +143,7 @@ private:
 
     void CharSet(const Record& r) {
         const auto chars = Field(r, 1).ToText();
-        mOut << "  " << Num(r, 0) << "  " << (chars ? SetText(*chars) : Show(Field(r, 1))) << '\n';
+        mOut << "  " << Num(r, 0) << "  " << (chars ? TableText::CharSetText(*chars) : Show(Field(r, 1))) << '\n';
     }
 
     void SymbolRecord(const Record& r) {
@@ -199,7 +165,7 @@ private:
         for (std::size_t k = 4; k < r.entries.size(); k += 3) {
             const auto set = Field(r, k).ToNumber();
             auto it = set ? mSets.find(*set) : mSets.end();
-            mOut << "    set " << Num(r, k) << ' ' << (it == mSets.end() ? "(no such set)" : SetText(it->second))
+            mOut << "    set " << Num(r, k) << ' ' << (it == mSets.end() ? "(no such set)" : TableText::CharSetText(it->second))
                  << " -> " << Num(r, k + 1) << '\n';
         }
     }

@@ -1,13 +1,22 @@
-// nbxgram: builds a compiled grammar table file from grammar source, or prints one.
-// Exit codes: 0 success, 1 grammar errors, 2 bad command line, 3 file trouble.
+// nbxgram: builds a compiled grammar table file from grammar source, or prints one; draws a
+// grammar's automata, explains a parser state, and parses a text with any table.
+// Exit codes: 0 success, 1 grammar errors (or a text the table rejects), 2 bad command line,
+// 3 file trouble.
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
+#include "grammar/GrammarParser.h"
+#include "grammar/ParseSteps.h"
+#include "grammar/ParseTree.h"
 #include "tools/GrammarBuilder.h"
+#include "tools/GrammarDot.h"
 #include "tools/GrammarTableFile.h"
+#include "tools/LalrExplain.h"
 #include "tools/TableDumper.h"
 
 namespace {
@@ -17,20 +26,78 @@ constexpr int kExitUsage = 2;
 constexpr int kExitFile = 3;
 
 const char* const kUsage =
-    "usage: nbxgram GRAMMAR.grm -o OUT.cgt   build a compiled grammar table file\n"
-    "       nbxgram --dump FILE.cgt          print a compiled grammar table file\n"
-    "       nbxgram --help                   show this text\n"
-    "The grammar notation is described in tools/nbxgram.md.\n";
+    "usage: nbxgram GRAMMAR.grm -o OUT.cgt          build a compiled grammar table file\n"
+    "       nbxgram --dump FILE.cgt                 print a compiled grammar table file\n"
+    "       nbxgram --dot dfa|lalr GRAMMAR.grm [-o OUT.dot]\n"
+    "                                               draw the tokenizer's DFA or the LALR(1)\n"
+    "                                               automaton in Graphviz DOT\n"
+    "       nbxgram --explain STATE GRAMMAR.grm     print an LALR state's items and actions\n"
+    "       nbxgram --parse TABLE.cgt [FILE|-] [--trace]\n"
+    "                                               parse a text (stdin without FILE or with -)\n"
+    "                                               and print its tree, or the parser's steps\n"
+    "       nbxgram --help                          show this text\n"
+    "The grammar notation and the options are described in tools/nbxgram.md.\n";
 
 int Usage(const std::string& problem) {
     std::cerr << "nbxgram: " << problem << '\n' << kUsage;
     return kExitUsage;
 }
 
+bool ReadAll(const std::string& path, std::string& text) {
+    std::ostringstream buffer;
+    if (path == "-") {
+        buffer << std::cin.rdbuf();
+        text = buffer.str();
+        return !std::cin.bad();
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    buffer << in.rdbuf();
+    text = buffer.str();
+    return !in.bad();
+}
+
+int Parse(const std::string& table, const std::string& file, bool trace) {
+    nbx::GrammarParser parser;
+    if (!parser.LoadCompiledGrammar(table)) {
+        std::cerr << "nbxgram: cannot load the table " << table << '\n';
+        return kExitFile;
+    }
+    std::string text;
+    if (!ReadAll(file, text)) {
+        std::cerr << "nbxgram: cannot read " << file << '\n';
+        return kExitFile;
+    }
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+    parser.OpenTextString(text);
+    std::vector<nbx::ParseStep> steps;
+    const bool accepted = nbx::RecordParse(parser, steps, trace) == nbx::GrammarParser::MessageAccept;
+    if (trace) {
+        std::cout << nbx::StepsText(steps);
+    } else if (accepted) {
+        nbx::ParseTree tree;
+        for (const nbx::ParseStep& step : steps) tree.Add(step);
+        std::cout << tree.Text();
+    }
+    if (!accepted) {
+        const std::string name = file == "-" ? std::string("stdin") : file;
+        if (steps.empty()) {
+            std::cerr << "nbxgram: " << name << ": the parse stopped before its first step\n";
+        } else {
+            const nbx::ParseStep& last = steps.back();
+            const std::string action = nbx::StepText(last);
+            std::cerr << "nbxgram: " << name << ":" << last.LookaheadSpan.StartLine << ":"
+                      << last.LookaheadSpan.StartColumn << ": " << action.substr(action.rfind(" | ") + 3) << '\n';
+        }
+    }
+    return !std::cout.good() ? kExitFile : accepted ? 0 : kExitGrammar;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string input, output, dump;
+    std::string input, output, dump, dot, explain, table;
+    bool parse = false, trace = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--help" || arg == "-h") {
@@ -44,13 +111,34 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) return Usage("--dump needs a file name");
             if (!dump.empty()) return Usage("--dump given twice");
             dump = argv[++i];
-        } else if (!arg.empty() && arg[0] == '-') {
+        } else if (arg == "--dot") {
+            if (i + 1 >= argc) return Usage("--dot needs dfa or lalr");
+            if (!dot.empty()) return Usage("--dot given twice");
+            dot = argv[++i];
+            if (dot != "dfa" && dot != "lalr") return Usage("--dot needs dfa or lalr, not " + dot);
+        } else if (arg == "--explain") {
+            if (i + 1 >= argc) return Usage("--explain needs a state number");
+            if (!explain.empty()) return Usage("--explain given twice");
+            explain = argv[++i];
+            if (explain.empty() || explain.size() > 5 || explain.find_first_not_of("0123456789") != std::string::npos)
+                return Usage("--explain needs a state number, not " + explain);
+        } else if (arg == "--parse") {
+            if (i + 1 >= argc) return Usage("--parse needs a table file");
+            if (parse) return Usage("--parse given twice");
+            parse = true;
+            table = argv[++i];
+        } else if (arg == "--trace") {
+            trace = true;
+        } else if (arg != "-" && !arg.empty() && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {
-            if (!input.empty()) return Usage("more than one grammar file given");
+            if (!input.empty()) return Usage("more than one input file given");
             input = arg;
         }
     }
+    const int modes = !dump.empty() + !dot.empty() + !explain.empty() + parse;
+    if (modes > 1) return Usage("--dump, --dot, --explain and --parse exclude each other");
+    if (trace && !parse) return Usage("--trace goes with --parse");
 
     if (!dump.empty()) {
         if (!input.empty() || !output.empty()) return Usage("--dump takes no other arguments");
@@ -62,26 +150,52 @@ int main(int argc, char** argv) {
         return std::cout.good() ? 0 : kExitFile;
     }
 
-    if (input.empty()) return Usage("no grammar file given");
-    if (output.empty()) return Usage("no output file given (-o OUT.cgt)");
-
-    std::ifstream in(input, std::ios::binary);
-    if (!in) {
-        std::cerr << "nbxgram: cannot read " << input << '\n';
-        return kExitFile;
+    if (parse) {
+        if (!output.empty()) return Usage("--parse writes to stdout; -o does not go with it");
+        return Parse(table, input.empty() ? std::string("-") : input, trace);
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
+
+    if (input.empty() || input == "-") return Usage("no grammar file given");
+    if (dot.empty() && explain.empty() && output.empty()) return Usage("no output file given (-o OUT.cgt)");
+    if (!explain.empty() && !output.empty()) return Usage("--explain writes to stdout; -o does not go with it");
+
+    std::string text;
+    if (!ReadAll(input, text)) {
         std::cerr << "nbxgram: cannot read " << input << '\n';
         return kExitFile;
     }
 
     std::vector<nbx::GrammarDiagnostic> diagnostics;
     nbx::GrammarTables tables;
-    const bool ok = nbx::GrammarBuilder::BuildTables(text.str(), tables, diagnostics);
+    nbx::LalrAutomaton automaton;
+    const bool ok = nbx::GrammarBuilder::BuildTables(text, tables, diagnostics, &automaton);
     std::cerr << nbx::GrammarBuilder::Format(diagnostics, input);
     if (!ok) return kExitGrammar;
+
+    if (!explain.empty()) {
+        const int state = std::stoi(explain);
+        if (static_cast<std::size_t>(state) >= automaton.states.size())
+            return Usage("there is no LALR state " + explain + " (the states are 0 to " +
+                         std::to_string(automaton.states.size() - 1) + ")");
+        std::cout << nbx::LalrExplain::State(tables, automaton, state);
+        return std::cout.good() ? 0 : kExitFile;
+    }
+    if (!dot.empty()) {
+        const std::string graph = dot == "dfa" ? nbx::GrammarDot::Dfa(tables) : nbx::GrammarDot::Lalr(tables, automaton);
+        if (output.empty()) {
+            std::cout << graph;
+            return std::cout.good() ? 0 : kExitFile;
+        }
+        std::ofstream out(output, std::ios::binary);
+        out << graph;
+        out.close();
+        if (!out) {
+            std::cerr << "nbxgram: cannot write " << output << '\n';
+            return kExitFile;
+        }
+        return 0;
+    }
+
     std::string error;
     if (!nbx::GrammarTableFile::Write(tables, output, error)) {
         std::cerr << "nbxgram: " << error << '\n';

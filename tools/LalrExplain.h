@@ -1,0 +1,30 @@
+#pragma once
+// One state of the LALR(1) automaton told in words: its kernel and closure items with
+// their lookaheads, and its actions.
+
+#include <string>
+
+#include "tools/GrammarTables.h"
+#include "tools/LalrAutomaton.h"
+
+namespace nbx {
+
+class LalrExplain {
+public:
+    // "{'+' (EOF)}".
+    static std::string Lookaheads(const GrammarTables& tables, const LalrAutomaton::Item& item);
+    // "'+'  shift 4", "(EOF)  reduce 2 <E> ::= <T>", "<T>  goto 3", "(EOF)  accept".
+    static std::string ActionText(const GrammarTables& tables, const GrammarTables::Action& action);
+    // The state's text, lines ended by '\n':
+    //   State 3
+    //     Kernel items
+    //       <E> ::= <E> • '+' <T>  {'+' (EOF)}
+    //     Closure items           (only when there are any)
+    //       ...
+    //     Actions
+    //       '+'  shift 4
+    // A state the automaton does not hold gives "".
+    static std::string State(const GrammarTables& tables, const LalrAutomaton& automaton, int state);
+};
+
+}  // namespace nbx
