@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
         } else if (arg != "-" && !arg.empty() && arg[0] == '-') {
             return Usage("unknown option " + arg);
         } else {
-            if (!input.empty()) return Usage("more than one input file given");
+            if (!input.empty()) return Usage(parse ? "more than one text file given" : "more than one grammar file given");
             input = arg;
         }
     }

@@ -1,35 +1,14 @@
 // The nbxgram command line: exit codes, messages on stderr with file and line, and output.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 
-#include "TempFiles.h"
+#include "NbxgramRun.h"
 #include "tools/GrammarBuilder.h"
 
 namespace nbx::test {
 namespace {
-
-struct CliRun {
-    int code;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
-
-CliRun Nbxgram(const std::string& args) {
-    const std::string out = ScratchPath("stdout.txt"), err = ScratchPath("stderr.txt");
-    const std::string command = Quote(NBXGRAM_PATH) + " " + args + " >" + Quote(out) + " 2>" + Quote(err);
-    const int status = std::system(command.c_str());
-    CliRun r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadBytes(out);
-    r.err = ReadBytes(err);
-    return r;
-}
 
 TEST(Cli, BuildsTheSameFileAsTheLibrary) {
     const std::string source = "%name 'Cli';\ntoken Id = {letter}+;\n<S> ::= 'go' Id;\n";
