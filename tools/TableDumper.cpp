@@ -32,14 +32,14 @@ private:
 
 const char* KindName(int kind) {
     switch (kind) {
-        case 0: return "nonterminal";
-        case 1: return "terminal";
-        case 2: return "whitespace";
-        case 3: return "end of file";
-        case 4: return "comment start";
-        case 5: return "comment end";
-        case 6: return "comment line";
-        case 7: return "error";
+        case kSymbolNonterminal: return "nonterminal";
+        case kSymbolTerminal: return "terminal";
+        case kSymbolWhitespace: return "whitespace";
+        case kSymbolEnd: return "end of file";
+        case kSymbolCommentStart: return "comment start";
+        case kSymbolCommentEnd: return "comment end";
+        case kSymbolCommentLine: return "comment line";
+        case kSymbolError: return "error";
         default: return "unknown kind";
     }
 }
@@ -113,7 +113,7 @@ public:
         }
         int maxSymbol = -1;
         for (const auto& [i, sym] : mSymbols) maxSymbol = std::max(maxSymbol, i);
-        mTextTables.symbols.resize(static_cast<std::size_t>(maxSymbol + 1), {"?", 1});
+        mTextTables.symbols.resize(static_cast<std::size_t>(maxSymbol + 1), {"?", kSymbolTerminal});
         for (const auto& [i, sym] : mSymbols) if (i >= 0) mTextTables.symbols[static_cast<std::size_t>(i)] = sym;
     }
 
