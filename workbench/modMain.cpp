@@ -56,6 +56,7 @@ int Main(QApplication& oApp) {
     cQtDialogs oDialogs;
     cQtHost oEngineHost(oDialogs, nullptr);
     GrammarParser oParser(&oEngineHost);
+    oParser.SetAboutText(std::string("Grammar Parser Engine\r\n") + NBX_VERSION_TEXT);
     // A missing or damaged table does not stop the start; a Run then reports it.
     oParser.LoadCompiledGrammar((ProgramFolder() + QStringLiteral("/nbx.cgt")).toStdString());
 
