@@ -85,16 +85,16 @@ TEST(cFuncInfos, ParametersKeepOrderAndRepeatedNames) {
     ASSERT_NE(fi.oSymbTable, nullptr);
     EXPECT_EQ(fi.oSymbTable->Count(), 0);
     EXPECT_EQ(fi.lInstrPointer, 0);
-    auto p1 = fi.AddParam(1, "x");
-    auto p2 = fi.AddParam(0, "x");
-    auto p3 = fi.Add(std::make_shared<cFuncParam>(cFuncParam{2, "y"}));
+    auto p1 = fi.AddParam(kParmByVal, "x");
+    auto p2 = fi.AddParam(kParmNone, "x");
+    auto p3 = fi.Add(std::make_shared<cFuncParam>(cFuncParam{kParmByRef, "y"}));
     ASSERT_EQ(fi.oCollParams.size(), 3u);
     EXPECT_EQ(fi.oCollParams[0], p1);
     EXPECT_EQ(fi.oCollParams[1], p2);
     EXPECT_EQ(fi.oCollParams[2], p3);
-    EXPECT_EQ(p1->iParmMod, 1);
+    EXPECT_EQ(p1->iParmMod, kParmByVal);
     EXPECT_EQ(p2->sParmName, "x");
-    EXPECT_EQ(p3->iParmMod, 2);
+    EXPECT_EQ(p3->iParmMod, kParmByRef);
 }
 
 TEST(cSymbTable, ListingOfAProcedureAndItsScope) {
