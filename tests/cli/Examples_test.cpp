@@ -48,7 +48,7 @@ TEST_P(Example, RunsAsExpected) {
     tArgs.push_back(sName);
 
     const tChildResult r =
-        RunNbx(tArgs, {.sStdin = Optional(base.string() + ".in"), .sWorkDir = base.parent_path().string()});
+        RunNbx(tArgs, Input(Optional(base.string() + ".in"), base.parent_path().string()));
     const std::string sStatus = Optional(base.string() + ".status");
     EXPECT_EQ(r.iExit, sStatus.empty() ? 0 : std::stoi(sStatus));
     EXPECT_EQ(r.sOut, Optional(base.string() + ".out"));
@@ -56,7 +56,7 @@ TEST_P(Example, RunsAsExpected) {
 
     const fs::path list = base.string() + ".list";
     if (fs::exists(list)) {
-        const tChildResult l = RunNbx({"list", sName}, {.sWorkDir = base.parent_path().string()});
+        const tChildResult l = RunNbx({"list", sName}, Input("", base.parent_path().string()));
         EXPECT_EQ(l.iExit, 0);
         EXPECT_EQ(l.sOut, ReadFileBytes(list.string()));
         EXPECT_EQ(l.sErr, "");

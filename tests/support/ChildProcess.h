@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nbx::test {
@@ -23,6 +24,14 @@ struct tChildOptions {
     std::optional<unsigned> iUser;  // setuid/setgid to this id first (needs root)
     std::optional<std::string> sStdoutPath;  // standard output goes there instead of sOut
 };
+
+// The options of a plain run: standard input and the working folder.
+inline tChildOptions Input(std::string sStdin, std::string sWorkDir = ".") {
+    tChildOptions o;
+    o.sStdin = std::move(sStdin);
+    o.sWorkDir = std::move(sWorkDir);
+    return o;
+}
 
 struct tChildResult {
     int iExit = -1;    // exit status, or -1 when killed by a signal
