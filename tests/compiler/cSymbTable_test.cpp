@@ -136,7 +136,8 @@ TEST(cResSymbols, MapsTheSixNamesInAnyCase) {
     const struct {
         const char* sName;
         std::int32_t iCode;
-    } tCases[] = {{"print", 0}, {"MsgBox", 1}, {"CLNG", 2}, {"cStr", 3}, {"InputBox", 4}, {"Rnd", 5}};
+    } tCases[] = {{"print", kFnPrint}, {"MsgBox", kFnMsgBox}, {"CLNG", kFnCLng},
+                  {"cStr", kFnCStr},   {"InputBox", kFnInputBox}, {"Rnd", kFnRnd}};
     cResSymbols r;
     for (const auto& c : tCases) {
         cSymbTableEl el;
