@@ -70,11 +70,10 @@ void cNbxHighlighter::UseGrammar(GrammarParser& oParser) {
     QHash<std::int32_t, eTokenClass> tClassOf;
     for (std::int32_t r = 0; r < oParser.RuleTableCount(); ++r) {
         const auto oRule = oParser.RuleTableEntry(r);
-        if (!oRule) continue;
-        for (std::int16_t i = 0; i < oRule->SymbolCount(); ++i) {
-            const auto& oSymbol = oRule->Symbols(i);
-            if (oSymbol && ClassInRule(r) != eTokenClass::Keyword) tClassOf.insert(oSymbol->TableIndex(), ClassInRule(r));
-        }
+        const eTokenClass eClass = ClassInRule(r);
+        if (!oRule || eClass == eTokenClass::Keyword) continue;
+        for (std::int16_t i = 0; i < oRule->SymbolCount(); ++i)
+            if (const auto& oSymbol = oRule->Symbols(i)) tClassOf.insert(oSymbol->TableIndex(), eClass);
     }
     for (std::int32_t i = 0; i < oParser.SymbolTableCount(); ++i) {
         const auto oSymbol = oParser.SymbolTableEntry(i);
