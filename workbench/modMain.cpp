@@ -1,8 +1,10 @@
 #include "workbench/modMain.h"
 
 #include "common/Host.h"
+#include "common/TextFile.h"
 #include "workbench/cQtDialogs.h"
 #include "grammar/GrammarParser.h"
+#include "workbench/cNbxHighlighter.h"
 #include "workbench/cQtHost.h"
 #include "workbench/frmNimbraComp.h"
 
@@ -39,18 +41,9 @@ QFont OutputFont() {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont);
 }
 
-QString EditorTextToSource(const QString& sText) {
-    QString sSource = sText;
-    sSource.replace(QChar('\n'), QLatin1String("\r\n"));
-    return sSource;
-}
+QString EditorTextToSource(const QString& sText) { return QString::fromStdString(ToCrLf(sText.toStdString())); }
 
-QString SourceToEditorText(const QString& sText) {
-    QString sEditor = sText;
-    sEditor.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    sEditor.replace(QChar('\r'), QChar('\n'));
-    return sEditor;
-}
+QString SourceToEditorText(const QString& sText) { return QString::fromStdString(ToLf(sText.toStdString())); }
 
 int Main(QApplication& oApp) {
     cQtDialogs oDialogs;
@@ -59,6 +52,7 @@ int Main(QApplication& oApp) {
     oParser.SetAboutText(std::string("Grammar Parser Engine\r\n") + NBX_VERSION_TEXT);
     // A missing or damaged table does not stop the start; a Run then reports it.
     oParser.LoadCompiledGrammar((ProgramFolder() + QStringLiteral("/nbx.cgt")).toStdString());
+    cNbxHighlighter::UseGrammar(oParser);
 
     cWorkbenchSetup oSetup;
     oSetup.oDialogs = &oDialogs;
