@@ -7,6 +7,8 @@
 #include "workbench/frmNimbraComp.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSettings>
@@ -15,7 +17,14 @@ namespace nbx {
 
 QString AppTitle() { return QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size())); }
 
-QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+QString ProgramFolder() {
+    // Beside the program in a build; under share/ when installed.
+    const QString sBeside = QCoreApplication::applicationDirPath();
+    const QString sInstalled = QDir::cleanPath(sBeside + QStringLiteral("/../share/nimbracomp3"));
+    if (!QFileInfo::exists(sBeside + QStringLiteral("/nbx.cgt")) && QFileInfo::exists(sInstalled + QStringLiteral("/nbx.cgt")))
+        return sInstalled;
+    return sBeside;
+}
 
 bool IsDebugRun(const QStringList& tCommandLine) {
     return tCommandLine.mid(1).join(' ').contains(QLatin1String("DEBUG"), Qt::CaseSensitive);
