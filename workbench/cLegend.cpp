@@ -53,8 +53,9 @@ QString Pick(const std::array<const char*, N>& tNames, int iCode) {
     return QString::fromLatin1(tNames[static_cast<std::size_t>(iCode)]);
 }
 
-QTableWidget* NewTable(const QStringList& tHeaders, const std::vector<QStringList>& tRows) {
+QTableWidget* NewTable(const char* sName, const QStringList& tHeaders, const std::vector<QStringList>& tRows) {
     auto* oTable = new QTableWidget(static_cast<int>(tRows.size()), static_cast<int>(tHeaders.size()));
+    oTable->setObjectName(QString::fromLatin1(sName));
     oTable->setHorizontalHeaderLabels(tHeaders);
     oTable->verticalHeader()->hide();
     oTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -102,7 +103,7 @@ cLegendDialog::cLegendDialog(QWidget* oParent) : QDialog(oParent) {
         tIstros.push_back({QString::number(i), Mnemonic(i),
                            QString::number(kIstroTable[static_cast<std::size_t>(i)].lLength), InstructionOperands(i),
                            InstructionMeaning(i)});
-    oTabs->addTab(NewTable({QStringLiteral("Code"), QStringLiteral("Mnemonic"), QStringLiteral("Cells"),
+    oTabs->addTab(NewTable("tblInstructions", {QStringLiteral("Code"), QStringLiteral("Mnemonic"), QStringLiteral("Cells"),
                             QStringLiteral("Operands"), QStringLiteral("Meaning")},
                            tIstros),
                   QStringLiteral("&Instructions"));
@@ -112,18 +113,18 @@ cLegendDialog::cLegendDialog(QWidget* oParent) : QDialog(oParent) {
         tOperators.push_back({QStringLiteral("IBINOP"), QString::number(i), BinaryOperatorName(i)});
     for (int i = 0; i < kUnOpCount; ++i)
         tOperators.push_back({QStringLiteral("IUNOP"), QString::number(i), UnaryOperatorName(i)});
-    oTabs->addTab(NewTable({QStringLiteral("Instruction"), QStringLiteral("Operand"), QStringLiteral("Operator")},
+    oTabs->addTab(NewTable("tblOperators", {QStringLiteral("Instruction"), QStringLiteral("Operand"), QStringLiteral("Operator")},
                            tOperators),
                   QStringLiteral("&Operators"));
 
     std::vector<QStringList> tBuiltins;
     for (int i = 0; i < kBuiltinCount; ++i) tBuiltins.push_back({QString::number(i), BuiltinName(i)});
-    oTabs->addTab(NewTable({QStringLiteral("IPCALL id"), QStringLiteral("Built-in")}, tBuiltins),
+    oTabs->addTab(NewTable("tblBuiltins", {QStringLiteral("IPCALL id"), QStringLiteral("Built-in")}, tBuiltins),
                   QStringLiteral("&Built-ins"));
 
     std::vector<QStringList> tTypes;
     for (int i = 0; i < static_cast<int>(kTypeNames.size()); ++i) tTypes.push_back({QString::number(i), TypeName(i)});
-    oTabs->addTab(NewTable({QStringLiteral("Type code"), QStringLiteral("Type")}, tTypes), QStringLiteral("&Type codes"));
+    oTabs->addTab(NewTable("tblTypes", {QStringLiteral("Type code"), QStringLiteral("Type")}, tTypes), QStringLiteral("&Type codes"));
 
     auto* oNote = new QLabel(
         QStringLiteral("A stack cell is listed as Type:code, Val:value; a frame holds the result cell, "

@@ -113,6 +113,9 @@ int CodeAfter(const QString& sOperands, QLatin1StringView sKey) {
 
 }  // namespace
 
+// The operands in words where the listing gives codes: a constant with its type
+// name (a string in quotes), an operator or a built-in by its name, a variable's
+// scope; the rest as the listing writes them.
 QStringList ByteCodeColumns(const tPaneRow& oRow) {
     // "00004: ICONST type:1 value:100"
     const QString& sLine = oRow.sListing;
@@ -122,17 +125,33 @@ QStringList ByteCodeColumns(const tPaneRow& oRow) {
     const qsizetype iSpace = sRest.indexOf(' ');
     const QString sMnemonic = iSpace < 0 ? sRest : sRest.left(iSpace);
     QString sOperands = iSpace < 0 ? QString() : sRest.mid(iSpace + 1);
-    QString sMeaning;
-    if (sMnemonic == QLatin1String("IBINOP"))
-        sMeaning = BinaryOperatorName(CodeAfter(sOperands, QLatin1StringView("opcode:")));
-    else if (sMnemonic == QLatin1String("IUNOP"))
-        sMeaning = UnaryOperatorName(CodeAfter(sOperands, QLatin1StringView("opcode:")));
-    else if (sMnemonic == QLatin1String("IPCALL"))
-        sMeaning = BuiltinName(CodeAfter(sOperands, QLatin1StringView("id:")));
-    if (!sMeaning.isEmpty()) sOperands += QStringLiteral("  (") + sMeaning + ')';
-    if (sMnemonic == QLatin1String("ICONST")) {
-        const QString sType = TypeName(CodeAfter(sOperands, QLatin1StringView("type:")));
-        if (!sType.isEmpty()) sOperands += QStringLiteral("  (") + sType + ')';
+    auto named = [&](const QString& sName, QLatin1StringView sKey) {
+        const int iCode = CodeAfter(sOperands, sKey);
+        return sName.isEmpty() ? sOperands : sName + QStringLiteral("  (") + QString::number(iCode) + ')';
+    };
+    if (sMnemonic == QLatin1String("IBINOP")) {
+        sOperands = named(BinaryOperatorName(CodeAfter(sOperands, QLatin1StringView("opcode:"))),
+                          QLatin1StringView("opcode:"));
+    } else if (sMnemonic == QLatin1String("IUNOP")) {
+        sOperands = named(UnaryOperatorName(CodeAfter(sOperands, QLatin1StringView("opcode:"))),
+                          QLatin1StringView("opcode:"));
+    } else if (sMnemonic == QLatin1String("IPCALL")) {
+        sOperands = named(BuiltinName(CodeAfter(sOperands, QLatin1StringView("id:"))), QLatin1StringView("id:"));
+    } else if (sMnemonic == QLatin1String("ICONST")) {
+        const int iType = CodeAfter(sOperands, QLatin1StringView("type:"));
+        const qsizetype iValue = sOperands.indexOf(QLatin1String(" value:"));
+        const QString sType = TypeName(iType);
+        if (iValue >= 0 && !sType.isEmpty()) {
+            QString sValue = sOperands.mid(iValue + 7);
+            if (iType == kTypeString) sValue = '"' + sValue + '"';
+            sOperands = sValue + QStringLiteral("  (") + sType + ')';
+        }
+    } else if (sMnemonic == QLatin1String("ISTORE") || sMnemonic == QLatin1String("IFETCH")) {
+        const qsizetype iLocal = sOperands.indexOf(QLatin1String(" local:"));
+        if (iLocal >= 0)
+            sOperands = sOperands.left(iLocal) +
+                        (sOperands.mid(iLocal + 7) == QLatin1String("0") ? QStringLiteral("  global")
+                                                                         : QStringLiteral("  local"));
     }
     return {sLine.left(iColon), sMnemonic, sOperands};
 }

@@ -80,8 +80,8 @@ private:
 
 // The rows of the bytecode listing, one per instruction.
 std::vector<tPaneRow> ByteCodeRows(const cByteCode& oCode);
-// Address, mnemonic and operands of a listing line; an operator or a type code is
-// followed by what it stands for: "opcode:18 (&)", "type:2 (string)".
+// Address, mnemonic and operands of a listing line, the operands in words:
+// "& (18)", "\"Hello\" (string)", "offset:1 local".
 QStringList ByteCodeColumns(const tPaneRow& oRow);
 
 // The rows of a stack, bottom first. tNames and tFrames hold, per cell, its name

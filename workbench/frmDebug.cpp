@@ -283,8 +283,15 @@ void frmDebug::ReRun() {
 }
 
 void frmDebug::Stop() {
-    if (moMachine != nullptr) moMachine->RequestStop();
-    else EndWatch();
+    if (moMachine != nullptr) {
+        moMachine->RequestStop();
+        return;
+    }
+    // A watched run that stands between two commands ends here; one going on
+    // reports its stop when its command returns.
+    if (IsWatching() && !mbWatchRunning)
+        ReportEnd(QStringLiteral("Stopped at line %1").arg(moSession->oWatch.Machine().GetRow()));
+    EndWatch();
 }
 
 void frmDebug::SetRunning(cVirtualMachine* oMachine) {

@@ -433,12 +433,20 @@ void frmNimbraComp::PlaceDebugWindow() {
 bool frmNimbraComp::IsDebugDocked() const { return mnuDockDebug->isChecked(); }
 
 void frmNimbraComp::SetDebugDocked(bool bDocked) {
+    if (mnuDockDebug->isChecked() != bDocked) {
+        const QSignalBlocker oQuiet(mnuDockDebug);
+        mnuDockDebug->setChecked(bDocked);
+    }
     if (moSetup.oSettings) moSetup.oSettings->setValue(kDockedKey, bDocked);
     if (!moDebug) return;
     const bool bShown = moDebug->isVisible();
     if (!bDocked && moSetup.oSettings) moSetup.oSettings->remove(kDebugGeometryKey);
     PlaceDebugWindow();
-    if (bShown) ShowDebugWindow();
+    if (!bShown) return;
+    // Moving it hid it; ShowDebugWindow would take a hidden window for a closed one.
+    if (bDocked) dckDebug->show();
+    moDebug->show();
+    moDebug->raise();
 }
 
 // Compiles the editor text and hands the program to the Execution Window; false

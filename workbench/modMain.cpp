@@ -4,6 +4,7 @@
 #include "workbench/cQtDialogs.h"
 #include "grammar/GrammarParser.h"
 #include "workbench/cQtHost.h"
+#include "workbench/cScreenshots.h"
 #include "workbench/frmNimbraComp.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace nbx {
 
@@ -73,10 +75,17 @@ int Main(QApplication& oApp) {
     oSetup.oParser = &oParser;
     oSetup.sProgramFolder = ProgramFolder();
     oSetup.bDebugRun = IsDebugRun(oApp.arguments());
+    QString sShotFolder;
+    QStringList tShotFiles;
+    const bool bShots = ScreenshotRequest(oApp.arguments(), sShotFolder, tShotFiles);
+    // Pictures are taken of a first start: the user's kept places play no part.
+    QTemporaryDir oShotSettings;
     QSettings oSettings(AppTitle(), AppTitle());
-    oSetup.oSettings = &oSettings;
+    QSettings oFreshSettings(oShotSettings.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    oSetup.oSettings = bShots ? &oFreshSettings : &oSettings;
     frmNimbraComp oMain(oSetup);
     oMain.show();
+    if (bShots) return TakeScreenshots(oMain, sShotFolder, tShotFiles) == 0 ? 0 : 1;
     return oApp.exec();
 }
 
