@@ -148,16 +148,14 @@ void frmDebug::CreateControls() {
 
     moCodeModel = new cPaneModel({QStringLiteral("Address"), QStringLiteral("Instruction"), QStringLiteral("Operands")},
                                  &ByteCodeColumns);
+    // Short columns as wide as their text (the header measures the first thousand
+    // rows or so, which keeps long listings fast); the rest share what is left.
     lstByteCode = NewTable("lstByteCode", moCodeModel,
                            {QHeaderView::ResizeToContents, QHeaderView::ResizeToContents, QHeaderView::Stretch});
     lstByteCode->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // The first two columns are as wide as their widest text; measured on the
-    // widest possible text, not on every row of a long listing.
-    lstByteCode->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Interactive);
-    lstByteCode->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Interactive);
-    const std::vector<QHeaderView::ResizeMode> tStackModes = {QHeaderView::Interactive, QHeaderView::Stretch,
-                                                              QHeaderView::Interactive, QHeaderView::Stretch,
-                                                              QHeaderView::Interactive};
+    const std::vector<QHeaderView::ResizeMode> tStackModes = {QHeaderView::ResizeToContents, QHeaderView::Stretch,
+                                                              QHeaderView::ResizeToContents, QHeaderView::Stretch,
+                                                              QHeaderView::ResizeToContents};
     const QStringList tStackHeaders = {QStringLiteral("Cell"), QStringLiteral("Name"), QStringLiteral("Type"),
                                        QStringLiteral("Value"), QStringLiteral("Frame")};
     moAddrModel = new cPaneModel(tStackHeaders, &StackColumns);
@@ -194,8 +192,8 @@ void frmDebug::CreateControls() {
     splStacks->setStretchFactor(0, 2);
     splStacks->setStretchFactor(1, 1);
     splPanes->addWidget(splMiddle);
-    splPanes->setStretchFactor(0, 1);
-    splPanes->setStretchFactor(1, 1);
+    splPanes->setStretchFactor(0, 4);
+    splPanes->setStretchFactor(1, 5);
 
     CreateToolBar();
     auto* oTop = new QHBoxLayout;
@@ -613,7 +611,8 @@ void frmDebug::Refresh() {
     std::fill_n(tVarFrames.begin(), lGlobals, std::string("global"));
     for (const cMachineWatch::tFrame& oCall : oWatch.Frames()) {
         const std::string sProc = oCall.oProc ? oCall.oProc->sName : std::string();
-        const std::string sLabel = oCall.bActive ? sProc : sProc + " (call)";
+        // A frame whose arguments are still being worked out belongs to no procedure yet.
+        const std::string sLabel = oCall.bActive ? sProc : "new call";
         for (std::int32_t i = std::max(oCall.lBase, 0); i < lVarCount; ++i) tVarFrames[static_cast<std::size_t>(i)] = sLabel;
         for (std::int32_t i = std::max(oCall.lAddrBase, 0); i < std::min(lAddrCount, oCall.lAddrBase + 3); ++i)
             tAddrFrames[static_cast<std::size_t>(i)] = sLabel;
@@ -738,23 +737,12 @@ void frmDebug::SetZoom(int iStep) {
     Refresh();
 }
 
-// Rows as high as their font, and the address, cell and type columns as wide as
-// the widest text they can hold, measured once instead of on every row.
+// Rows as high as their font.
 void frmDebug::SetRowHeights() {
     for (QTableView* oTable : {lstByteCode, lstAddr, lstVar}) {
         const QFontMetrics oMetrics(oTable->font());
         oTable->verticalHeader()->setDefaultSectionSize(oMetrics.height() + 4);
         oTable->horizontalHeader()->setFont(oTable->font());
-    }
-    const QFontMetrics oCode(lstByteCode->font());
-    const int iPad = oCode.horizontalAdvance(QStringLiteral("MM")) + 16;  // the mark icon and the margins
-    lstByteCode->setColumnWidth(0, oCode.horizontalAdvance(QStringLiteral("000000")) + iPad);
-    lstByteCode->setColumnWidth(1, oCode.horizontalAdvance(QStringLiteral("IRETURN")) + iPad / 2);
-    for (QTableView* oTable : {lstAddr, lstVar}) {
-        const QFontMetrics oMetrics(oTable->font());
-        oTable->setColumnWidth(0, oMetrics.horizontalAdvance(QStringLiteral("000000")) + 8);
-        oTable->setColumnWidth(2, oMetrics.horizontalAdvance(QStringLiteral("boolean")) + 12);
-        oTable->setColumnWidth(4, oMetrics.horizontalAdvance(QStringLiteral("Function")) + 12);
     }
 }
 

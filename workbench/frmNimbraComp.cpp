@@ -96,13 +96,13 @@ frmNimbraComp::~frmNimbraComp() {
 }
 
 // The share of the screen each window takes at its first start: the editor the
-// left half, the Execution Window the right half. Later starts put both back
-// where the user left them.
+// left two fifths, the Execution Window, with its many columns, the rest. Later
+// starts put both back where the user left them.
 QRect frmNimbraComp::ScreenHalf(bool bRight) {
     const QScreen* oScreen = QGuiApplication::primaryScreen();
     if (!oScreen) return {};
     const QRect oArea = oScreen->availableGeometry();
-    const int iHalf = oArea.width() / 2;
+    const int iHalf = oArea.width() * 2 / 5;
     return bRight ? QRect(oArea.x() + iHalf, oArea.y(), oArea.width() - iHalf, oArea.height())
                   : QRect(oArea.x(), oArea.y(), iHalf, oArea.height());
 }
@@ -413,7 +413,7 @@ void frmNimbraComp::PlaceDebugWindow() {
             dckDebug->setObjectName(QStringLiteral("dckDebug"));
             dckDebug->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
             addDockWidget(Qt::RightDockWidgetArea, dckDebug);
-            resizeDocks({dckDebug}, {width() / 2}, Qt::Horizontal);
+            resizeDocks({dckDebug}, {width() * 3 / 5}, Qt::Horizontal);
         }
         dckDebug->setWidget(moDebug.get());
         return;
