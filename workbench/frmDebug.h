@@ -12,6 +12,9 @@
 // Run and Re-Run without any breakpoint are the plain run; with breakpoints they
 // start a watched run that stops at the first one.
 //
+// Pause during a plain run ends it where it stands ("Paused at line N") and shows
+// the machine there; the stepping commands then start a watched run anew.
+//
 // Every end of a run is told in the status line and by the signal runOutcome:
 // "Run ended", "Runtime Error: ..." or "Stopped at line N"; the panes then show the
 // machine as it stood at that moment (the failing instruction selected), never

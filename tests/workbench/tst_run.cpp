@@ -7,6 +7,7 @@
 #include "workbench/cCodeEditor.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace nbx;
 using namespace nbx::test;
@@ -188,6 +189,21 @@ private slots:
         QCOMPARE(moDialogs->tBoxes.size(), size_t(2));
         QCOMPARE(moDialogs->tBoxes.back().sText, QStringLiteral("Runtime Error: (1) Type Mismatch Line: 4"));
         QCOMPARE(Output(oDebug), QStringLiteral("before\n"));
+    }
+
+    // A new run shows its listing from the top, wherever the last one was scrolled to.
+    void aNewRunShowsTheListingFromTheTop() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, QByteArray("print(\"x\")\r\n").repeated(300));
+        oWindow->DebugRun();
+        QTableView* lstByteCode = Table(oWindow->DebugWindow(), "lstByteCode");
+        lstByteCode->scrollToBottom();
+        QVERIFY(lstByteCode->verticalScrollBar()->value() > 0);
+        QTest::mouseClick(Button(oWindow->DebugWindow(), "btnRun"), Qt::LeftButton);
+        QCOMPARE(lstByteCode->verticalScrollBar()->value(), 0);
+        lstByteCode->scrollToBottom();
+        oWindow->DebugRun();
+        QCOMPARE(lstByteCode->verticalScrollBar()->value(), 0);
     }
 
     void reRunRunsTheSameProgramAgain() {
