@@ -6,18 +6,29 @@
 #include "grammar/GrammarParser.h"
 #include "workbench/cNbxHighlighter.h"
 #include "workbench/cQtHost.h"
+#include "workbench/cScreenshots.h"
 #include "workbench/frmNimbraComp.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace nbx {
 
 QString AppTitle() { return QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size())); }
 
-QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+QString ProgramFolder() {
+    // Beside the program in a build; under share/ when installed.
+    const QString sBeside = QCoreApplication::applicationDirPath();
+    const QString sInstalled = QDir::cleanPath(sBeside + QStringLiteral("/../share/nimbracomp3"));
+    if (!QFileInfo::exists(sBeside + QStringLiteral("/nbx.cgt")) && QFileInfo::exists(sInstalled + QStringLiteral("/nbx.cgt")))
+        return sInstalled;
+    return sBeside;
+}
 
 bool IsDebugRun(const QStringList& tCommandLine) {
     return tCommandLine.mid(1).join(' ').contains(QLatin1String("DEBUG"), Qt::CaseSensitive);
@@ -59,10 +70,17 @@ int Main(QApplication& oApp) {
     oSetup.oParser = &oParser;
     oSetup.sProgramFolder = ProgramFolder();
     oSetup.bDebugRun = IsDebugRun(oApp.arguments());
+    QString sShotFolder;
+    QStringList tShotFiles;
+    const bool bShots = ScreenshotRequest(oApp.arguments(), sShotFolder, tShotFiles);
+    // Pictures are taken of a first start: the user's kept places play no part.
+    QTemporaryDir oShotSettings;
     QSettings oSettings(AppTitle(), AppTitle());
-    oSetup.oSettings = &oSettings;
+    QSettings oFreshSettings(oShotSettings.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    oSetup.oSettings = bShots ? &oFreshSettings : &oSettings;
     frmNimbraComp oMain(oSetup);
     oMain.show();
+    if (bShots) return TakeScreenshots(oMain, sShotFolder, tShotFiles) == 0 ? 0 : 1;
     return oApp.exec();
 }
 
