@@ -10,7 +10,7 @@ namespace {
 std::string SymbolAt(const GrammarTables& tables, int s) {
     if (s < 0 || static_cast<std::size_t>(s) >= tables.symbols.size()) return "?";
     const auto& symbol = tables.symbols[static_cast<std::size_t>(s)];
-    return TableText::SymbolText(symbol.name, symbol.kind);
+    return SymbolText(symbol.name, symbol.kind);
 }
 
 std::string Quoted(std::string_view text) { return "\"" + GrammarDot::Escape(text) + "\""; }
@@ -68,7 +68,7 @@ std::string GrammarDot::Lalr(const GrammarTables& tables, const LalrAutomaton& a
                    Quoted(SymbolAt(tables, symbol)) + "];\n";
         if (s < tables.lalrStates.size())
             for (const GrammarTables::Action& action : tables.lalrStates[s])
-                if (action.action == kActAccept) {
+                if (action.action == kActionAccept) {
                     out += "  " + std::to_string(s) + " -> accept [label=" + Quoted(SymbolAt(tables, action.symbol)) + "];\n";
                     accepts = true;
                 }

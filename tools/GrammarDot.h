@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tools/GrammarTables.h"
+#include "grammar/GrammarTables.h"
 #include "tools/LalrAutomaton.h"
 
 namespace nbx {

@@ -9,7 +9,7 @@ namespace {
 std::string SymbolAt(const GrammarTables& tables, int s) {
     if (s < 0 || static_cast<std::size_t>(s) >= tables.symbols.size()) return "?";
     const auto& symbol = tables.symbols[static_cast<std::size_t>(s)];
-    return TableText::SymbolText(symbol.name, symbol.kind);
+    return SymbolText(symbol.name, symbol.kind);
 }
 
 }  // namespace
@@ -24,11 +24,11 @@ std::string LalrExplain::Lookaheads(const GrammarTables& tables, const LalrAutom
 std::string LalrExplain::ActionText(const GrammarTables& tables, const GrammarTables::Action& action) {
     std::string out = SymbolAt(tables, action.symbol) + "  ";
     switch (action.action) {
-        case kActShift: return out + "shift " + std::to_string(action.target);
-        case kActReduce:
+        case kActionShift: return out + "shift " + std::to_string(action.target);
+        case kActionReduce:
             return out + "reduce " + std::to_string(action.target) + " " + TableText::RuleText(tables, action.target);
-        case kActGoto: return out + "goto " + std::to_string(action.target);
-        case kActAccept: return out + "accept";
+        case kActionGoto: return out + "goto " + std::to_string(action.target);
+        case kActionAccept: return out + "accept";
         default: return out + "action " + std::to_string(action.action) + " " + std::to_string(action.target);
     }
 }

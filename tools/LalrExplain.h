@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/GrammarTables.h"
+#include "grammar/GrammarTables.h"
 #include "tools/LalrAutomaton.h"
 
 namespace nbx {

@@ -1,27 +1,12 @@
 #include "tools/TableText.h"
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
+#include "grammar/Symbol.h"
 #include "grammar/TextConvert.h"
 
-#include "tools/GrammarDefinition.h"
-
 namespace nbx {
-
-std::string TableText::SymbolText(const std::string& name, int kind) {
-    if (kind == kKindNonterminal) return "<" + name + ">";
-    if (kind != kKindTerminal) return "(" + name + ")";
-    static constexpr std::string_view kQuoted = "\"|-+*?()[]{}<>!";
-    std::string out;
-    for (char c : name) {
-        if (c == '\'') out += "''";
-        else if (kQuoted.find(c) != std::string_view::npos) { out += '\''; out += c; out += '\''; }
-        else out += c;
-    }
-    return out;
-}
 
 std::string TableText::RuleText(const GrammarTables& tables, int rule) {
     if (rule < 0 || static_cast<std::size_t>(rule) >= tables.rules.size()) return "?";
@@ -47,7 +32,7 @@ std::string TableText::ItemText(const GrammarTables& tables, int rule, int dot) 
         head = "(Start) ::=";
         const int s = tables.startSymbol;
         parts.push_back(s >= 0 && static_cast<std::size_t>(s) < tables.symbols.size()
-                            ? SymbolText(tables.symbols[static_cast<std::size_t>(s)].name, kKindNonterminal)
+                            ? SymbolText(tables.symbols[static_cast<std::size_t>(s)].name, kSymbolNonterminal)
                             : "?");
     } else if (rule < 0 || static_cast<std::size_t>(rule) > tables.rules.size()) {
         return "?";

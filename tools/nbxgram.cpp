@@ -13,9 +13,9 @@
 #include "grammar/GrammarParser.h"
 #include "grammar/ParseSteps.h"
 #include "grammar/ParseTree.h"
+#include "grammar/TableFile.h"
 #include "tools/GrammarBuilder.h"
 #include "tools/GrammarDot.h"
-#include "tools/GrammarTableFile.h"
 #include "tools/LalrExplain.h"
 #include "tools/TableDumper.h"
 
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     }
 
     std::string error;
-    if (!nbx::GrammarTableFile::Write(tables, output, error)) {
+    if (!nbx::WriteTableFile(tables, output, error)) {
         std::cerr << "nbxgram: " << error << '\n';
         return kExitFile;
     }

@@ -5,6 +5,7 @@
 #include "workbench/cCodeEditor.h"
 #include "workbench/cLineNumberArea.h"
 #include "workbench/cNbxHighlighter.h"
+#include "grammar/GrammarParser.h"
 
 #include <QFontDatabase>
 #include <QTextBlock>
@@ -35,6 +36,11 @@ QString Render(const QString& sLine) {
     return tParts.join(' ');
 }
 
+GrammarParser& Dialect() {
+    static GrammarParser oParser;
+    return oParser;
+}
+
 // The foreground the highlighter gave the character at iPos of line iLine.
 QColor ColourAt(const cCodeEditor& oEditor, int iLine, int iPos) {
     const QTextBlock oBlock = oEditor.document()->findBlockByNumber(iLine - 1);
@@ -49,6 +55,25 @@ class tst_cCodeEditor : public QObject {
     Q_OBJECT
 
 private slots:
+    // The words come from the dialect's table, as the workbench's start gives them.
+    void initTestCase() {
+        QVERIFY(Dialect().LoadCompiledGrammar(NBX_BIN_DIR "/nbx.cgt"));
+        cNbxHighlighter::UseGrammar(Dialect());
+    }
+
+    // Without a table only the built-ins of the compiler's list are known; the
+    // keywords, word operators, literals and Rem are the table's own.
+    void wordsComeFromTheGrammar() {
+        GrammarParser oNoTable;
+        cNbxHighlighter::UseGrammar(oNoTable);
+        const QString sLine = QStringLiteral("If Not x Then print(True) Rem y");
+        QCOMPARE(Render(sLine), QStringLiteral("fn[print] op[(] op[)]"));
+        cNbxHighlighter::UseGrammar(Dialect());
+        QCOMPARE(Render(sLine), QStringLiteral("kw[If] op[Not] kw[Then] fn[print] op[(] lit[True] op[)] rem[Rem y]"));
+        // A name the table reads as an identifier stays plain, even when a token is so named.
+        QCOMPARE(Render(QStringLiteral("Integer = Identifier + String")), QStringLiteral("op[=] op[+]"));
+    }
+
     void spansOfEachTokenClass_data() {
         QTest::addColumn<QString>("sLine");
         QTest::addColumn<QString>("sExpected");
