@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
 
-nbx_ensure_packages "${NBX_PACKAGES[@]}"
+nbx_ensure_packages "${NBX_PACKAGES[@]}" "${NBX_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
 run_suite() {
