@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "common/TextFile.h"
 #include "grammar/GrammarParser.h"
 #include "grammar/ParseSteps.h"
 #include "grammar/ParseTree.h"
@@ -69,7 +70,9 @@ int Parse(const std::string& table, const std::string& file, bool trace) {
         return kExitFile;
     }
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    parser.OpenTextString(text);
+    // The engine counts lines by carriage returns; nbx hands it CR LF line ends, and so
+    // does this, so that spans and tokens are the ones a program would get.
+    parser.OpenTextString(nbx::ToCrLf(text));
     std::vector<nbx::ParseStep> steps;
     const bool accepted = nbx::RecordParse(parser, steps, trace) == nbx::GrammarParser::MessageAccept;
     if (trace) {

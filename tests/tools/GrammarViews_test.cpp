@@ -202,7 +202,8 @@ TEST(CliParse, AnyTableParsesATextIntoATreeOrSteps) {
     const std::string grm = ScratchPath("assign.grm"), cgt = ScratchPath("assign.cgt"), text = ScratchPath("in.txt");
     WriteBytes(grm, kAssign);
     ASSERT_EQ(Nbxgram(Quote(grm) + " -o " + Quote(cgt)).code, 0);
-    WriteBytes(text, "x =\r\n  1 + 2");
+    // A lone LF ends a line as CR LF does: the text goes to the engine with CR LF line ends.
+    WriteBytes(text, "x =\n  1 + 2");
     const CliRun tree = Nbxgram("--parse " + Quote(cgt) + " " + Quote(text));
     EXPECT_EQ(tree.code, 0) << tree.err;
     EXPECT_EQ(tree.out,
