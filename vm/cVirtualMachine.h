@@ -38,8 +38,6 @@
 
 namespace nbx {
 
-class cDecodedCode;
-
 class cVirtualMachine {
 public:
     cVirtualMachine();
