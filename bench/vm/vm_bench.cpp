@@ -24,8 +24,14 @@ namespace {
 // benchmark skipped with the reason) when it does not compile.
 std::shared_ptr<cByteCode> Workload(benchmark::State& state, const std::string& sName, std::int64_t lSize) {
     std::string sSource = ReadTextFile(std::string(NBX_WORKLOADS_DIR) + "/" + sName + ".vb");
-    const std::regex oSize(R"(^(Const \w+ = )\d+)", std::regex::multiline);
-    sSource = std::regex_replace(sSource, oSize, "${1}" + std::to_string(lSize), std::regex_constants::format_first_only);
+    const std::regex oSize(R"(^Const \w+ = (\d+))", std::regex::multiline);
+    std::smatch oMatch;
+    if (!std::regex_search(sSource, oMatch, oSize)) {
+        state.SkipWithError((sName + " has no size constant").c_str());
+        return nullptr;
+    }
+    sSource.replace(static_cast<std::size_t>(oMatch.position(1)), static_cast<std::size_t>(oMatch.length(1)),
+                    std::to_string(lSize));
     GrammarParser oParser;
     const std::string sData = NBX_DATA_DIR;
     if (!oParser.LoadCompiledGrammar(sData + "/nbx.cgt")) {
@@ -35,7 +41,9 @@ std::shared_ptr<cByteCode> Workload(benchmark::State& state, const std::string& 
     cProgram oProgram(oParser, sData + "/nbxres.vb");
     LineList lstLog;
     if (!oProgram.Compile(sSource, lstLog)) {
-        state.SkipWithError((sName + " does not compile").c_str());
+        std::string sError = sName + " does not compile:";
+        for (const std::string& s : lstLog.Lines()) sError += " " + s;
+        state.SkipWithError(sError.c_str());
         return nullptr;
     }
     return oProgram.GetByteCode();
