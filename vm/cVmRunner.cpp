@@ -488,40 +488,40 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
 // anything that can look at the machine or throw, and read again afterwards.
 // Macros, not functions: a call that saw the registers' addresses would keep
 // them out of machine registers.
-#define LOAD_REGISTERS()                                              \
-    do {                                                              \
-        pc = code + vm.mlPC;                                          \
-        varBase = stackVar.mtItems.data();                            \
-        frame = varBase + vm.mlBP;                                    \
-        top = varBase + stackVar.mlTop;                               \
-        varEnd = varBase + std::min(stackVar.mlSize, stackVar.mlLimit - 1);    \
-        addrBase = stackAddr.mtItems.data();                          \
-        addrTop = addrBase + stackAddr.mlTop;                         \
+#define LOAD_REGISTERS()                                                        \
+    do {                                                                        \
+        pc = code + vm.mlPC;                                                    \
+        varBase = stackVar.mtItems.data();                                      \
+        frame = varBase + vm.mlBP;                                              \
+        top = varBase + stackVar.mlTop;                                         \
+        varEnd = varBase + std::min(stackVar.mlSize, stackVar.mlLimit - 1);     \
+        addrBase = stackAddr.mtItems.data();                                    \
+        addrTop = addrBase + stackAddr.mlTop;                                   \
         addrEnd = addrBase + std::min(stackAddr.mlSize, stackAddr.mlLimit - 1); \
     } while (0)
-#define SAVE_REGISTERS()                                              \
-    do {                                                              \
-        vm.mlPC = static_cast<std::int32_t>(pc - code);               \
-        vm.mlBP = static_cast<std::int32_t>(frame - varBase);         \
-        stackVar.mlTop = static_cast<std::int32_t>(top - varBase);    \
+#define SAVE_REGISTERS()                                                 \
+    do {                                                                 \
+        vm.mlPC = static_cast<std::int32_t>(pc - code);                  \
+        vm.mlBP = static_cast<std::int32_t>(frame - varBase);            \
+        stackVar.mlTop = static_cast<std::int32_t>(top - varBase);       \
         stackAddr.mlTop = static_cast<std::int32_t>(addrTop - addrBase); \
     } while (0)
 // The entry ran: its row marks take effect, and the run goes on at `to`. A block,
 // not do-while: in the switch form vmnext() is a continue.
-#define vmfinish(to)                                  \
-    {                                                 \
-        if (pc->hasRow) vm.mlRow = pc->row;           \
-        pc = (to);                                    \
-        vmnext();                                     \
+#define vmfinish(to)                        \
+    {                                       \
+        if (pc->hasRow) vm.mlRow = pc->row; \
+        pc = (to);                          \
+        vmnext();                           \
     }
 // The entry cannot run here: nothing has changed, and the stepper takes over.
 #define vmbail() goto bail
 // One binary-operator handler (RunBin does the work).
-#define NBX_BIN_HANDLER(b, k1, k2, d)                                                   \
-    vmcase_bin(b, k1, k2, d) {                                                          \
-        const tFast* pNext = nullptr;                                                   \
-        if (!RunBin<b, k1, k2, d>(*pc, top, varBase, frame, varEnd, pNext)) vmbail();   \
-        vmfinish(pNext);                                                                \
+#define NBX_BIN_HANDLER(b, k1, k2, d)                                                 \
+    vmcase_bin(b, k1, k2, d) {                                                        \
+        const tFast* pNext = nullptr;                                                 \
+        if (!RunBin<b, k1, k2, d>(*pc, top, varBase, frame, varEnd, pNext)) vmbail(); \
+        vmfinish(pNext);                                                              \
     }
 
 #if NBX_THREADED
