@@ -180,13 +180,17 @@ inline constexpr std::array<tOperatorInfo, kUnOpCount> kUnOpTable = {{
 namespace detail {
 template <std::size_t N>
 constexpr bool OperatorsInCodeOrder(const std::array<tOperatorInfo, N>& t) {
-    for (std::size_t i = 0; i < N; ++i)
+    for (std::size_t i = 0; i < N; ++i) {
         if (t[i].lCode != static_cast<std::int32_t>(i) || t[i].sName.empty()) return false;
+        // A name stands for one operator of its kind, so that it can be read back.
+        for (std::size_t j = 0; j < i; ++j)
+            if (t[j].sName == t[i].sName) return false;
+    }
     return true;
 }
 }  // namespace detail
-static_assert(detail::OperatorsInCodeOrder(kBinOpTable), "kBinOpTable: rows in operator code order");
-static_assert(detail::OperatorsInCodeOrder(kUnOpTable), "kUnOpTable: rows in operator code order");
+static_assert(detail::OperatorsInCodeOrder(kBinOpTable), "kBinOpTable: rows in operator code order, names unique");
+static_assert(detail::OperatorsInCodeOrder(kUnOpTable), "kUnOpTable: rows in operator code order, names unique");
 
 // Built-in procedure ids (operand of IPCALL).
 enum eBuiltin : std::int32_t {
