@@ -40,7 +40,7 @@ cByteCode DecodeCells(const std::uint8_t* pData, std::size_t lSize) {
         switch (bKind % 12) {
             case 0:
             case 1:
-            case 2: tCells.emplace_back(static_cast<std::int32_t>(r.Byte() % 16)); break;
+            case 2: tCells.emplace_back(static_cast<std::int32_t>(r.Byte() % kOpCodeCount)); break;
             case 3: tCells.emplace_back(static_cast<std::int32_t>(static_cast<std::int8_t>(r.Byte()))); break;
             case 4: tCells.emplace_back(static_cast<std::int32_t>(r.Byte())); break;
             case 5: tCells.emplace_back(static_cast<std::int16_t>(r.Little(2))); break;

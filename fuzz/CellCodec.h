@@ -7,7 +7,7 @@
 // form: the seed corpus is made of compiled example programs.
 //
 //  kind byte % 12   cell
-//   0, 1, 2         opcode: next byte % 16 as a 32-bit integer (weighted up so that
+//   0, 1, 2         opcode: next byte % kOpCodeCount as a 32-bit integer (weighted up so that
 //                   random input is mostly instructions)
 //   3               32-bit integer -128..127 (one signed byte)
 //   4               32-bit integer 0..255 (one byte), an address near the code

@@ -145,7 +145,7 @@ std::int32_t BinaryOperation(std::int32_t iOp, const Value& vLeft, const Value& 
     if (iOp == kOpConcat || (iOp == kOpAdd && vLeft.IsString() && vRight.IsString()))
         return Join(vLeft, vRight, vOut);
 
-    if (iOp >= kOpGe && iOp <= kOpEq) {
+    if (BinOpGivesBoolean(iOp)) {
         int c = 0;
         if (!Compare(vLeft, vRight, c)) return kRteTypeMismatch;
         bool b = false;

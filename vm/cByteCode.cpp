@@ -28,7 +28,7 @@ void cByteCode::Widen(std::int32_t lSize) {
 
 std::int32_t cByteCode::IstroSize(std::int32_t iOpCode) noexcept {
     if (iOpCode < 0 || iOpCode >= kOpCodeCount) return 0;
-    return kIstroTable[static_cast<std::size_t>(iOpCode)].lLength;
+    return IstroLength(static_cast<eOpCode>(iOpCode));
 }
 
 std::int32_t cByteCode::OpCodeOf(const Value& vCell) noexcept {
@@ -135,7 +135,7 @@ void cByteCode::SetIstroParam(const Value& vData, std::int32_t idx, std::int32_t
     if (!InRoom(idx)) NotPresent(sSource);
     std::int64_t lAt = idx;
     while (OpCodeOf(Cell(lAt)) == IROW) {
-        lAt += IstroSize(IROW);
+        lAt += IstroLength(IROW);
         if (lAt > mlSize) NotPresent(sSource);
     }
     // The target must lie in the room as well, or the store would be written
@@ -150,34 +150,18 @@ std::string cByteCode::OutputIndex(std::int32_t i) const {
     std::snprintf(sPrefix, sizeof sPrefix, "%05d: ", static_cast<int>(i));
     std::string s(sPrefix);
     if (!InRoom(i)) return s;
-    // Operand cells outside the room list as empty: a listing never fails on them.
-    auto text = [&](std::int64_t lAt) {
-        if (lAt >= 0 && lAt <= mlSize) Cell(lAt).AppendText(s);
-    };
-    auto flag = [&](std::int64_t lAt) {
-        bool b = lAt >= 0 && lAt <= mlSize && FlagOf(Cell(lAt));
-        s += b ? "1" : "0";
-    };
     const std::int32_t op = OpCodeOf(Cell(i));
-    const std::int64_t a = i;
-    switch (op) {
-        case INOP: s += "INOP"; break;
-        case ICONST: s += "ICONST type:"; text(a + 1); s += " value:"; text(a + 2); break;
-        case IFRAME: s += "IFRAME"; break;
-        case IFCALL: s += "IFCALL addr:"; text(a + 1); s += " pars:"; text(a + 2); break;
-        case IPCALL: s += "IPCALL id:"; text(a + 1); break;
-        case INDATA: s += "INDATA "; text(a + 1); break;
-        case ISTORE: s += "ISTORE offset:"; text(a + 1); s += " local:"; flag(a + 2); break;
-        case IFETCH: s += "IFETCH offset:"; text(a + 1); s += " local:"; flag(a + 2); break;
-        case ICHOP: s += "ICHOP"; break;
-        case IRETURN: s += "IRETURN"; break;
-        case IJUMP: s += "IJUMP "; text(a + 1); break;
-        case IEND: s += "IEND"; break;
-        case IBINOP: s += "IBINOP opcode:"; text(a + 1); break;
-        case IUNOP: s += "IUNOP opcode:"; text(a + 1); break;
-        case IROW: s += "IROW row:"; text(a + 1); break;
-        case IPOPJF: s += "IPOPJF addr:"; text(a + 1); break;
-        default: break;
+    if (op < 0) return s;
+    const tIstroInfo& oInfo = kIstroTable[static_cast<std::size_t>(op)];
+    s += oInfo.sMnemonic;
+    for (std::int32_t k = 1; k < oInfo.lLength; ++k) {
+        const tOperandInfo& oOperand = oInfo.tOperands[static_cast<std::size_t>(k - 1)];
+        const std::int64_t lAt = static_cast<std::int64_t>(i) + k;
+        // Operand cells outside the room list as empty: a listing never fails on them.
+        const bool bInRoom = lAt <= mlSize;
+        s += oOperand.sLabel;
+        if (oOperand.eShow == eOperandShow::Flag) s += bInRoom && FlagOf(Cell(lAt)) ? "1" : "0";
+        else if (bInRoom) Cell(lAt).AppendText(s);
     }
     return s;
 }

@@ -64,7 +64,7 @@ public:
     // Length in cells of an instruction, or 0 for a code that is not an opcode.
     static std::int32_t IstroSize(std::int32_t iOpCode) noexcept;
     // The opcode held by a cell, or -1 when the cell holds no opcode (only a 16- or
-    // 32-bit integer from 0 to 15 is one).
+    // 32-bit integer below kOpCodeCount is one).
     static std::int32_t OpCodeOf(const Value& vCell) noexcept;
     // An operand cell read as a 32-bit integer: integers as they are, empty 0,
     // booleans -1/0, floating values only when whole and in range; false otherwise.

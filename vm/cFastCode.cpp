@@ -13,26 +13,29 @@ namespace {
 struct tOne {
     std::int32_t op = -1;
     std::int32_t len = 1;
-    std::int32_t a = 0;        // first operand; the pool index of a constant
+    std::int32_t operand = 0;  // first operand; the pool index of a constant
     bool bLocal = false;       // ISTORE, IFETCH
     bool bInt = false;         // ICONST of a 16- or 32-bit integer
-    std::int32_t imm = 0;      // its value
+    std::int32_t immediate = 0;  // its value
 };
 
 // An entry during translation: addresses and pool indices instead of pointers.
+// The fields are those of tFast (cFastCode.h).
 struct tEntry {
     std::uint16_t op = kFastSlow;
-    std::uint8_t cnt = 1;
-    std::uint8_t x = 0;
+    std::uint8_t steps = 1;
+    std::uint8_t code = 0;
     std::uint8_t hasRow = 0;
     std::int32_t row = 0;
-    std::int32_t a = 0, b = 0, c = 0;  // variable offsets (or pool indices, see ka/kb)
-    bool la = false, lb = false, lc = false;
-    bool ka = false, kb = false;       // a / b is a pool index
-    std::int32_t imm = 0;
+    std::int32_t left = 0, right = 0, dest = 0;  // variable offsets, or pool indices (leftConst/rightConst)
+    bool leftLocal = false, rightLocal = false, destLocal = false;
+    bool leftConst = false, rightConst = false;  // left / right is a pool index
+    std::int32_t immediate = 0;
     std::int32_t next = 0;
     std::int32_t jump = 0;
 };
+
+constexpr std::int32_t kRowLength = IstroLength(IROW);
 
 bool ValidTarget(std::int32_t lTarget, std::int32_t lMaxPC) { return lTarget >= 0 && lTarget <= lMaxPC; }
 
@@ -47,16 +50,16 @@ tOne Decode(const cByteCode& oCode, std::int32_t lAddr, std::vector<Value>& vPoo
     std::int32_t a = 0;
     if (lLen > 1 && !cByteCode::OperandOf(oCode.Data(lAddr + 1), a)) return o;
     o.len = lLen;
-    o.a = a;
+    o.operand = a;
     switch (op) {
         case ICONST: {
             Value v = oCode.Data(lAddr + 2);
             v.SetTag(a);
             if (v.Kind() == eValueKind::Int16 || v.Kind() == eValueKind::Int32) {
                 o.bInt = true;
-                o.imm = v.AsInt32();
+                o.immediate = v.AsInt32();
             }
-            o.a = static_cast<std::int32_t>(vPool.size());
+            o.operand = static_cast<std::int32_t>(vPool.size());
             vPool.push_back(std::move(v));
             break;
         }
@@ -85,26 +88,6 @@ tOne Decode(const cByteCode& oCode, std::int32_t lAddr, std::vector<Value>& vPoo
     }
     o.op = op;
     return o;
-}
-
-int BinFamily(std::int32_t iOp) {
-    switch (iOp) {
-        case kOpAdd: return kBinAdd;
-        case kOpSub: return kBinSub;
-        case kOpMul: return kBinMul;
-        case kOpDiv: return kBinDiv;
-        case kOpMod: return kBinMod;
-        case kOpIntDiv: return kBinIntDiv;
-        case kOpLt: return kBinLt;
-        case kOpLe: return kBinLe;
-        case kOpGt: return kBinGt;
-        case kOpGe: return kBinGe;
-        case kOpEq: return kBinEq;
-        case kOpNe: return kBinNe;
-        case kOpAnd: return kBinAnd;
-        case kOpOr: return kBinOr;
-        default: return kBinAny;
-    }
 }
 
 // Translation of the whole store, address by address.
@@ -151,31 +134,31 @@ private:
     bool Src(std::int64_t lAddr, tSrc& s) const {
         const tOne& o = One(lAddr);
         if (o.op == IFETCH) {
-            s = {kSrcVar, o.a, o.bLocal, 0, o.len};
+            s = {kSrcVar, o.operand, o.bLocal, 0, o.len};
             return true;
         }
         if (o.op == ICONST) {
-            s = {o.bInt ? kSrcImm : kSrcConst, o.a, false, o.imm, o.len};
+            s = {o.bInt ? kSrcImm : kSrcConst, o.operand, false, o.immediate, o.len};
             return true;
         }
         return false;
     }
 
     static void SetLeft(tEntry& f, const tSrc& s) {
-        f.a = s.idx;
-        f.la = s.bLocal;
-        f.ka = s.k == kSrcConst || s.k == kSrcImm;
+        f.left = s.idx;
+        f.leftLocal = s.bLocal;
+        f.leftConst = s.k == kSrcConst || s.k == kSrcImm;
     }
     static void SetRight(tEntry& f, const tSrc& s) {
-        f.b = s.idx;
-        f.lb = s.bLocal;
-        f.kb = s.k == kSrcConst || s.k == kSrcImm;
+        f.right = s.idx;
+        f.rightLocal = s.bLocal;
+        f.rightConst = s.k == kSrcConst || s.k == kSrcImm;
     }
 
     static tEntry Entry(std::uint16_t op, std::int32_t lCount, std::int64_t lNext) {
         tEntry f;
         f.op = op;
-        f.cnt = static_cast<std::uint8_t>(lCount);
+        f.steps = static_cast<std::uint8_t>(lCount);
         f.next = static_cast<std::int32_t>(lNext);
         return f;
     }
@@ -195,13 +178,13 @@ private:
                 k2 = s2.k;
                 SetLeft(f, s1);
                 SetRight(f, s2);
-                f.imm = s1.k == kSrcImm ? s1.imm : s2.imm;
+                f.immediate = s1.k == kSrcImm ? s1.imm : s2.imm;
                 p += s1.len + s2.len;
                 lCount = 2;
             } else if (One(p + s1.len).op == IBINOP) {
                 k2 = s1.k;
                 SetRight(f, s1);
-                f.imm = s1.imm;
+                f.immediate = s1.imm;
                 p += s1.len;
                 lCount = 1;
             } else {
@@ -210,38 +193,38 @@ private:
         } else if (One(p).op != IBINOP) {
             return false;
         }
-        const std::int32_t iOp = One(p).a;
-        p += 2;
+        const std::int32_t iOp = One(p).operand;
+        p += IstroLength(IBINOP);
         ++lCount;
         // The destination, perhaps behind a row mark (a While's condition ends on the
         // row of its Wend).
         std::int64_t q = p;
         std::int32_t lRowCount = 0;
-        if (One(q).op == IROW && (One(q + 2).op == ISTORE || One(q + 2).op == IPOPJF)) {
+        if (One(q).op == IROW && (One(q + kRowLength).op == ISTORE || One(q + kRowLength).op == IPOPJF)) {
             f.hasRow = 1;
-            f.row = One(q).a;
-            q += 2;
+            f.row = One(q).operand;
+            q += kRowLength;
             lRowCount = 1;
         }
         int kd = kDstPush;
         if (One(q).op == ISTORE) {
             kd = kDstStore;
-            f.c = One(q).a;
-            f.lc = One(q).bLocal;
-            p = q + 3;
+            f.dest = One(q).operand;
+            f.destLocal = One(q).bLocal;
+            p = q + IstroLength(ISTORE);
             lCount += 1 + lRowCount;
         } else if (One(q).op == IPOPJF) {
             kd = kDstJumpFalse;
-            f.jump = One(q).a;
-            p = q + 2;
+            f.jump = One(q).operand;
+            p = q + IstroLength(IPOPJF);
             lCount += 1 + lRowCount;
         } else {
             f.hasRow = 0;
             f.row = 0;
         }
-        f.op = FastBinId(BinFamily(iOp), FastPairIndex(k1, k2), kd);
-        f.x = static_cast<std::uint8_t>(iOp);
-        f.cnt = static_cast<std::uint8_t>(lCount);
+        f.op = FastBinId(FastBinFamily(iOp), FastPairIndex(k1, k2), kd);
+        f.code = static_cast<std::uint8_t>(iOp);
+        f.steps = static_cast<std::uint8_t>(lCount);
         f.next = static_cast<std::int32_t>(p);
         return true;
     }
@@ -256,7 +239,7 @@ private:
             case IROW: {
                 f = Entry(kFastNop, 1, lAfter);
                 f.hasRow = 1;
-                f.row = o.a;
+                f.row = o.operand;
                 return f;
             }
             case IFETCH:
@@ -265,15 +248,15 @@ private:
                 Src(lAddr, s1);
                 const bool bVar1 = s1.k == kSrcVar;
                 if (One(lAfter).op == ISTORE) {
-                    f = Entry(bVar1 ? kFastMoveV : kFastMoveK, 2, lAfter + 3);
+                    f = Entry(bVar1 ? kFastMoveV : kFastMoveK, 2, lAfter + IstroLength(ISTORE));
                     SetLeft(f, s1);
-                    f.c = One(lAfter).a;
-                    f.lc = One(lAfter).bLocal;
+                    f.dest = One(lAfter).operand;
+                    f.destLocal = One(lAfter).bLocal;
                     return f;
                 }
                 // Two pushes in a row, when the second is a push of its own.
                 const tEntry& g = vFused[static_cast<std::size_t>(lAfter)];
-                if (Src(lAfter, s2) && g.cnt == 1 && !g.hasRow && (g.op == kFastPushV || g.op == kFastPushK)) {
+                if (Src(lAfter, s2) && g.steps == 1 && !g.hasRow && (g.op == kFastPushV || g.op == kFastPushK)) {
                     const bool bVar2 = s2.k == kSrcVar;
                     f = Entry(bVar1 ? (bVar2 ? kFastPushVV : kFastPushVK) : (bVar2 ? kFastPushKV : kFastPushKK), 2,
                               lAfter + s2.len);
@@ -287,8 +270,8 @@ private:
             }
             case IFRAME:
                 if (One(lAfter).op == INDATA) {
-                    f = Entry(kFastFrameData, 2, lAfter + 2);
-                    f.c = One(lAfter).a;
+                    f = Entry(kFastFrameData, 2, lAfter + IstroLength(INDATA));
+                    f.dest = One(lAfter).operand;
                     return f;
                 }
                 return Entry(kFastFrame, 1, lAfter);
@@ -300,14 +283,15 @@ private:
                 bool bRow = false;
                 if (One(q).op == IROW) {
                     bRow = true;
-                    lRow = One(q).a;
-                    q += 2;
+                    lRow = One(q).operand;
+                    q += kRowLength;
                 }
+                const std::int64_t lData = q + IstroLength(IFRAME);
                 if (One(q).op == IRETURN) {
-                    f = Entry(kFastChopReturn, 2 + bRow, q + 1);
-                } else if (One(q).op == IFRAME && One(q + 1).op == INDATA) {
-                    f = Entry(kFastChopFrameData, 3 + bRow, q + 3);
-                    f.c = One(q + 1).a;
+                    f = Entry(kFastChopReturn, 2 + bRow, q + IstroLength(IRETURN));
+                } else if (One(q).op == IFRAME && One(lData).op == INDATA) {
+                    f = Entry(kFastChopFrameData, 3 + bRow, lData + IstroLength(INDATA));
+                    f.dest = One(lData).operand;
                 } else {
                     return Entry(kFastChop, 1, lAfter);
                 }
@@ -317,43 +301,43 @@ private:
             }
             case IFCALL: {
                 // The routine's own cells are reserved by the INDATA at its entry.
-                const std::int32_t lTarget = o.a;
+                const std::int32_t lTarget = o.operand;
                 if (One(lTarget).op == INDATA) {
-                    f = Entry(kFastCall, 2, static_cast<std::int64_t>(lTarget) + 2);
-                    f.c = One(lTarget).a;
+                    f = Entry(kFastCall, 2, static_cast<std::int64_t>(lTarget) + IstroLength(INDATA));
+                    f.dest = One(lTarget).operand;
                 } else {
                     f = Entry(kFastCall, 1, lTarget);
-                    f.c = -1;
+                    f.dest = -1;
                 }
                 f.jump = lTarget;
-                f.b = lAddr + 3;
+                f.right = lAddr + IstroLength(IFCALL);
                 return f;
             }
             case INDATA:
                 f = Entry(kFastData, 1, lAfter);
-                f.c = o.a;
+                f.dest = o.operand;
                 return f;
             case ISTORE:
                 f = Entry(kFastStore, 1, lAfter);
-                f.c = o.a;
-                f.lc = o.bLocal;
+                f.dest = o.operand;
+                f.destLocal = o.bLocal;
                 return f;
             case IRETURN: return Entry(kFastReturn, 1, lAfter);
             case IJUMP:
-                f = Entry(kFastJump, 1, o.a);
-                f.jump = o.a;
+                f = Entry(kFastJump, 1, o.operand);
+                f.jump = o.operand;
                 return f;
             case IPOPJF:
                 f = Entry(kFastPopJumpFalse, 1, lAfter);
-                f.jump = o.a;
+                f.jump = o.operand;
                 return f;
             case IPCALL:
                 f = Entry(kFastBuiltin, 1, lAfter);
-                f.x = static_cast<std::uint8_t>(o.a);
+                f.code = static_cast<std::uint8_t>(o.operand);
                 return f;
             case IUNOP:
                 f = Entry(kFastUnary, 1, lAfter);
-                f.x = static_cast<std::uint8_t>(o.a);
+                f.code = static_cast<std::uint8_t>(o.operand);
                 return f;
             case IEND: return Entry(kFastEnd, 1, lAddr);  // the run ends with mlPC on IEND
             default: break;
@@ -366,13 +350,13 @@ private:
     void FoldRow(std::int32_t lAddr, const std::vector<tEntry>& vFused, std::vector<tEntry>& vRowed) const {
         const tOne& o = One(lAddr);
         if (o.op != IROW) return;
-        const tEntry& g = vFused[static_cast<std::size_t>(lAddr) + 2];
-        if (g.op == kFastSlow || One(lAddr + 2).op == IROW || g.cnt > 250) return;
+        const tEntry& g = vFused[static_cast<std::size_t>(lAddr + kRowLength)];
+        if (g.op == kFastSlow || One(lAddr + kRowLength).op == IROW || g.steps > 250) return;
         tEntry h = g;
-        h.cnt = static_cast<std::uint8_t>(g.cnt + 1);
+        h.steps = static_cast<std::uint8_t>(g.steps + 1);
         if (!g.hasRow) {
             h.hasRow = 1;
-            h.row = o.a;
+            h.row = o.operand;
         }
         vRowed[static_cast<std::size_t>(lAddr)] = h;
     }
@@ -382,9 +366,9 @@ private:
         const tEntry& j = vRowed[static_cast<std::size_t>(lAddr)];
         if (j.op != kFastJump) return;
         const tEntry& g = vRowed[static_cast<std::size_t>(j.jump)];
-        if (g.op == kFastSlow || g.op == kFastJump || j.cnt + g.cnt > 250) return;
+        if (g.op == kFastSlow || g.op == kFastJump || j.steps + g.steps > 250) return;
         tEntry h = g;
-        h.cnt = static_cast<std::uint8_t>(j.cnt + g.cnt);
+        h.steps = static_cast<std::uint8_t>(j.steps + g.steps);
         if (!g.hasRow && j.hasRow) {
             h.hasRow = 1;
             h.row = j.row;
@@ -414,19 +398,19 @@ cFastCode::cFastCode(const cByteCode& oCode) : mlMaxPC(oCode.Size()) {
         const tEntry& e = vEntries[i];
         tFast& f = mvCode[i];
         f.op = e.op;
-        f.cnt = e.cnt;
-        f.x = e.x;
+        f.steps = e.steps;
+        f.code = e.code;
         f.hasRow = e.hasRow;
         f.row = e.row;
-        f.a = e.a;
-        f.b = e.b;
-        f.c = e.c;
-        f.la = e.la;
-        f.lb = e.lb;
-        f.lc = e.lc;
-        f.ka = e.ka ? &mvPool[static_cast<std::size_t>(e.a)] : nullptr;
-        f.kb = e.kb ? &mvPool[static_cast<std::size_t>(e.b)] : nullptr;
-        f.imm = e.imm;
+        f.left = e.left;
+        f.right = e.right;
+        f.dest = e.dest;
+        f.leftLocal = e.leftLocal;
+        f.rightLocal = e.rightLocal;
+        f.destLocal = e.destLocal;
+        f.leftConst = e.leftConst ? &mvPool[static_cast<std::size_t>(e.left)] : nullptr;
+        f.rightConst = e.rightConst ? &mvPool[static_cast<std::size_t>(e.right)] : nullptr;
+        f.immediate = e.immediate;
         f.next = At(e.next);
         f.jump = At(e.jump);
     }

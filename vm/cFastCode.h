@@ -26,27 +26,27 @@ namespace nbx {
 enum eFastOp : std::uint16_t {
     kFastSlow,            // the stepper runs this cell
     kFastNop,             // nothing (also a lone row mark)
-    kFastPushV,           // push variable a
-    kFastPushK,           // push constant a
-    kFastPushVV,          // push variable a, then variable b
-    kFastPushVK,          // push variable a, then constant b
-    kFastPushKV,          // push constant a, then variable b
-    kFastPushKK,          // push constant a, then constant b
-    kFastStore,           // pop into variable c
-    kFastMoveV,           // variable c = variable a (fetch and store)
-    kFastMoveK,           // variable c = constant a (constant and store)
+    kFastPushV,           // push variable left
+    kFastPushK,           // push constant left
+    kFastPushVV,          // push variable left, then variable right
+    kFastPushVK,          // push variable left, then constant right
+    kFastPushKV,          // push constant left, then variable right
+    kFastPushKK,          // push constant left, then constant right
+    kFastStore,           // pop into variable dest
+    kFastMoveV,           // variable dest = variable left (fetch and store)
+    kFastMoveK,           // variable dest = constant left (constant and store)
     kFastChop,            // drop the top
     kFastChopReturn,      // drop the top, then return
-    kFastChopFrameData,   // drop the top, then open a frame and reserve c cells
+    kFastChopFrameData,   // drop the top, then open a frame and reserve dest cells
     kFastJump,            // go to jump
     kFastPopJumpFalse,    // pop a boolean; go to jump when it is False
     kFastFrame,           // open a frame
-    kFastFrameData,       // open a frame and reserve c cells
-    kFastData,            // reserve c cells
-    kFastCall,            // call jump (return address b); reserve c cells there when c >= 0
+    kFastFrameData,       // open a frame and reserve dest cells
+    kFastData,            // reserve dest cells
+    kFastCall,            // call jump (return address right); reserve dest cells there when dest >= 0
     kFastReturn,          // return
-    kFastBuiltin,         // clng, cstr or rnd (id x)
-    kFastUnary,           // unary operator x on the top
+    kFastBuiltin,         // clng, cstr or rnd (built-in id code)
+    kFastUnary,           // unary operator code on the top
     kFastEnd,             // the run stops
     kFastBin,             // first binary-operator handler
 };
@@ -57,12 +57,37 @@ enum eFastSrc : int { kSrcStack = 0, kSrcVar = 1, kSrcConst = 2, kSrcImm = 3 };
 // Where its result goes: pushed, stored into a variable, or taken by a conditional
 // jump.
 enum eFastDst : int { kDstPush = 0, kDstStore = 1, kDstJumpFalse = 2 };
-// Operator families with a handler of their own; kBinAny runs operator x.
+// Operator families with a handler of their own; kBinAny runs operator code.
 enum eFastBin : int {
     kBinAdd, kBinSub, kBinMul, kBinDiv, kBinMod, kBinIntDiv,
     kBinLt, kBinLe, kBinGt, kBinGe, kBinEq, kBinNe, kBinAnd, kBinOr, kBinAny,
     kFastBinCount
 };
+
+// The store operator each family runs, in eFastBin order; kBinAny runs the
+// entry's own operator code.
+struct tFastBinOp {
+    int iBin;
+    std::int32_t iOp;
+};
+inline constexpr tFastBinOp kFastBinOps[kFastBinCount] = {
+    {kBinAdd, kOpAdd}, {kBinSub, kOpSub}, {kBinMul, kOpMul}, {kBinDiv, kOpDiv}, {kBinMod, kOpMod},
+    {kBinIntDiv, kOpIntDiv}, {kBinLt, kOpLt}, {kBinLe, kOpLe}, {kBinGt, kOpGt}, {kBinGe, kOpGe},
+    {kBinEq, kOpEq}, {kBinNe, kOpNe}, {kBinAnd, kOpAnd}, {kBinOr, kOpOr}, {kBinAny, -1},
+};
+constexpr bool FastBinOpsInOrder() {
+    for (int i = 0; i < kFastBinCount; ++i)
+        if (kFastBinOps[i].iBin != i) return false;
+    return true;
+}
+static_assert(FastBinOpsInOrder(), "kFastBinOps: one row per family, in eFastBin order");
+
+// The family with a handler for store operator iOp.
+constexpr int FastBinFamily(std::int32_t iOp) {
+    for (const tFastBinOp& t : kFastBinOps)
+        if (t.iOp == iOp) return t.iBin;
+    return kBinAny;
+}
 
 // The operand pairs that have handlers; others are not fused.
 inline constexpr int kFastPairs[][2] = {{kSrcStack, kSrcStack}, {kSrcStack, kSrcVar}, {kSrcStack, kSrcConst},
@@ -86,23 +111,23 @@ inline constexpr int kFastOpCount = kFastBin + kFastBinCount * 3 * kFastPairCoun
 // registers for them; variable offsets are never negative (a negative one is left
 // to the stepper).
 struct tFast {
-    const void* handler = nullptr;  // where the loop runs it (set by the loop itself)
-    const tFast* next = nullptr;  // the entry after the sequence
-    const tFast* jump = nullptr;  // jump or call target
-    const Value* ka = nullptr;    // left constant operand
-    const Value* kb = nullptr;    // right constant operand
-    std::int32_t a = 0;           // left variable offset
-    std::int32_t b = 0;           // right variable offset; the return address of a call
-    std::int32_t c = 0;           // destination variable offset; a count of cells
-    std::int32_t imm = 0;         // the integer constant of an immediate operand
-    std::int32_t row = 0;         // row of the last row mark among the instructions
+    const void* handler = nullptr;     // where the loop runs it (set by the loop itself)
+    const tFast* next = nullptr;       // the entry after the sequence
+    const tFast* jump = nullptr;       // jump or call target
+    const Value* leftConst = nullptr;  // left constant operand
+    const Value* rightConst = nullptr; // right constant operand
+    std::int32_t left = 0;             // left variable offset
+    std::int32_t right = 0;            // right variable offset; the return address of a call
+    std::int32_t dest = 0;             // destination variable offset; the cells a frame, call or INDATA reserves
+    std::int32_t immediate = 0;        // the integer constant of an immediate operand
+    std::int32_t row = 0;              // row of the last row mark among the instructions
     std::uint16_t op = kFastSlow;
-    std::uint8_t cnt = 1;         // store instructions this entry stands for
-    std::uint8_t x = 0;           // operator code, built-in id
-    std::uint8_t hasRow = 0;      // a row mark is among them
-    std::uint8_t la = 0;          // the left variable is a local
-    std::uint8_t lb = 0;          // the right variable is a local
-    std::uint8_t lc = 0;          // the destination is a local
+    std::uint8_t steps = 1;            // store instructions this entry stands for
+    std::uint8_t code = 0;             // operator code, built-in id
+    std::uint8_t hasRow = 0;           // a row mark is among them
+    std::uint8_t leftLocal = 0;        // the left variable is a local
+    std::uint8_t rightLocal = 0;       // the right variable is a local
+    std::uint8_t destLocal = 0;        // the destination is a local
 };
 
 class cFastCode {

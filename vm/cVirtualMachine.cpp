@@ -3,6 +3,7 @@
 #include <chrono>
 #include <string>
 
+#include "vm/CallFrame.h"
 #include "vm/Operators.h"
 
 namespace nbx {
@@ -102,6 +103,8 @@ std::int32_t VarIndex(const cStack& s, std::int32_t lOffset, bool bLocal, std::i
 
 }  // namespace
 
+// After the return address, if any, is gone: the frame base, then the caller's
+// base pointer are on top.
 void cVirtualMachine::UnwindFrame() {
     mlBP = APop(moStackAddr);
     std::int32_t t = 0;
@@ -117,26 +120,28 @@ bool cVirtualMachine::ExecuteNextIstro() {
     Value v;
     switch (op) {
         case INOP:
-            mlPC += 1;
+            mlPC += IstroLength(INOP);
             return true;
         case ICONST: {
             const std::int32_t iType = Operand(1);
             const Value& vConst = moByteCode->Data(mlPC + 2);
             VPush(moStackVar, iType, vConst, mlRow);
-            mlPC += 3;
+            mlPC += IstroLength(ICONST);
             return true;
         }
         case IFRAME:
-            // Both cells or neither: a frame half pushed could not be unwound.
-            if (moStackAddr.Count() + 2 > moStackAddr.Limit()) moRunTimeError.RaiseError(kRteOutOfStack, mlRow);
+            // All cells or none: a frame half pushed could not be unwound.
+            if (moStackAddr.Count() + kOpenFrameCells > moStackAddr.Limit())
+                moRunTimeError.RaiseError(kRteOutOfStack, mlRow);
+            static_assert(kFrameCallerBP == 0 && kFrameBase == 1, "pushed in frame order");
             moStackAddr.Push(kTypeInteger, Value(mlBP));
             moStackAddr.Push(kTypeInteger, Value(moStackVar.Count()));
-            mlPC += 1;
+            mlPC += IstroLength(IFRAME);
             return true;
         case IFCALL: {
             const std::int32_t lTarget = Operand(1);
             const std::int32_t lBase = ATop(moStackAddr);
-            VPush(moStackAddr, kTypeInteger, Value(mlPC + 3), mlRow);
+            VPush(moStackAddr, kTypeInteger, Value(mlPC + IstroLength(IFCALL)), mlRow);
             mlBP = lBase;
             mlPC = lTarget;
             return true;
@@ -147,7 +152,7 @@ bool cVirtualMachine::ExecuteNextIstro() {
             mlBP = ATop(moStackAddr);
             CallBuiltin(iId);
             UnwindFrame();
-            mlPC += 2;
+            mlPC += IstroLength(IPCALL);
             return true;
         }
         case INDATA: {
@@ -158,7 +163,7 @@ bool cVirtualMachine::ExecuteNextIstro() {
                 moRunTimeError.RaiseError(kRteOutOfStack, mlRow);
             const Value vZero(std::int16_t{0});
             for (std::int32_t i = 0; i < n; ++i) moStackVar.Push(kTypeNone, vZero);
-            mlPC += 2;
+            mlPC += IstroLength(INDATA);
             return true;
         }
         case ISTORE: {
@@ -166,7 +171,7 @@ bool cVirtualMachine::ExecuteNextIstro() {
             const bool bLocal = cByteCode::FlagOf(moByteCode->Data(mlPC + 2));
             VPop(moStackVar, t, v);
             moStackVar.SetElement(VarIndex(moStackVar, lOffset, bLocal, mlBP), t, v);
-            mlPC += 3;
+            mlPC += IstroLength(ISTORE);
             return true;
         }
         case IFETCH: {
@@ -174,12 +179,12 @@ bool cVirtualMachine::ExecuteNextIstro() {
             const bool bLocal = cByteCode::FlagOf(moByteCode->Data(mlPC + 2));
             moStackVar.GetElement(VarIndex(moStackVar, lOffset, bLocal, mlBP), t, v);
             VPush(moStackVar, t, v, mlRow);
-            mlPC += 3;
+            mlPC += IstroLength(IFETCH);
             return true;
         }
         case ICHOP:
             VPop(moStackVar, t, v);
-            mlPC += 1;
+            mlPC += IstroLength(ICHOP);
             return true;
         case IRETURN:
             mlPC = APop(moStackAddr);
@@ -200,8 +205,8 @@ bool cVirtualMachine::ExecuteNextIstro() {
             if (t1 != t) moRunTimeError.RaiseError(kRteTypeMismatch, mlRow);
             Value vOut;
             if (std::int32_t iErr = BinaryOperation(iOp, vLeft, v, vOut)) moRunTimeError.RaiseError(iErr, mlRow);
-            moStackVar.Push(iOp >= kOpGe && iOp <= kOpEq ? kTypeBoolean : t, vOut);
-            mlPC += 2;
+            moStackVar.Push(BinOpGivesBoolean(iOp) ? kTypeBoolean : t, vOut);
+            mlPC += IstroLength(IBINOP);
             return true;
         }
         case IUNOP: {
@@ -211,19 +216,19 @@ bool cVirtualMachine::ExecuteNextIstro() {
             Value vOut;
             if (std::int32_t iErr = UnaryOperation(iOp, v, vOut)) moRunTimeError.RaiseError(iErr, mlRow);
             moStackVar.Push(t, vOut);
-            mlPC += 2;
+            mlPC += IstroLength(IUNOP);
             return true;
         }
         case IROW:
             mlRow = Operand(1);
-            mlPC += 2;
+            mlPC += IstroLength(IROW);
             return true;
         case IPOPJF: {
             const std::int32_t lTarget = Operand(1);
             VPop(moStackVar, t, v);
             double d = 0;
             if (t != kTypeBoolean || !v.ToDouble(d)) moRunTimeError.RaiseError(kRteTypeMismatch, mlRow);
-            mlPC = d == 0 ? lTarget : mlPC + 2;
+            mlPC = d == 0 ? lTarget : mlPC + IstroLength(IPOPJF);
             return true;
         }
         default:

@@ -38,8 +38,6 @@
 
 namespace nbx {
 
-class cDecodedCode;
-
 class cVirtualMachine {
 public:
     cVirtualMachine();
@@ -73,9 +71,9 @@ public:
     // current row. Safe to call from another thread or from the host's event pump.
     // Preparing a run clears the request.
     void RequestStop() noexcept { mbStop.store(true, std::memory_order_relaxed); }
-    // Ends an Execute with run-time error kRteStepLimit once it has run more than
-    // lSteps instructions (0 = no limit). Checked every few thousand instructions,
-    // so a run may go slightly past the limit before it stops.
+    // Ends an Execute with run-time error kRteStepLimit when, after lSteps
+    // instructions, another is about to run (0 = no limit). The count is exact: the
+    // same as single steps would make (docs/vm.md).
     void SetStepLimit(std::uint64_t lSteps) noexcept { mlStepLimit = lSteps; }
     // Most cells each stack may hold (default cStack::kDefaultLimit); passing it ends
     // the run with run-time error kRteOutOfStack at the current row.

@@ -12,8 +12,8 @@
 // registers; the loop goes on from the address the stepper left. So error
 // behaviour needs no second implementation.
 //
-// Registers live in locals; they are written back (NBX_SYNC) before anything that
-// can look at the machine or throw, and reloaded (NBX_LOAD) afterwards. Nothing
+// Registers live in locals; they are written back (SAVE_REGISTERS) before anything
+// that can look at the machine or throw, and reloaded (LOAD_REGISTERS) afterwards. Nothing
 // else in the loop throws: calls that may allocate are wrapped and, on failure,
 // hand the instruction to the stepper.
 //
@@ -31,7 +31,9 @@
 #include <cstdint>
 #include <limits>
 
+#include "vm/CallFrame.h"
 #include "vm/Operators.h"
+#include "vm/VmDispatch.h"
 #include "vm/cFastCode.h"
 #include "vm/cVirtualMachine.h"
 
@@ -44,21 +46,7 @@ constexpr std::uint32_t kCheckInterval = 4096;
 // Looks between two calls of the host's event pump.
 constexpr std::uint32_t kPumpEvery = 64;
 
-// Handlers are always inlined into the loop: the registers are passed by
-// reference, and they can stay in machine registers only if no call sees them.
-#if defined(__GNUC__)
-#define NBX_ALWAYS_INLINE inline __attribute__((always_inline))
-#define NBX_NOINLINE __attribute__((noinline))
-#else
-#define NBX_ALWAYS_INLINE inline
-#define NBX_NOINLINE
-#endif
-
-constexpr bool IsCompareOp(int iOp) { return iOp >= kOpGe && iOp <= kOpEq; }
 constexpr bool IsCompareBin(int iBin) { return iBin >= kBinLt && iBin <= kBinNe; }
-
-constexpr std::int32_t kOpOfBin[kFastBinCount] = {kOpAdd, kOpSub, kOpMul, kOpDiv, kOpMod, kOpIntDiv, kOpLt, kOpLe,
-                                                  kOpGt,  kOpGe,  kOpEq,  kOpNe,  kOpAnd, kOpOr, -1};
 
 // Calls that may allocate, and so throw, are wrapped: nothing in the fast loop
 // throws. A failure here just hands the instruction to the stepper, which runs it
@@ -137,16 +125,16 @@ NBX_NOINLINE bool UnaryInPlace(int iOp, Value& v) noexcept {
 }
 
 // Pops one cell: a string it holds is released (see the file comment).
-NBX_ALWAYS_INLINE void Drop(Value*& sp) noexcept {
-    if (sp->IsString()) sp->Clear();
-    --sp;
+NBX_ALWAYS_INLINE void Drop(Value*& top) noexcept {
+    if (top->IsString()) top->Clear();
+    --top;
 }
 
 // A variable operand: globals count from the bottom of the stack, locals from the
-// frame's base (fp). Offsets are never negative and the base pointer never is, so
+// frame's base (frame). Offsets are never negative and the base pointer never is, so
 // the cell exists when it lies at or below the top.
-NBX_ALWAYS_INLINE Value* Var(std::int32_t lOffset, std::uint8_t bLocal, Value* vBase, Value* fp) noexcept {
-    return (bLocal ? fp : vBase) + lOffset;
+NBX_ALWAYS_INLINE Value* Var(std::int32_t lOffset, std::uint8_t bLocal, Value* varBase, Value* frame) noexcept {
+    return (bLocal ? frame : varBase) + lOffset;
 }
 
 // How a result was computed.
@@ -257,16 +245,16 @@ NBX_ALWAYS_INLINE bool NumberOf(const Value& v, double& d) noexcept {
 // An operand of a binary operator. A variable operand must name a cell that was
 // on the stack before the operator's fetches (anything else is the stepper's).
 template <int K, int kDepth>
-NBX_ALWAYS_INLINE const Value* Operand(const Value* pConst, std::int32_t lOffset, std::uint8_t bLocal, Value* sp,
-                                       Value* vBase, Value* fp) noexcept {
+NBX_ALWAYS_INLINE const Value* Operand(const Value* pConst, std::int32_t lOffset, std::uint8_t bLocal, Value* top,
+                                       Value* varBase, Value* frame) noexcept {
     if constexpr (K == kSrcStack) {
-        (void)pConst, (void)lOffset, (void)bLocal, (void)vBase, (void)fp;
-        return sp - kDepth;
+        (void)pConst, (void)lOffset, (void)bLocal, (void)varBase, (void)frame;
+        return top - kDepth;
     } else if constexpr (K == kSrcVar) {
-        (void)pConst, (void)sp;
-        return Var(lOffset, bLocal, vBase, fp);
+        (void)pConst, (void)top;
+        return Var(lOffset, bLocal, varBase, frame);
     } else {
-        (void)lOffset, (void)bLocal, (void)sp, (void)vBase, (void)fp;
+        (void)lOffset, (void)bLocal, (void)top, (void)varBase, (void)frame;
         return pConst;
     }
 }
@@ -275,25 +263,25 @@ NBX_ALWAYS_INLINE const Value* Operand(const Value* pConst, std::int32_t lOffset
 // here: the operands leave the stack (bStrings: they may hold strings to release)
 // and the result goes where KD says. False when the stepper must take over.
 template <int KD, int kPops, int E>
-NBX_ALWAYS_INLINE bool Commit(const tFast& in, Value*& sp, Value* pDest, std::int32_t z, double d, bool b,
+NBX_ALWAYS_INLINE bool Commit(const tFast& in, Value*& top, Value* pDest, std::int32_t z, double d, bool b,
                               std::int32_t lType, bool bStrings, const tFast*& pNext) noexcept {
     if constexpr (KD == kDstJumpFalse) {
         (void)pDest;
         if (lType != kTypeBoolean) return false;
         const bool bJump = E == kResBool ? !b : (E == kResInt ? z == 0 : d == 0);
         for (int i = 0; i < kPops; ++i) {
-            if (bStrings) Drop(sp);
-            else --sp;
+            if (bStrings) Drop(top);
+            else --top;
         }
         pNext = bJump ? in.jump : in.next;
         return true;
     } else {
         for (int i = 0; i < kPops; ++i) {
-            if (bStrings) Drop(sp);
-            else --sp;
+            if (bStrings) Drop(top);
+            else --top;
         }
         if constexpr (KD == kDstPush) {
-            pDest = ++sp;  // above the top: it holds no string
+            pDest = ++top;  // above the top: it holds no string
         } else {
             if (pDest->IsString()) pDest->Clear();
         }
@@ -306,7 +294,7 @@ NBX_ALWAYS_INLINE bool Commit(const tFast& in, Value*& sp, Value* pDest, std::in
 }
 
 struct tGeneric {
-    Value* sp;           // the new top
+    Value* top;           // the new top
     const tFast* next;   // nullptr: the stepper must take over
 };
 
@@ -314,12 +302,12 @@ struct tGeneric {
 // stepper runs. Out of line, and with the top passed by value, so that the loop's
 // registers stay in registers.
 template <int KD, int kPops>
-NBX_NOINLINE tGeneric GenericBin(const tFast& in, std::int32_t iOp, const Value* pl, const Value* pr, Value* sp,
+NBX_NOINLINE tGeneric GenericBin(const tFast& in, std::int32_t iOp, const Value* pl, const Value* pr, Value* top,
                                  Value* pDest, std::int32_t lTag) noexcept {
-    const tGeneric kFail{sp, nullptr};
+    const tGeneric kFail{top, nullptr};
     Value vOut;
     if (!Generic(iOp, *pl, *pr, vOut)) return kFail;
-    const std::int32_t lType = IsCompareOp(iOp) ? kTypeBoolean : lTag;
+    const std::int32_t lType = BinOpGivesBoolean(iOp) ? kTypeBoolean : lTag;
     bool bJump = false;
     if constexpr (KD == kDstJumpFalse) {
         if (lType != kTypeBoolean) return kFail;
@@ -328,45 +316,45 @@ NBX_NOINLINE tGeneric GenericBin(const tFast& in, std::int32_t iOp, const Value*
         else if (vOut.ToDouble(dv)) bJump = dv == 0;
         else return kFail;
     }
-    for (int i = 0; i < kPops; ++i) Drop(sp);
-    if constexpr (KD == kDstPush) pDest = ++sp;
+    for (int i = 0; i < kPops; ++i) Drop(top);
+    if constexpr (KD == kDstPush) pDest = ++top;
     if constexpr (KD != kDstJumpFalse) {
         *pDest = std::move(vOut);
         pDest->SetTag(lType);
     }
-    return {sp, bJump ? in.jump : in.next};
+    return {top, bJump ? in.jump : in.next};
 }
 
 // A binary operator with operands from K1/K2 and its result going to KD. False
 // when the stepper must take over; then nothing has changed. pNext is the entry
 // to go on with.
 template <int B, int K1, int K2, int KD>
-NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& sp, Value* vBase, Value* fp, Value* vEnd,
+NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
                               const tFast*& pNext) noexcept {
     constexpr int kPops = (K1 == kSrcStack) + (K2 == kSrcStack);  // operands taken from the stack
     constexpr int kPushes = 2 - kPops;                             // cells the fetches would push
     if constexpr (kPops > 0) {
-        if (sp + 1 - kPops < vBase) return false;
+        if (top + 1 - kPops < varBase) return false;
     }
     // The fetches push first: the room must hold them, as the stepper would need it.
     if constexpr (kPushes > 0) {
-        if (sp + kPushes > vEnd) return false;
+        if (top + kPushes > varEnd) return false;
     }
-    const Value* pl = Operand<K1, (K2 == kSrcStack) ? 1 : 0>(in.ka, in.a, in.la, sp, vBase, fp);
-    const Value* pr = Operand<K2, 0>(in.kb, in.b, in.lb, sp, vBase, fp);
+    const Value* pl = Operand<K1, (K2 == kSrcStack) ? 1 : 0>(in.leftConst, in.left, in.leftLocal, top, varBase, frame);
+    const Value* pr = Operand<K2, 0>(in.rightConst, in.right, in.rightLocal, top, varBase, frame);
     if constexpr (K1 == kSrcVar) {
-        if (pl > sp) return false;
+        if (pl > top) return false;
     }
     if constexpr (K2 == kSrcVar) {
-        if (pr > sp) return false;
+        if (pr > top) return false;
     }
     const std::int32_t lTag = pr->Tag();
     if (pl->Tag() != lTag) return false;
     Value* pDest = nullptr;
     if constexpr (KD == kDstStore) {
         // The index names a cell of the stack after the store's pop.
-        pDest = Var(in.c, in.lc, vBase, fp);
-        if (pDest > sp - kPops) return false;
+        pDest = Var(in.dest, in.destLocal, varBase, frame);
+        if (pDest > top - kPops) return false;
     }
     constexpr std::int32_t kCompareType = IsCompareBin(B) ? kTypeBoolean : 0;
     const std::int32_t lType = kCompareType ? kCompareType : lTag;
@@ -378,39 +366,57 @@ NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& sp, Value* vBase, Value* 
     // the other side the result follows the 32-bit rules either way.
     if ((K1 == kSrcImm || pl->Kind() == eValueKind::Int32) && (K2 == kSrcImm || pr->Kind() == eValueKind::Int32)) {
         const eRes e =
-            IntOp<B>(K1 == kSrcImm ? in.imm : pl->AsInt32(), K2 == kSrcImm ? in.imm : pr->AsInt32(), z, d, b);
-        if (e == kResInt) return Commit<KD, kPops, kResInt>(in, sp, pDest, z, d, b, lType, false, pNext);
-        if (e == kResBool) return Commit<KD, kPops, kResBool>(in, sp, pDest, z, d, b, lType, false, pNext);
-        if (e == kResDouble) return Commit<KD, kPops, kResDouble>(in, sp, pDest, z, d, b, lType, false, pNext);
+            IntOp<B>(K1 == kSrcImm ? in.immediate : pl->AsInt32(), K2 == kSrcImm ? in.immediate : pr->AsInt32(), z, d, b);
+        if (e == kResInt) return Commit<KD, kPops, kResInt>(in, top, pDest, z, d, b, lType, false, pNext);
+        if (e == kResBool) return Commit<KD, kPops, kResBool>(in, top, pDest, z, d, b, lType, false, pNext);
+        if (e == kResDouble) return Commit<KD, kPops, kResDouble>(in, top, pDest, z, d, b, lType, false, pNext);
         if (e == kResFail) return false;
     } else if constexpr (kHasDoublePath<B>) {
         double x = 0, y = 0;
-        const bool bx = K1 == kSrcImm ? (x = in.imm, true) : NumberOf(*pl, x);
-        const bool by = K2 == kSrcImm ? (y = in.imm, true) : NumberOf(*pr, y);
+        const bool bx = K1 == kSrcImm ? (x = in.immediate, true) : NumberOf(*pl, x);
+        const bool by = K2 == kSrcImm ? (y = in.immediate, true) : NumberOf(*pr, y);
         if (bx && by) {
             const eRes e = DoubleOp<B>(x, y, d, b);
-            if (e == kResBool) return Commit<KD, kPops, kResBool>(in, sp, pDest, z, d, b, lType, false, pNext);
-            if (e == kResDouble) return Commit<KD, kPops, kResDouble>(in, sp, pDest, z, d, b, lType, false, pNext);
+            if (e == kResBool) return Commit<KD, kPops, kResBool>(in, top, pDest, z, d, b, lType, false, pNext);
+            if (e == kResDouble) return Commit<KD, kPops, kResDouble>(in, top, pDest, z, d, b, lType, false, pNext);
             return false;
         }
         if constexpr (IsCompareBin(B)) {
             if (pl->IsString() && pr->IsString()) {
                 const int c = pl->AsString().compare(pr->AsString());
                 CompareResult<B>(c < 0 ? -1 : (c > 0 ? 1 : 0), b);
-                return Commit<KD, kPops, kResBool>(in, sp, pDest, z, d, b, lType, true, pNext);
+                return Commit<KD, kPops, kResBool>(in, top, pDest, z, d, b, lType, true, pNext);
             }
         }
     } else if constexpr (B == kBinAnd || B == kBinOr) {
         if (pl->Kind() == eValueKind::Bool && pr->Kind() == eValueKind::Bool) {
             b = B == kBinAnd ? (pl->AsBool() && pr->AsBool()) : (pl->AsBool() || pr->AsBool());
-            return Commit<KD, kPops, kResBool>(in, sp, pDest, z, d, b, lType, false, pNext);
+            return Commit<KD, kPops, kResBool>(in, top, pDest, z, d, b, lType, false, pNext);
         }
     }
-    const tGeneric g = GenericBin<KD, kPops>(in, B == kBinAny ? in.x : kOpOfBin[B], pl, pr, sp, pDest, lTag);
+    const tGeneric g = GenericBin<KD, kPops>(in, B == kBinAny ? in.code : kFastBinOps[B].iOp, pl, pr, top, pDest, lTag);
     if (!g.next) return false;
-    sp = g.sp;
+    top = g.top;
     pNext = g.next;
     return true;
+}
+
+// Opens a frame (IFRAME): the caller's base pointer, then the new frame's base,
+// the index the next push takes. The caller has checked the room.
+NBX_ALWAYS_INLINE void OpenFrame(Value*& addrTop, const Value* frame, const Value* top, const Value* varBase) noexcept {
+    addrTop[1 + kFrameCallerBP].OverwriteInt32(static_cast<std::int32_t>(frame - varBase), kTypeInteger);
+    addrTop[1 + kFrameBase].OverwriteInt32(static_cast<std::int32_t>(top - varBase + 1), kTypeInteger);
+    addrTop += kOpenFrameCells;
+}
+
+// Reserves n cells holding 0 (INDATA); the caller has checked the room.
+NBX_ALWAYS_INLINE void Reserve(Value*& top, std::int32_t n) noexcept {
+    for (std::int32_t i = 0; i < n; ++i) (++top)->OverwriteZero();
+}
+
+// Unwinds the variable stack of a frame: everything above its result slot goes.
+NBX_ALWAYS_INLINE void DropAbove(Value*& top, const Value* varBase, std::int32_t lBase) noexcept {
+    while (top - varBase > lBase) Drop(top);
 }
 
 }  // namespace
@@ -431,6 +437,16 @@ private:
     // end), pumps events now and then, and returns the next window's size.
     NBX_NOINLINE static std::uint32_t Checkpoint(cVirtualMachine& vm, tClock& k);
     static std::uint32_t Window(const tClock& k);
+
+    struct tStepped {
+        std::uint32_t lFuel;  // instructions left in the window
+        bool bGoesOn;         // false: the stepper ran IEND
+    };
+    // The hand-back: the reference stepper runs the instruction at the machine's
+    // pc alone, with the registers written back, and goes on while a jump has left
+    // the code (the stepper's next read reports that, once a check that may be
+    // due has passed). lFuel is at least 1.
+    NBX_NOINLINE static tStepped StepAlone(cVirtualMachine& vm, tClock& k, std::uint32_t lFuel, std::uint32_t lMaxPC);
 };
 
 void cVirtualMachine::RunFast() { cVmRunner::Run(*this); }
@@ -452,345 +468,290 @@ std::uint32_t cVmRunner::Checkpoint(cVirtualMachine& vm, tClock& k) {
     return k.lWindow;
 }
 
+cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::uint32_t lFuel, std::uint32_t lMaxPC) {
+    --lFuel;
+    if (!vm.ExecuteNextIstro()) return {lFuel, false};
+    while (static_cast<std::uint32_t>(vm.mlPC) > lMaxPC) {
+        if (lFuel == 0) lFuel = Checkpoint(vm, k);
+        --lFuel;
+        if (!vm.ExecuteNextIstro()) return {lFuel, false};
+    }
+    return {lFuel, true};
+}
+
+// The machine's registers as the loop keeps them, in locals so that they live in
+// machine registers: pc (the entry to run), top (the variable stack's top cell,
+// varBase - 1 when empty), frame (the cell the base pointer names), varEnd (the
+// last cell a push may use without growing the room or passing the limit), and
+// addrTop/addrBase/addrEnd for the address stack. The row goes straight into the
+// machine, as it is only read after the loop stops. They are written back before
+// anything that can look at the machine or throw, and read again afterwards.
+// Macros, not functions: a call that saw the registers' addresses would keep
+// them out of machine registers.
+#define LOAD_REGISTERS()                                                        \
+    do {                                                                        \
+        pc = code + vm.mlPC;                                                    \
+        varBase = stackVar.mtItems.data();                                      \
+        frame = varBase + vm.mlBP;                                              \
+        top = varBase + stackVar.mlTop;                                         \
+        varEnd = varBase + std::min(stackVar.mlSize, stackVar.mlLimit - 1);     \
+        addrBase = stackAddr.mtItems.data();                                    \
+        addrTop = addrBase + stackAddr.mlTop;                                   \
+        addrEnd = addrBase + std::min(stackAddr.mlSize, stackAddr.mlLimit - 1); \
+    } while (0)
+#define SAVE_REGISTERS()                                                 \
+    do {                                                                 \
+        vm.mlPC = static_cast<std::int32_t>(pc - code);                  \
+        vm.mlBP = static_cast<std::int32_t>(frame - varBase);            \
+        stackVar.mlTop = static_cast<std::int32_t>(top - varBase);       \
+        stackAddr.mlTop = static_cast<std::int32_t>(addrTop - addrBase); \
+    } while (0)
+// The entry ran: its row marks take effect, and the run goes on at `to`. A block,
+// not do-while: in the switch form vmnext() is a continue.
+#define vmfinish(to)                        \
+    {                                       \
+        if (pc->hasRow) vm.mlRow = pc->row; \
+        pc = (to);                          \
+        vmnext();                           \
+    }
+// The entry cannot run here: nothing has changed, and the stepper takes over.
+#define vmbail() goto bail
+// One binary-operator handler (RunBin does the work).
+#define NBX_BIN_HANDLER(b, k1, k2, d)                                                 \
+    vmcase_bin(b, k1, k2, d) {                                                        \
+        const tFast* pNext = nullptr;                                                 \
+        if (!RunBin<b, k1, k2, d>(*pc, top, varBase, frame, varEnd, pNext)) vmbail(); \
+        vmfinish(pNext);                                                              \
+    }
+
+#if NBX_THREADED
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpedantic"
+#endif
+
 void cVmRunner::Run(cVirtualMachine& vm) {
     cFastCode oFast(*vm.moByteCode);
     const tFast* const code = oFast.Code();
     const std::uint32_t lMaxPC = static_cast<std::uint32_t>(oFast.MaxPC());
-
-    cStack& sv = vm.moStackVar;
-    cStack& sa = vm.moStackAddr;
-
-    // The registers, as plain locals so that they live in machine registers. The
-    // base pointer is kept as fp, the address of the frame's first cell; the row
-    // goes straight into the machine, as it is only read after the loop stops.
-    const tFast* ip = nullptr;
-    Value* sp = nullptr;  // top cell; vBase - 1 when empty
-    Value* vBase = nullptr;
-    Value* fp = nullptr;
-    Value* vEnd = nullptr;  // last cell a push may use without growing the room or passing the limit
-    Value* ap = nullptr;
-    Value* aBase = nullptr;
-    Value* aEnd = nullptr;
-
-    tClock oClock;
-    oClock.lLimit = vm.mlStepLimit;
-    oClock.lWindow = Window(oClock);
-    std::uint32_t fuel = oClock.lWindow;  // instructions left in the current window
-
-    // Load and Sync are macros, not lambdas: a closure holding the registers'
-    // addresses would keep them out of machine registers.
-#define NBX_LOAD()                                              \
-    do {                                                        \
-        ip = code + vm.mlPC;                                    \
-        vBase = sv.mtItems.data();                              \
-        fp = vBase + vm.mlBP;                                   \
-        sp = vBase + sv.mlTop;                                  \
-        vEnd = vBase + std::min(sv.mlSize, sv.mlLimit - 1);     \
-        aBase = sa.mtItems.data();                              \
-        ap = aBase + sa.mlTop;                                  \
-        aEnd = aBase + std::min(sa.mlSize, sa.mlLimit - 1);     \
-    } while (0)
-#define NBX_SYNC()                                              \
-    do {                                                        \
-        vm.mlPC = static_cast<std::int32_t>(ip - code);         \
-        vm.mlBP = static_cast<std::int32_t>(fp - vBase);        \
-        sv.mlTop = static_cast<std::int32_t>(sp - vBase);       \
-        sa.mlTop = static_cast<std::int32_t>(ap - aBase);       \
-    } while (0)
-
-    // Dispatch: a table of label addresses where the compiler offers it (each
-    // handler then jumps to the next on its own, which predicts far better than
-    // one shared switch), a switch otherwise or when NBX_VM_SWITCH is defined.
-    // An entry runs only when the current window still holds all of its
-    // instructions; otherwise a check is due first, or the stepper runs its
-    // first instruction alone so that the check falls where stepping puts it.
-#if defined(__GNUC__) && !defined(NBX_VM_SWITCH)
-#define NBX_THREADED 1
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wpedantic"
-#define OP(name) L_##name:
-#define DISPATCH()                          \
-    do {                                    \
-        if (ip->cnt > fuel) goto refuel;    \
-        fuel -= ip->cnt;                    \
-        goto* ip->handler;                  \
-    } while (0)
-#define BIN_LABEL(b, k1, k2, d) L_B_##b##_##k1##_##k2##_##d:
-#define BIN_ADDRESS(b, k1, k2, d) &&L_B_##b##_##k1##_##k2##_##d,
-#define FAST_ADDRESS(name) &&L_##name,
-#else
-#define NBX_THREADED 0
-#define OP(name) case name:
-#define DISPATCH() continue
-#define BIN_LABEL(b, k1, k2, d) case FastBinId(b, FastPairIndex(k1, k2), d):
-#endif
-    // A finished entry: its row marks take effect, and the run goes on at nip.
-    // (A block, not do-while: in the switch form DISPATCH() is a continue.)
-#define FINISH(nip)                                 \
-    {                                               \
-        if (ip->hasRow) vm.mlRow = ip->row;         \
-        ip = (nip);                                 \
-        DISPATCH();                                 \
-    }
-#define BAIL() goto bail
-
-#define FAST_OPS(X)                                                                                     \
-    X(kFastSlow) X(kFastNop) X(kFastPushV) X(kFastPushK) X(kFastPushVV) X(kFastPushVK) X(kFastPushKV)   \
-    X(kFastPushKK) X(kFastStore) X(kFastMoveV) X(kFastMoveK) X(kFastChop) X(kFastChopReturn)            \
-    X(kFastChopFrameData) X(kFastJump) X(kFastPopJumpFalse) X(kFastFrame) X(kFastFrameData) X(kFastData) \
-    X(kFastCall) X(kFastReturn) X(kFastBuiltin) X(kFastUnary) X(kFastEnd)
-#define BIN_PAIRS(X, b, d)                                                                                \
-    X(b, kSrcStack, kSrcStack, d) X(b, kSrcStack, kSrcVar, d) X(b, kSrcStack, kSrcConst, d)               \
-    X(b, kSrcStack, kSrcImm, d) X(b, kSrcVar, kSrcVar, d) X(b, kSrcVar, kSrcConst, d)                     \
-    X(b, kSrcVar, kSrcImm, d) X(b, kSrcConst, kSrcVar, d) X(b, kSrcImm, kSrcVar, d)
-#define BIN_DESTS(X, b) BIN_PAIRS(X, b, kDstPush) BIN_PAIRS(X, b, kDstStore) BIN_PAIRS(X, b, kDstJumpFalse)
-#define BIN_ALL(X)                                                                                        \
-    BIN_DESTS(X, kBinAdd) BIN_DESTS(X, kBinSub) BIN_DESTS(X, kBinMul) BIN_DESTS(X, kBinDiv)               \
-    BIN_DESTS(X, kBinMod) BIN_DESTS(X, kBinIntDiv) BIN_DESTS(X, kBinLt) BIN_DESTS(X, kBinLe)              \
-    BIN_DESTS(X, kBinGt) BIN_DESTS(X, kBinGe) BIN_DESTS(X, kBinEq) BIN_DESTS(X, kBinNe)                   \
-    BIN_DESTS(X, kBinAnd) BIN_DESTS(X, kBinOr) BIN_DESTS(X, kBinAny)
-#define BIN_HANDLER(b, k1, k2, d)                                                   \
-    BIN_LABEL(b, k1, k2, d) {                                                       \
-        const tFast* pNext = nullptr;                                               \
-        if (!RunBin<b, k1, k2, d>(*ip, sp, vBase, fp, vEnd, pNext)) BAIL();         \
-        FINISH(pNext);                                                              \
-    }
-
+    cStack& stackVar = vm.moStackVar;
+    cStack& stackAddr = vm.moStackAddr;
 #if NBX_THREADED
-    static const void* const kLabels[kFastOpCount] = {FAST_OPS(FAST_ADDRESS) BIN_ALL(BIN_ADDRESS)};
+    static const void* const kLabels[kFastOpCount] = vmlabels();
     oFast.SetHandlers(kLabels);
 #endif
 
-    // Nothing in the loop throws except after NBX_SYNC(): the stepper and the checks.
-    NBX_LOAD();
+    const tFast* pc = nullptr;
+    Value* top = nullptr;
+    Value* varBase = nullptr;
+    Value* frame = nullptr;
+    Value* varEnd = nullptr;
+    Value* addrTop = nullptr;
+    Value* addrBase = nullptr;
+    Value* addrEnd = nullptr;
+
+    // The step limit and the stop request are looked at between windows of
+    // instructions; fuel is what is left of the current window (see docs/vm.md).
+    tClock oClock;
+    oClock.lLimit = vm.mlStepLimit;
+    oClock.lWindow = Window(oClock);
+    std::uint32_t fuel = oClock.lWindow;
+
+    // Nothing in the loop throws except after SAVE_REGISTERS(): the stepper and the checks.
+    LOAD_REGISTERS();
     for (;;) {
-#if NBX_THREADED
-        DISPATCH();
-        {
-#else
-        if (ip->cnt > fuel) goto refuel;
-        fuel -= ip->cnt;
-        switch (ip->op) {
-#endif
-            OP(kFastNop)
-            FINISH(ip->next);
-            OP(kFastPushV) {
-                const Value* p = Var(ip->a, ip->la, vBase, fp);
-                if (p > sp || sp >= vEnd) BAIL();
-                (++sp)->OverwriteFrom(*p);
-                FINISH(ip->next);
+        if (pc->steps > fuel) goto refuel;
+        fuel -= pc->steps;
+        vmdispatch(pc->op) {
+            vmcase(kFastNop) vmfinish(pc->next);
+            vmcase(kFastPushV) {
+                const Value* p = Var(pc->left, pc->leftLocal, varBase, frame);
+                if (p > top || top >= varEnd) vmbail();
+                (++top)->OverwriteFrom(*p);
+                vmfinish(pc->next);
             }
-            OP(kFastPushK) {
-                if (sp >= vEnd) BAIL();
-                (++sp)->OverwriteFrom(*ip->ka);
-                FINISH(ip->next);
+            vmcase(kFastPushK) {
+                if (top >= varEnd) vmbail();
+                (++top)->OverwriteFrom(*pc->leftConst);
+                vmfinish(pc->next);
             }
-            OP(kFastPushVV) {
-                const Value* p1 = Var(ip->a, ip->la, vBase, fp);
-                const Value* p2 = Var(ip->b, ip->lb, vBase, fp);
-                if (p1 > sp || p2 > sp || vEnd - sp < 2) BAIL();
-                sp[1].OverwriteFrom(*p1);
-                sp[2].OverwriteFrom(*p2);
-                sp += 2;
-                FINISH(ip->next);
+            vmcase(kFastPushVV) {
+                const Value* p1 = Var(pc->left, pc->leftLocal, varBase, frame);
+                const Value* p2 = Var(pc->right, pc->rightLocal, varBase, frame);
+                if (p1 > top || p2 > top || varEnd - top < 2) vmbail();
+                top[1].OverwriteFrom(*p1);
+                top[2].OverwriteFrom(*p2);
+                top += 2;
+                vmfinish(pc->next);
             }
-            OP(kFastPushVK) {
-                const Value* p1 = Var(ip->a, ip->la, vBase, fp);
-                if (p1 > sp || vEnd - sp < 2) BAIL();
-                sp[1].OverwriteFrom(*p1);
-                sp[2].OverwriteFrom(*ip->kb);
-                sp += 2;
-                FINISH(ip->next);
+            vmcase(kFastPushVK) {
+                const Value* p1 = Var(pc->left, pc->leftLocal, varBase, frame);
+                if (p1 > top || varEnd - top < 2) vmbail();
+                top[1].OverwriteFrom(*p1);
+                top[2].OverwriteFrom(*pc->rightConst);
+                top += 2;
+                vmfinish(pc->next);
             }
-            OP(kFastPushKV) {
-                const Value* p2 = Var(ip->b, ip->lb, vBase, fp);
-                if (p2 > sp || vEnd - sp < 2) BAIL();
-                sp[1].OverwriteFrom(*ip->ka);
-                sp[2].OverwriteFrom(*p2);
-                sp += 2;
-                FINISH(ip->next);
+            vmcase(kFastPushKV) {
+                const Value* p2 = Var(pc->right, pc->rightLocal, varBase, frame);
+                if (p2 > top || varEnd - top < 2) vmbail();
+                top[1].OverwriteFrom(*pc->leftConst);
+                top[2].OverwriteFrom(*p2);
+                top += 2;
+                vmfinish(pc->next);
             }
-            OP(kFastPushKK) {
-                if (vEnd - sp < 2) BAIL();
-                sp[1].OverwriteFrom(*ip->ka);
-                sp[2].OverwriteFrom(*ip->kb);
-                sp += 2;
-                FINISH(ip->next);
+            vmcase(kFastPushKK) {
+                if (varEnd - top < 2) vmbail();
+                top[1].OverwriteFrom(*pc->leftConst);
+                top[2].OverwriteFrom(*pc->rightConst);
+                top += 2;
+                vmfinish(pc->next);
             }
-            OP(kFastStore) {
+            vmcase(kFastStore) {
                 // The cell must be on the stack after the pop.
-                Value* p = Var(ip->c, ip->lc, vBase, fp);
-                if (p >= sp) BAIL();
-                *p = std::move(*sp);
-                --sp;
-                FINISH(ip->next);
+                Value* p = Var(pc->dest, pc->destLocal, varBase, frame);
+                if (p >= top) vmbail();
+                *p = std::move(*top);
+                --top;
+                vmfinish(pc->next);
             }
-            OP(kFastMoveV) {
-                const Value* p1 = Var(ip->a, ip->la, vBase, fp);
-                Value* p2 = Var(ip->c, ip->lc, vBase, fp);
-                if (p1 > sp || p2 > sp || sp >= vEnd) BAIL();
+            vmcase(kFastMoveV) {
+                const Value* p1 = Var(pc->left, pc->leftLocal, varBase, frame);
+                Value* p2 = Var(pc->dest, pc->destLocal, varBase, frame);
+                if (p1 > top || p2 > top || top >= varEnd) vmbail();
                 *p2 = *p1;
-                FINISH(ip->next);
+                vmfinish(pc->next);
             }
-            OP(kFastMoveK) {
-                Value* p2 = Var(ip->c, ip->lc, vBase, fp);
-                if (p2 > sp || sp >= vEnd) BAIL();
-                *p2 = *ip->ka;
-                FINISH(ip->next);
+            vmcase(kFastMoveK) {
+                Value* p2 = Var(pc->dest, pc->destLocal, varBase, frame);
+                if (p2 > top || top >= varEnd) vmbail();
+                *p2 = *pc->leftConst;
+                vmfinish(pc->next);
             }
-            OP(kFastChop) {
-                if (sp < vBase) BAIL();
-                Drop(sp);
-                FINISH(ip->next);
+            vmcase(kFastChop) {
+                if (top < varBase) vmbail();
+                Drop(top);
+                vmfinish(pc->next);
             }
-            OP(kFastJump)
-            FINISH(ip->jump);
-            OP(kFastPopJumpFalse) {
-                if (sp < vBase || sp->Tag() != kTypeBoolean) BAIL();
+            vmcase(kFastJump) vmfinish(pc->jump);
+            vmcase(kFastPopJumpFalse) {
+                if (top < varBase || top->Tag() != kTypeBoolean) vmbail();
                 bool bJump;
-                if (sp->Kind() == eValueKind::Bool) {
-                    bJump = !sp->AsBool();
+                if (top->Kind() == eValueKind::Bool) {
+                    bJump = !top->AsBool();
                 } else {
                     double d = 0;
-                    if (!sp->ToDouble(d)) BAIL();
+                    if (!top->ToDouble(d)) vmbail();
                     bJump = d == 0;
                 }
-                Drop(sp);
-                FINISH(bJump ? ip->jump : ip->next);
+                Drop(top);
+                vmfinish(bJump ? pc->jump : pc->next);
             }
-            OP(kFastFrame) {
-                if (aEnd - ap < 2) BAIL();
-                ap[1].OverwriteInt32(static_cast<std::int32_t>(fp - vBase), kTypeInteger);
-                ap[2].OverwriteInt32(static_cast<std::int32_t>(sp - vBase + 1), kTypeInteger);
-                ap += 2;
-                FINISH(ip->next);
+            vmcase(kFastFrame) {
+                if (addrEnd - addrTop < kOpenFrameCells) vmbail();
+                OpenFrame(addrTop, frame, top, varBase);
+                vmfinish(pc->next);
             }
-            OP(kFastFrameData) {
-                const std::int32_t n = ip->c;
-                if (aEnd - ap < 2 || (n > 0 && vEnd - sp < n)) BAIL();
-                ap[1].OverwriteInt32(static_cast<std::int32_t>(fp - vBase), kTypeInteger);
-                ap[2].OverwriteInt32(static_cast<std::int32_t>(sp - vBase + 1), kTypeInteger);
-                ap += 2;
-                for (std::int32_t i = 0; i < n; ++i) (++sp)->OverwriteZero();
-                FINISH(ip->next);
+            vmcase(kFastFrameData) {
+                const std::int32_t n = pc->dest;
+                if (addrEnd - addrTop < kOpenFrameCells || (n > 0 && varEnd - top < n)) vmbail();
+                OpenFrame(addrTop, frame, top, varBase);
+                Reserve(top, n);
+                vmfinish(pc->next);
             }
-            OP(kFastChopFrameData) {
-                const std::int32_t n = ip->c;
-                if (sp < vBase || aEnd - ap < 2 || (n > 0 && vEnd - sp + 1 < n)) BAIL();
-                Drop(sp);
-                ap[1].OverwriteInt32(static_cast<std::int32_t>(fp - vBase), kTypeInteger);
-                ap[2].OverwriteInt32(static_cast<std::int32_t>(sp - vBase + 1), kTypeInteger);
-                ap += 2;
-                for (std::int32_t i = 0; i < n; ++i) (++sp)->OverwriteZero();
-                FINISH(ip->next);
+            vmcase(kFastChopFrameData) {
+                const std::int32_t n = pc->dest;
+                if (top < varBase || addrEnd - addrTop < kOpenFrameCells || (n > 0 && varEnd - top + 1 < n)) vmbail();
+                Drop(top);
+                OpenFrame(addrTop, frame, top, varBase);
+                Reserve(top, n);
+                vmfinish(pc->next);
             }
-            OP(kFastData) {
-                const std::int32_t n = ip->c;
-                if (n > 0 && vEnd - sp < n) BAIL();
-                for (std::int32_t i = 0; i < n; ++i) (++sp)->OverwriteZero();
-                FINISH(ip->next);
+            vmcase(kFastData) {
+                const std::int32_t n = pc->dest;
+                if (n > 0 && varEnd - top < n) vmbail();
+                Reserve(top, n);
+                vmfinish(pc->next);
             }
-            OP(kFastCall) {
+            vmcase(kFastCall) {
                 // The frame's base from the address stack's top, which stays; the
                 // return address above it; the routine's own cells when its INDATA
-                // is part of the entry (c >= 0).
-                const std::int32_t n = ip->c;
-                if (ap < aBase || ap >= aEnd || (n > 0 && vEnd - sp < n)) BAIL();
-                fp = vBase + ap->AsInt32();
-                (++ap)->OverwriteInt32(ip->b, kTypeInteger);
-                for (std::int32_t i = 0; i < n; ++i) (++sp)->OverwriteZero();
-                FINISH(ip->next);
+                // is part of the entry (dest >= 0).
+                const std::int32_t n = pc->dest;
+                if (addrTop < addrBase || addrTop >= addrEnd || (n > 0 && varEnd - top < n)) vmbail();
+                frame = varBase + addrTop->AsInt32();
+                (++addrTop)->OverwriteInt32(pc->right, kTypeInteger);
+                Reserve(top, n);
+                vmfinish(pc->next);
             }
-            OP(kFastReturn)
-            OP(kFastChopReturn) {
-                const bool bChop = ip->op == kFastChopReturn;
-                if (ap - aBase < 2 || (bChop && sp < vBase)) BAIL();
-                const std::int32_t lRet = ap[0].AsInt32();
-                const std::int32_t lBase = ap[-1].AsInt32();
-                if (static_cast<std::uint32_t>(lRet) > lMaxPC || lBase < 0) BAIL();
-                if (bChop) Drop(sp);
-                // Everything above the result slot goes.
-                while (sp - vBase > lBase) Drop(sp);
-                fp = vBase + ap[-2].AsInt32();
-                ap -= 3;
-                FINISH(code + lRet);
+            vmcase(kFastReturn)
+            vmcase(kFastChopReturn) {
+                const bool bChop = pc->op == kFastChopReturn;
+                if (addrTop - addrBase < kCalledFrameCells - 1 || (bChop && top < varBase)) vmbail();
+                const Value* pFrame = addrTop - (kCalledFrameCells - 1);
+                const std::int32_t lRet = pFrame[kFrameReturn].AsInt32();
+                const std::int32_t lBase = pFrame[kFrameBase].AsInt32();
+                if (static_cast<std::uint32_t>(lRet) > lMaxPC || lBase < 0) vmbail();
+                if (bChop) Drop(top);
+                DropAbove(top, varBase, lBase);
+                frame = varBase + pFrame[kFrameCallerBP].AsInt32();
+                addrTop -= kCalledFrameCells;
+                vmfinish(code + lRet);
             }
-            OP(kFastBuiltin) {
-                // clng, cstr and rnd: the frame's base from the address stack, the
-                // result into its slot, then the frame unwound.
-                if (ap - aBase < 1) BAIL();
-                const std::int32_t lBase = ap->AsInt32();
-                if (lBase < 0 || lBase > sp - vBase) BAIL();
-                if (ip->x != kFnRnd && sp < vBase) BAIL();
-                if (!BuiltinInto(ip->x, sp, vBase[lBase], *vm.moRandom)) BAIL();
-                const std::int32_t lCaller = ap[-1].AsInt32();
-                while (sp - vBase > lBase) Drop(sp);
-                fp = vBase + lCaller;
-                ap -= 2;
-                FINISH(ip->next);
+            vmcase(kFastBuiltin) {
+                // clng, cstr and rnd: the result into the open frame's slot, then
+                // the frame unwound.
+                if (addrTop - addrBase < kOpenFrameCells - 1) vmbail();
+                const Value* pFrame = addrTop - (kOpenFrameCells - 1);
+                const std::int32_t lBase = pFrame[kFrameBase].AsInt32();
+                if (lBase < 0 || lBase > top - varBase) vmbail();
+                if (pc->code != kFnRnd && top < varBase) vmbail();
+                if (!BuiltinInto(pc->code, top, varBase[lBase], *vm.moRandom)) vmbail();
+                DropAbove(top, varBase, lBase);
+                frame = varBase + pFrame[kFrameCallerBP].AsInt32();
+                addrTop -= kOpenFrameCells;
+                vmfinish(pc->next);
             }
-            OP(kFastUnary) {
-                if (sp < vBase || !UnaryInPlace(ip->x, *sp)) BAIL();
-                FINISH(ip->next);
+            vmcase(kFastUnary) {
+                if (top < varBase || !UnaryInPlace(pc->code, *top)) vmbail();
+                vmfinish(pc->next);
             }
-            OP(kFastEnd) {
-                if (ip->hasRow) vm.mlRow = ip->row;
-                ip = ip->next;
-                NBX_SYNC();
+            vmcase(kFastEnd) {
+                if (pc->hasRow) vm.mlRow = pc->row;
+                pc = pc->next;
+                SAVE_REGISTERS();
                 return;
             }
-            BIN_ALL(BIN_HANDLER)
-            OP(kFastSlow)
-            BAIL();
+            NBX_BIN_HANDLERS(NBX_BIN_HANDLER)
+            vmcase(kFastSlow) vmbail();
 #if !NBX_THREADED
-            default:
-                BAIL();
+            default: vmbail();
 #endif
         }
     refuel:
         if (fuel == 0) {
-            NBX_SYNC();
+            SAVE_REGISTERS();
             fuel = Checkpoint(vm, oClock);
-            NBX_LOAD();
-            DISPATCH();
+            LOAD_REGISTERS();
+            continue;
         }
-        // The entry would run past the check: its first instruction alone.
+        // The entry would run past the check: its first instruction alone, so
+        // that the check falls where stepping puts it.
         goto step;
     bail:
-        fuel += ip->cnt;
-    step:
-        // One instruction of the reference stepper.
-        --fuel;
-        NBX_SYNC();
-        if (!vm.ExecuteNextIstro()) return;
-        // A jump out of the code: the stepper's next read reports it, once the
-        // check that may be due has passed.
-        while (static_cast<std::uint32_t>(vm.mlPC) > lMaxPC) {
-            if (fuel == 0) fuel = Checkpoint(vm, oClock);
-            --fuel;
-            if (!vm.ExecuteNextIstro()) return;
-        }
-        NBX_LOAD();
-        DISPATCH();
+        // The entry did not run: its instructions are not spent.
+        fuel += pc->steps;
+    step: {
+        SAVE_REGISTERS();
+        const tStepped o = StepAlone(vm, oClock, fuel, lMaxPC);
+        if (!o.bGoesOn) return;
+        fuel = o.lFuel;
+        LOAD_REGISTERS();
     }
-#undef NBX_LOAD
-#undef NBX_SYNC
-#undef FAST_OPS
-#undef BIN_PAIRS
-#undef BIN_DESTS
-#undef BIN_ALL
-#undef BIN_HANDLER
-#undef BIN_LABEL
-#undef OP
-#undef DISPATCH
-#undef FINISH
-#undef BAIL
+    }
+}
+
 #if NBX_THREADED
-#undef BIN_ADDRESS
-#undef FAST_ADDRESS
 #pragma GCC diagnostic pop
 #endif
-#undef NBX_THREADED
-}
 
 }  // namespace nbx

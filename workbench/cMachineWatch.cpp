@@ -1,6 +1,7 @@
 #include "workbench/cMachineWatch.h"
 
 #include "compiler/cSymbTable.h"
+#include "vm/CallFrame.h"
 #include "vm/cByteCode.h"
 
 #include <exception>
@@ -99,7 +100,7 @@ void cMachineWatch::Track(std::int32_t op, std::int32_t lVarCount, std::int32_t 
         case IFCALL:
             if (mtFrames.empty() || mtFrames.back().bActive) {
                 // A call without its IFRAME: take the frame the machine now uses.
-                mtFrames.push_back({moMachine.GetBP(), lAddrCount - 2, nullptr, true});
+                mtFrames.push_back({moMachine.GetBP(), lAddrCount - kOpenFrameCells, nullptr, true});
             }
             mtFrames.back().bActive = true;
             mtFrames.back().oProc = moNames.ProcedureAt(moMachine.GetPC());
@@ -119,7 +120,7 @@ void cMachineWatch::Track(std::int32_t op, std::int32_t lVarCount, std::int32_t 
     // Code that does not follow the calling convention can take cells away under
     // a frame; a frame whose cells are gone is over.
     const std::int32_t lAddrNow = moMachine.GetStackAddr().Count();
-    while (!mtFrames.empty() && mtFrames.back().lAddrBase + (mtFrames.back().bActive ? 3 : 2) > lAddrNow)
+    while (!mtFrames.empty() && mtFrames.back().lAddrBase + (mtFrames.back().bActive ? kCalledFrameCells : kOpenFrameCells) > lAddrNow)
         mtFrames.pop_back();
 }
 
@@ -153,9 +154,9 @@ std::vector<std::string> cMachineWatch::AddrNames() const {
         if (lIdx >= 0 && lIdx < lCount) tNames[static_cast<std::size_t>(lIdx)] = std::move(sName);
     };
     for (const tFrame& oFrame : mtFrames) {
-        name(oFrame.lAddrBase, "caller's BP");
-        name(oFrame.lAddrBase + 1, oFrame.oProc ? oFrame.oProc->sName + " frame" : std::string("new frame"));
-        if (oFrame.bActive) name(oFrame.lAddrBase + 2, "return addr");
+        name(oFrame.lAddrBase + kFrameCallerBP, "caller's BP");
+        name(oFrame.lAddrBase + kFrameBase, oFrame.oProc ? oFrame.oProc->sName + " frame" : std::string("new frame"));
+        if (oFrame.bActive) name(oFrame.lAddrBase + kFrameReturn, "return addr");
     }
     return tNames;
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <random>
 
 #include "VmTestUtil.h"
@@ -34,6 +35,49 @@ Value RandomValue(std::mt19937& rng) {
     }
 }
 
+// One random instruction each (two for a frame with its reservation); IBINOP
+// twice, as operators are where fast and stepped runs differ most.
+using tMaker = void (*)(cByteCode& c, std::mt19937& rng, std::int32_t lOff, std::int32_t lRow);
+const tMaker kMakers[] = {
+    [](cByteCode& c, std::mt19937& rng, std::int32_t, std::int32_t lRow) {
+        c.Add_IConst(static_cast<std::int32_t>(rng() % 5), RandomValue(rng), lRow);
+    },
+    [](cByteCode& c, std::mt19937& rng, std::int32_t, std::int32_t lRow) {
+        c.Add_IConst(1, Value(static_cast<std::int32_t>(rng() % 7)), lRow);
+    },
+    [](cByteCode& c, std::mt19937& rng, std::int32_t lOff, std::int32_t lRow) {
+        c.Add_IFetch(lOff, rng() % 3 == 0, lRow);
+    },
+    [](cByteCode& c, std::mt19937& rng, std::int32_t lOff, std::int32_t lRow) {
+        c.Add_IStore(lOff, rng() % 3 == 0, lRow);
+    },
+    [](cByteCode& c, std::mt19937& rng, std::int32_t, std::int32_t lRow) {
+        c.Add_IBinOp(static_cast<std::int32_t>(rng() % kBinOpCount), lRow);
+    },
+    [](cByteCode& c, std::mt19937& rng, std::int32_t, std::int32_t lRow) {
+        c.Add_IBinOp(static_cast<std::int32_t>(rng() % kBinOpCount), lRow);
+    },
+    [](cByteCode& c, std::mt19937& rng, std::int32_t, std::int32_t lRow) {
+        c.Add_IUnOp(static_cast<std::int32_t>(rng() % kUnOpCount), lRow);
+    },
+    [](cByteCode& c, std::mt19937& rng, std::int32_t, std::int32_t lRow) {
+        c.Add_IFrame(lRow);
+        c.Add_INData(static_cast<std::int32_t>(rng() % 2), lRow);
+    },
+    [](cByteCode& c, std::mt19937&, std::int32_t, std::int32_t lRow) { c.Add_IFCall(0, 0, lRow); },  // target below
+    [](cByteCode& c, std::mt19937& rng, std::int32_t, std::int32_t lRow) {
+        c.Add_IPCall(static_cast<std::int32_t>(rng() % kBuiltinCount), lRow);
+    },
+    [](cByteCode& c, std::mt19937&, std::int32_t, std::int32_t lRow) { c.Add_IReturn(lRow); },
+    [](cByteCode& c, std::mt19937&, std::int32_t, std::int32_t lRow) { c.Add_IJump(0, lRow); },
+    [](cByteCode& c, std::mt19937&, std::int32_t, std::int32_t lRow) { c.Add_IPopJF(0, lRow); },
+    [](cByteCode& c, std::mt19937&, std::int32_t, std::int32_t lRow) { c.Add_IChop(lRow); },
+    [](cByteCode& c, std::mt19937& rng, std::int32_t, std::int32_t lRow) {
+        c.Add_INData(static_cast<std::int32_t>(rng() % 3), lRow);
+    },
+    [](cByteCode& c, std::mt19937&, std::int32_t, std::int32_t lRow) { c.Add_IEnd(lRow); },
+};
+
 cByteCode RandomProgram(std::mt19937& rng) {
     cByteCode c;
     const int n = 5 + static_cast<int>(rng() % 40);
@@ -42,25 +86,9 @@ cByteCode RandomProgram(std::mt19937& rng) {
     for (int i = 0; i < n; ++i) {
         vStarts.push_back(c.Count());
         const std::int32_t lRow = 1 + static_cast<std::int32_t>(rng() % 4);
+        // Offsets from -1 (below every frame) up to a few cells past a frame's locals.
         const std::int32_t lOff = static_cast<std::int32_t>(rng() % 6) - 1;
-        switch (rng() % 16) {
-            case 0: c.Add_IConst(static_cast<std::int32_t>(rng() % 5), RandomValue(rng), lRow); break;
-            case 1: c.Add_IConst(1, Value(static_cast<std::int32_t>(rng() % 7)), lRow); break;
-            case 2: c.Add_IFetch(lOff, rng() % 3 == 0, lRow); break;
-            case 3: c.Add_IStore(lOff, rng() % 3 == 0, lRow); break;
-            case 4:
-            case 5: c.Add_IBinOp(static_cast<std::int32_t>(rng() % 19), lRow); break;
-            case 6: c.Add_IUnOp(static_cast<std::int32_t>(rng() % 3), lRow); break;
-            case 7: c.Add_IFrame(lRow); c.Add_INData(static_cast<std::int32_t>(rng() % 2), lRow); break;
-            case 8: c.Add_IFCall(0, 0, lRow); break;  // target filled in below
-            case 9: c.Add_IPCall(static_cast<std::int32_t>(rng() % 6), lRow); break;
-            case 10: c.Add_IReturn(lRow); break;
-            case 11: c.Add_IJump(0, lRow); break;
-            case 12: c.Add_IPopJF(0, lRow); break;
-            case 13: c.Add_IChop(lRow); break;
-            case 14: c.Add_INData(static_cast<std::int32_t>(rng() % 3), lRow); break;
-            default: c.Add_IEnd(lRow); break;
-        }
+        kMakers[rng() % std::size(kMakers)](c, rng, lOff, lRow);
     }
     c.Add_IEnd(1);
     // Fill in targets: mostly instruction starts, sometimes any cell or beyond.

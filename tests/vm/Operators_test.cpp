@@ -261,7 +261,7 @@ TEST_F(OperatorTest, UnaryOperators) {
 
 TEST_F(OperatorTest, UnknownOperatorCodesAreInternalErrors) {
     for (bool bUnary : {false, true}) {
-        for (std::int32_t iOp : {-1, bUnary ? 3 : 19}) {
+        for (std::int32_t iOp : {-1, bUnary ? kUnOpCount : kBinOpCount}) {
             cByteCode code;
             code.Add_IConst(1, Value(1), 3);
             code.Add_IConst(1, Value(2), 3);

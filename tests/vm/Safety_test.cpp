@@ -31,7 +31,8 @@ const char* const kGet = "cByteCode.GetData";
 
 std::vector<Hostile> HostileCases() {
     return {
-        {"opcode 16", [](cByteCode& c) { c.SetData(Value(16), 0); }, kVM, "Unknown Instruction"},
+        {"first code past the opcodes", [](cByteCode& c) { c.SetData(Value(kOpCodeCount), 0); }, kVM,
+         "Unknown Instruction"},
         {"negative opcode", [](cByteCode& c) { c.SetData(Value(-1), 0); }, kVM, "Unknown Instruction"},
         {"text opcode", [](cByteCode& c) { c.SetData(Value("11"), 0); }, kVM, "Unknown Instruction"},
         {"floating opcode", [](cByteCode& c) { c.SetData(Value(11.0), 0); }, kVM, "Unknown Instruction"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,8 +46,9 @@ protected:
 
 TEST_F(ByteCodeTest, InstructionTableLengths) {
     const std::int32_t expected[] = {1, 3, 1, 3, 2, 2, 3, 3, 1, 1, 2, 1, 2, 2, 2, 2};
-    for (std::int32_t op = 0; op < 16; ++op) EXPECT_EQ(cByteCode::IstroSize(op), expected[op]) << op;
-    EXPECT_EQ(cByteCode::IstroSize(16), 0);
+    static_assert(std::size(expected) == kOpCodeCount, "one expected length per opcode");
+    for (std::int32_t op = 0; op < kOpCodeCount; ++op) EXPECT_EQ(cByteCode::IstroSize(op), expected[op]) << op;
+    EXPECT_EQ(cByteCode::IstroSize(kOpCodeCount), 0);
     EXPECT_EQ(cByteCode::IstroSize(-1), 0);
 }
 
@@ -203,7 +205,7 @@ TEST_F(ByteCodeTest, UnknownOpcodeStopsTheListing) {
     c.Add_IChop(1);
     c.Add_INOp();
     c.Add_IEnd(1);
-    c.SetData(Value(16), 1);
+    c.SetData(Value(kOpCodeCount), 1);
     EXPECT_EQ(c.OutputIndex(1), "00001: ");  // never fails itself
     c.SetData(Value("x"), 2);
     EXPECT_EQ(c.OutputIndex(2), "00002: ");
