@@ -74,4 +74,39 @@ std::string cReduction::ChildText(std::int32_t lPos) const {
     return oToken ? oToken->DataText() : std::string();
 }
 
+tSourceSpan cReduction::ChildSpan(std::int32_t lPos) const {
+    if (!oData || lPos < 0 || lPos >= oData->TokenCount()) return {};
+    const auto& oToken = oData->Tokens(lPos);
+    if (!oToken) return {};
+    if (const cReduction* pNode = ChildNode(lPos)) return pNode->oSpan;
+    if (oToken->Line() <= 0) return {};
+    // The end as the tokenizer would have moved over the text: a carriage
+    // return starts a line, a line feed takes no column.
+    tSourceSpan o{oToken->Line(), oToken->Column(), oToken->Line(), oToken->Column()};
+    for (const char16_t c : oToken->DataUtf16()) {
+        if (c == u'\r') {
+            ++o.lLastLine;
+            o.lLastCol = 1;
+        } else if (c != u'\n') {
+            ++o.lLastCol;
+        }
+    }
+    return o;
+}
+
+tSourceSpan cReduction::SpanOf(std::int32_t lFrom, std::int32_t lTo) const {
+    tSourceSpan o;
+    for (std::int32_t i = lFrom; i <= lTo; ++i) {
+        const tSourceSpan c = ChildSpan(i);
+        if (!c.IsKnown()) continue;
+        if (!o.IsKnown()) {
+            o = c;
+        } else {
+            o.lLastLine = c.lLastLine;
+            o.lLastCol = c.lLastCol;
+        }
+    }
+    return o;
+}
+
 }  // namespace nbx

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/cSourceMap.h"
 #include "grammar/ParseObject.h"
 #include "grammar/Reduction.h"
 
@@ -31,6 +32,9 @@ public:
     std::int32_t lRow = 0;
     std::int32_t lCol = 0;
     std::shared_ptr<Reduction> oData;
+    // From the first token of the construct to the last; unknown for a node the
+    // parse front did not make, or one that covers no token.
+    tSourceSpan oSpan;
 
     // The rule index the node was reduced by; -1 without a reduction or rule.
     std::int32_t RuleIndex() const;
@@ -43,6 +47,13 @@ public:
     bool ChildHasText(std::int32_t lPos) const;
     // The text of the child at pos, UTF-8; "" when it holds none.
     std::string ChildText(std::int32_t lPos) const;
+    // The source of the child at pos: a terminal's from its token, a node's own.
+    tSourceSpan ChildSpan(std::int32_t lPos) const;
+    // From the first token of child lFrom to the last of child lTo, skipping
+    // children that cover no token.
+    tSourceSpan SpanOf(std::int32_t lFrom, std::int32_t lTo) const;
+    // Sets oSpan from all children.
+    void SpanFromChildren() { oSpan = SpanOf(0, ChildCount() - 1); }
 
 private:
     using WorkList = std::vector<std::shared_ptr<ParseObject>>;
