@@ -10,7 +10,7 @@ namespace nbx {
 void cProgram::CompileDeclaration(const cReduction& oNode) {
     const std::int32_t iAccMod = GetAccessModifier(Child(oNode, 0));
     const std::int32_t iType = oNode.RuleIndex() == 10 ? kSymConst : kSymVar;
-    MarkStatement(oNode.oSpan);
+    MarkStatement(oNode.Span());
     CompileDeclarators(Child(oNode, 2), iAccMod, iType);
 }
 

@@ -29,7 +29,7 @@ void cProgram::CompileNode(const cReduction& oNode) {
 }
 
 void cProgram::CompileSimpleStatement(const cReduction& oNode) {
-    MarkStatement(oNode.oSpan);
+    MarkStatement(oNode.Span());
     switch (oNode.RuleIndex()) {
         case 54: CompileAssignment(Child(oNode, 0)); break;
         case 55: CompileCallStatement(Child(oNode, 0)); break;

@@ -32,9 +32,6 @@ public:
     std::int32_t lRow = 0;
     std::int32_t lCol = 0;
     std::shared_ptr<Reduction> oData;
-    // From the first token of the construct to the last; unknown for a node the
-    // parse front did not make, or one that covers no token.
-    tSourceSpan oSpan;
 
     // The rule index the node was reduced by; -1 without a reduction or rule.
     std::int32_t RuleIndex() const;
@@ -47,18 +44,19 @@ public:
     bool ChildHasText(std::int32_t lPos) const;
     // The text of the child at pos, UTF-8; "" when it holds none.
     std::string ChildText(std::int32_t lPos) const;
-    // The source of the child at pos: a terminal's from its token, a node's own.
-    tSourceSpan ChildSpan(std::int32_t lPos) const;
-    // From the first token of child lFrom to the last of child lTo, skipping
-    // children that cover no token.
+    // The source from the first token under child lFrom to the last token under
+    // child lTo, found on demand (only statements ask, so parsing pays nothing);
+    // unknown when those children hold no token the tokenizer placed.
     tSourceSpan SpanOf(std::int32_t lFrom, std::int32_t lTo) const;
-    // Sets oSpan from all children.
-    void SpanFromChildren() { oSpan = SpanOf(0, ChildCount() - 1); }
+    tSourceSpan ChildSpan(std::int32_t lPos) const { return SpanOf(lPos, lPos); }
+    tSourceSpan Span() const { return SpanOf(0, ChildCount() - 1); }
 
 private:
     using WorkList = std::vector<std::shared_ptr<ParseObject>>;
     static void DetachChildren(Reduction& oReduction, WorkList& tWork);
     static void Dismantle(const std::shared_ptr<ParseObject>& oObj, WorkList& tWork);
+    // The first (or with bLast the last) placed token under children lFrom..lTo.
+    const Token* EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bLast) const;
 };
 
 }  // namespace nbx

@@ -79,10 +79,7 @@ bool IsPassRule(std::int32_t lRule) {
 }
 
 std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shared_ptr<Reduction> oReduction) {
-    auto oNode =
-        MakePooled<cReduction>(oParser.CurrentLineNumber(), oParser.CurrentColumnNumber(), std::move(oReduction));
-    oNode->SpanFromChildren();
-    return oNode;
+    return MakePooled<cReduction>(oParser.CurrentLineNumber(), oParser.CurrentColumnNumber(), std::move(oReduction));
 }
 
 std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog,
