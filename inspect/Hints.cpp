@@ -160,7 +160,7 @@ std::vector<std::string> DeclaredNames(const cSymbTable& oSymbols) {
 }
 
 std::string TypeMismatchHint(const std::string& sLeft, const std::string& sRight) {
-    std::string s = "An " + sLeft + " met a " + sRight + " (" + sLeft + " & " + sRight + ").";
+    std::string s = "The two sides have different types (" + sLeft + " & " + sRight + ").";
     if (sRight == "boolean" || sLeft == "boolean")
         return s + " A condition must be a comparison or True/False, for example: If n <> 0 Then";
     return s + " Both sides must have one type: cstr(n) turns a number into text, clng(s) text into a number.";

@@ -8,6 +8,18 @@
 
 namespace nbx {
 
+namespace {
+
+// A run-time error's description without its row: "(12) Run stopped by request".
+bool IsRunTimeError(const cError& oError, std::int32_t iErr) {
+    const std::string s = cRunTimeError::Describe(iErr, 0);
+    return oError.Number() == kErrRunTime && oError.Description().rfind(s.substr(0, s.rfind(" Line: ")), 0) == 0;
+}
+
+}  // namespace
+
+bool IsStopRequest(const cError& oError) { return IsRunTimeError(oError, kRteStopped); }
+
 void cDebugSession::cReplayHost::MessageBox(std::string_view sText, std::string_view sCaption) {
     if (!bSilent && pUser) pUser->MessageBox(sText, sCaption);
 }
@@ -96,9 +108,7 @@ cDebugSession::eHalt cDebugSession::Advance() {
     }
     if (e == cMachineWatch::eHalt::Error) {
         meOutcome = eOutcome::Failed;
-        if (moWatch.Failure() && moWatch.Failure()->Number() == kErrRunTime &&
-            moWatch.Failure()->Description().rfind("(" + std::to_string(kRteTypeMismatch) + ") ", 0) == 0)
-            mtMismatch = tMeeting;
+        if (moWatch.Failure() && IsRunTimeError(*moWatch.Failure(), kRteTypeMismatch)) mtMismatch = tMeeting;
         return eHalt::Error;
     }
     const tPosition oHere = Here();
@@ -128,6 +138,8 @@ cDebugSession::eHalt cDebugSession::Run(eGoal eWhat, std::int32_t lLine) {
         mbRan = true;
         return eHalt::Breakpoint;
     }
+    // A pause asked for between commands is no pause of this one.
+    mbPause.store(false, std::memory_order_relaxed);
     const tPosition oStart = Here();
     for (std::int64_t n = 1;; ++n) {
         const eHalt e = Advance();

@@ -38,6 +38,9 @@ namespace nbx {
 class cByteCode;
 class cSymbTable;
 
+// A plain run ended by the machine's stop request: a stop, not an error.
+bool IsStopRequest(const cError& oError);
+
 // A compiled program as the compiler hands it out.
 struct tProgramCode {
     std::shared_ptr<const cByteCode> oCode;

@@ -305,6 +305,23 @@ TEST(SessionTest, NamedCellsAndTheTypesOfAMismatch) {
     EXPECT_EQ(s.Outcome(), cDebugSession::eOutcome::Failed);
 }
 
+TEST(SessionTest, APlainRunStoppedByRequestIsAStop) {
+    tBuild b = Build("While True\nWend\n");
+    ASSERT_TRUE(b.bOk);
+    ScriptedHost h;
+    cVirtualMachine m(&h);
+    h.fnPump = [&] { m.RequestStop(); };
+    TextBuffer out;
+    try {
+        m.Execute(*b.oProgram.oCode, out);
+        FAIL() << "the loop ended";
+    } catch (const cError& e) {
+        EXPECT_TRUE(IsStopRequest(e)) << e.Description();
+    }
+    EXPECT_FALSE(IsStopRequest(cRunTimeError::MakeError(kRteTypeMismatch, 3)));
+    EXPECT_FALSE(IsStopRequest(cError(kErrGeneral, "", cRunTimeError::Describe(kRteStopped, 3))));
+}
+
 TEST(StackLimit, RunawayRecursionRunsOutOfStackSpaceByDefault) {
     tBuild b = Build("Sub R(ByVal n)\n    R(n + 1)\nEnd Sub\nR(1)\n");
     ASSERT_TRUE(b.bOk);
