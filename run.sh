@@ -20,8 +20,16 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 nbx_ensure_packages "${NBX_PACKAGES[@]}"
-nbx_configure build -DCMAKE_BUILD_TYPE=Release
-cmake --build build -j "$(nproc)" >/dev/null
+# The options the main job needs; NBX_WERROR is left as build/ has it (off at first,
+# on once ./test.sh has used the folder): a tree that builds without warnings builds
+# the same either way, and switching it would rebuild everything on every change
+# between the two scripts.
+nbx_configure build -DCMAKE_BUILD_TYPE=Release -DNBX_SANITIZE=OFF -DNBX_TESTS=ON -DNBX_GUI=ON -DNBX_FUZZ=OFF
+if ! build_log=$(cmake --build build -j "$(nproc)" 2>&1); then
+    echo "$build_log" >&2
+    echo "error: the build failed" >&2
+    exit 1
+fi
 
 if [ -n "$screenshots" ]; then
     QT_QPA_PLATFORM=offscreen build/tests/workbench/tst_run screenshotsOfStartTxt >/dev/null

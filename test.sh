@@ -18,8 +18,12 @@ run_suite() {
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
 }
 
-run_suite build -DCMAKE_BUILD_TYPE=Release -DNBX_WERROR=ON
-run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DNBX_WERROR=ON -DNBX_SANITIZE=ON -DNBX_BENCH=OFF
+# Every option is named, so that nothing an earlier configuration left in a folder's
+# cache (./run.sh shares build/) changes what is tested.
+run_suite build -DCMAKE_BUILD_TYPE=Release -DNBX_WERROR=ON -DNBX_SANITIZE=OFF \
+    -DNBX_TESTS=ON -DNBX_BENCH=ON -DNBX_GUI=ON -DNBX_FUZZ=OFF
+run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DNBX_WERROR=ON -DNBX_SANITIZE=ON \
+    -DNBX_TESTS=ON -DNBX_BENCH=OFF -DNBX_GUI=ON -DNBX_FUZZ=OFF
 
 # Fuzzing: the libFuzzer targets built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, each run for a short fixed time from its seeds; any

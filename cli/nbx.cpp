@@ -30,12 +30,17 @@ constexpr int kExitRunTime = 2;
 constexpr int kExitUsage = 64;
 constexpr int kExitNoInput = 66;
 
-// The folder of the running executable, where the data files lie beside it.
+// The folder of the data files: beside the running executable in a build,
+// ../share/nimbracomp3 from it when installed.
 std::string ExecutableFolder(const char* sArgv0) {
     std::error_code ec;
     std::filesystem::path p = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec) p = std::filesystem::absolute(sArgv0, ec);
-    return p.parent_path().string();
+    const std::filesystem::path oBeside = p.parent_path();
+    const std::filesystem::path oInstalled = oBeside.parent_path() / "share" / "nimbracomp3";
+    if (!std::filesystem::exists(oBeside / "nbx.cgt", ec) && std::filesystem::exists(oInstalled / "nbx.cgt", ec))
+        return oInstalled.string();
+    return oBeside.string();
 }
 
 void PrintLines(std::FILE* pOut, const std::vector<std::string>& tLines) {

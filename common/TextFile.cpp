@@ -3,6 +3,7 @@
 #include "common/cError.h"
 
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -48,9 +49,12 @@ std::string NormaliseLineEnds(std::string_view sText) {
 
 }  // namespace
 
-std::string ToCrLf(std::string_view sText) {
-    // Whole runs between line ends are copied at once; only the line ends are
-    // looked at one by one.
+namespace {
+
+// sText with every carriage return, carriage return + line feed and lone line
+// feed replaced by sEnd. Whole runs between line ends are copied at once; only
+// the line ends are looked at one by one.
+std::string ReplaceLineEnds(std::string_view sText, std::string_view sEnd) {
     std::string sOut;
     sOut.reserve(sText.size() + sText.size() / 16 + 2);
     const char* p = sText.data();
@@ -60,11 +64,31 @@ std::string ToCrLf(std::string_view sText) {
         while (q < pEnd && *q != '\r' && *q != '\n') ++q;
         sOut.append(p, static_cast<std::size_t>(q - p));
         if (q == pEnd) break;
-        sOut += "\r\n";
+        sOut += sEnd;
         if (*q == '\r' && q + 1 < pEnd && q[1] == '\n') ++q;
         p = q + 1;
     }
     return sOut;
+}
+
+}  // namespace
+
+std::string ToCrLf(std::string_view sText) { return ReplaceLineEnds(sText, "\r\n"); }
+
+std::string ToLf(std::string_view sText) { return ReplaceLineEnds(sText, "\n"); }
+
+bool HasCrLfLineEnds(std::string_view sText) {
+    const char* p = sText.data();
+    const char* const pEnd = p + sText.size();
+    for (;;) {
+        const auto* q = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(pEnd - p)));
+        // No line feed may stand alone in the run before the carriage return.
+        const char* const pRunEnd = q ? q : pEnd;
+        if (std::memchr(p, '\n', static_cast<std::size_t>(pRunEnd - p)) != nullptr) return false;
+        if (!q) return true;
+        if (q + 1 == pEnd || q[1] != '\n') return false;
+        p = q + 2;
+    }
 }
 
 namespace {

@@ -27,8 +27,13 @@ void WriteTextFile(const std::string& sFile, std::string_view sText);
 bool IsValidUtf8(std::string_view sBytes);
 std::string Windows1252ToUtf8(std::string_view sBytes);
 // Every carriage return, carriage return + line feed and lone line feed in sText
-// becomes "\r\n"; nothing is added at the end.
+// becomes "\r\n" (ToCrLf) or "\n" (ToLf); nothing is added at the end. The grammar
+// engine and the files want the first, an editor widget the second.
 std::string ToCrLf(std::string_view sText);
+std::string ToLf(std::string_view sText);
+// Every carriage return in sText is followed by a line feed and every line feed
+// follows a carriage return: ToCrLf would change nothing.
+bool HasCrLfLineEnds(std::string_view sText);
 // Turns raw file bytes into the text ReadTextFile returns.
 std::string DecodeTextFileBytes(std::string_view sBytes);
 

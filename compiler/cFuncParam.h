@@ -6,8 +6,14 @@
 
 namespace nbx {
 
+// How a parameter was declared. The machine passes every argument by value; the
+// mode is only recorded.
+inline constexpr std::int32_t kParmNone = 0;  // no keyword written
+inline constexpr std::int32_t kParmByVal = 1;
+inline constexpr std::int32_t kParmByRef = 2;
+
 struct cFuncParam {
-    std::int32_t iParmMod = 0;  // 0 none written, 1 and 2 the two keyword modes
+    std::int32_t iParmMod = kParmNone;
     std::string sParmName;
 };
 

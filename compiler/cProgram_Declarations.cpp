@@ -3,13 +3,14 @@
 
 #include <vector>
 
+#include "compiler/NbxRules.h"
 #include "compiler/cProgram.h"
 
 namespace nbx {
 
 void cProgram::CompileDeclaration(const cReduction& oNode) {
     const std::int32_t iAccMod = GetAccessModifier(Child(oNode, 0));
-    const std::int32_t iType = oNode.RuleIndex() == 10 ? kSymConst : kSymVar;
+    const std::int32_t iType = oNode.RuleIndex() == kRuleDeclarationConst ? kSymConst : kSymVar;
     MarkStatement(oNode.Span());
     CompileDeclarators(Child(oNode, 2), iAccMod, iType);
 }
@@ -17,19 +18,19 @@ void cProgram::CompileDeclaration(const cReduction& oNode) {
 // The access level of a modifier node. An access keyword is refused inside a
 // procedure (error 10) and the reserved one outside the resource library (9).
 std::int32_t cProgram::GetAccessModifier(const cReduction& oNode) {
-    // Rule 13 wraps the keyword's own node; checks apply innermost first.
+    // kRuleAccessOptAccess wraps the keyword's own node; checks apply innermost first.
     std::vector<const cReduction*> tWrappers;
     const cReduction* p = &oNode;
-    while (p->RuleIndex() == 13) {
+    while (p->RuleIndex() == kRuleAccessOptAccess) {
         tWrappers.push_back(p);
         p = &Child(*p, 0);
     }
     std::int32_t iAccMod;
     switch (p->RuleIndex()) {
-        case 14: iAccMod = kAccPrivate; break;
-        case 15: iAccMod = kAccPublic; break;
-        case 16: iAccMod = kAccPrivate; break;
-        case 17:
+        case kRuleAccessOptEmpty: iAccMod = kAccPrivate; break;
+        case kRuleAccessPublic: iAccMod = kAccPublic; break;
+        case kRuleAccessPrivate: iAccMod = kAccPrivate; break;
+        case kRuleAccessReserved:
             if (!mbResource) RaiseError(kCeReservedWord, *p);
             iAccMod = kAccReserved;
             break;
@@ -47,7 +48,8 @@ void cProgram::CompileDeclarators(const cReduction& oNode, std::int32_t iAccMod,
     for (const cReduction* p = &oNode; p != nullptr;) {
         const cReduction& n = *p;
         const std::int32_t lRule = n.RuleIndex();
-        const std::string sName = lRule >= 18 && lRule <= 21 ? ChildText(n, 0) : n.ChildText(0);
+        const bool bDeclarator = lRule >= kRuleDeclaratorsValueMore && lRule <= kRuleDeclaratorsName;
+        const std::string sName = bDeclarator ? ChildText(n, 0) : n.ChildText(0);
         if (!moScopeTable->AddVar(sName, iType, iAccMod)) {
             const auto oFound = moScopeTable->Search(sName, false);
             RaiseError(oFound && oFound->iAccMod == kAccReserved ? kCeRedefineReserved : kCeAlreadyDefined, n);
@@ -59,16 +61,16 @@ void cProgram::CompileDeclarators(const cReduction& oNode, std::int32_t iAccMod,
         };
         p = nullptr;
         switch (lRule) {
-            case 18:
+            case kRuleDeclaratorsValueMore:
                 storeInitialValue();
                 p = &Child(n, 4);
                 break;
-            case 19:
+            case kRuleDeclaratorsMore:
                 if (iType == kSymConst) RaiseError(kCeConstNeedsValue, n);
                 p = &Child(n, 2);
                 break;
-            case 20: storeInitialValue(); break;
-            case 21:
+            case kRuleDeclaratorsValue: storeInitialValue(); break;
+            case kRuleDeclaratorsName:
                 if (iType == kSymConst) RaiseError(kCeConstNeedsValue, n);
                 break;
             default: break;
@@ -82,7 +84,7 @@ void cProgram::CompileDeclarators(const cReduction& oNode, std::int32_t iAccMod,
 void cProgram::CompileProcedure(const cReduction& oNode) {
     const std::string sName = ChildText(oNode, 2);
     const std::int32_t iAccMod = GetAccessModifier(Child(oNode, 0));
-    const std::int32_t iType = oNode.RuleIndex() == 35 ? kSymSub : kSymFunc;
+    const std::int32_t iType = oNode.RuleIndex() == kRuleProcedureSub ? kSymSub : kSymFunc;
 
     const auto oEntry = moScopeTable->AddFunc(sName, iType, iAccMod);
     if (!oEntry) {
@@ -135,15 +137,17 @@ void cProgram::CompileParameters(const cReduction& oNode, cFuncInfos& oFuncInfos
         const cReduction& n = *tTodo.back();
         tTodo.pop_back();
         switch (n.RuleIndex()) {
-            case 37: tTodo.push_back(&Child(n, 1)); break;
-            case 39:
+            case kRuleParamList: tTodo.push_back(&Child(n, 1)); break;
+            case kRuleParamsMore:
                 tTodo.push_back(&Child(n, 2));
                 tTodo.push_back(&Child(n, 0));
                 break;
-            case 40: tTodo.push_back(&Child(n, 0)); break;
-            case 41: {
+            case kRuleParamsOne: tTodo.push_back(&Child(n, 0)); break;
+            case kRuleParam: {
                 const std::int32_t lModeRule = Child(n, 0).RuleIndex();
-                const std::int32_t iMode = lModeRule == 42 ? 1 : lModeRule == 43 ? 2 : 0;
+                const std::int32_t iMode = lModeRule == kRuleParamModeByVal   ? kParmByVal
+                                           : lModeRule == kRuleParamModeByRef ? kParmByRef
+                                                                              : kParmNone;
                 std::string sName = ChildText(n, 1);
                 oFuncInfos.AddParam(iMode, sName);
                 // A repeated name counts for the calls but names the first one.

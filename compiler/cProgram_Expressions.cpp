@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "common/cError.h"
+#include "compiler/NbxRules.h"
 #include "compiler/cProgram.h"
 #include "compiler/modNBXParser.h"
 
@@ -14,24 +15,24 @@ namespace {
 // Operator codes of the binary expression rules; -1 for the other rules.
 std::int32_t BinaryOpOfRule(std::int32_t lRule) {
     switch (lRule) {
-        case 72: return kOpImp;
-        case 74: return kOpEqv;
-        case 76: return kOpXor;
-        case 78: return kOpOr;
-        case 80: return kOpAnd;
-        case 84: return kOpGe;
-        case 85: return kOpLe;
-        case 86: return kOpGt;
-        case 87: return kOpLt;
-        case 88: return kOpNe;
-        case 89: return kOpEq;
-        case 91: return kOpConcat;
-        case 93: return kOpAdd;
-        case 94: return kOpSub;
-        case 96: return kOpMod;
-        case 98: return kOpIntDiv;
-        case 100: return kOpMul;
-        case 101: return kOpDiv;
+        case kRuleImpExprImp: return kOpImp;
+        case kRuleEqvExprEqv: return kOpEqv;
+        case kRuleXorExprXor: return kOpXor;
+        case kRuleOrExprOr: return kOpOr;
+        case kRuleAndExprAnd: return kOpAnd;
+        case kRuleCompareExprGe: return kOpGe;
+        case kRuleCompareExprLe: return kOpLe;
+        case kRuleCompareExprGt: return kOpGt;
+        case kRuleCompareExprLt: return kOpLt;
+        case kRuleCompareExprNe: return kOpNe;
+        case kRuleCompareExprEq: return kOpEq;
+        case kRuleConcatExprConcat: return kOpConcat;
+        case kRuleAddExprAdd: return kOpAdd;
+        case kRuleAddExprSub: return kOpSub;
+        case kRuleModExprMod: return kOpMod;
+        case kRuleIntDivExprIntDiv: return kOpIntDiv;
+        case kRuleMultExprMul: return kOpMul;
+        case kRuleMultExprDiv: return kOpDiv;
         default: return -1;
     }
 }
@@ -124,10 +125,10 @@ void cProgram::CompileExpression(const cReduction& oNode) {
         const std::int32_t lRule = p->RuleIndex();
         if (modNBXParser::IsPassRule(lRule)) {
             p = &Child(*p, 0);
-        } else if (lRule == 104) {
+        } else if (lRule == kRuleSignExprPlus) {
             // Prefix +: the value of its operand, unchanged.
             p = &Child(*p, 1);
-        } else if (lRule == 107) {
+        } else if (lRule == kRulePowerExpr) {
             CompileValue(Child(*p, 0));
             return;
         } else {
@@ -138,43 +139,44 @@ void cProgram::CompileExpression(const cReduction& oNode) {
     const std::int32_t lRule = n.RuleIndex();
     if (const std::int32_t iOp = BinaryOpOfRule(lRule); iOp >= 0) {
         Schedule({{eStep::Expression, &Child(n, 0)}, {eStep::Expression, &Child(n, 2)}, {eStep::BinOp, &n, iOp}});
-    } else if (lRule == 82 || lRule == 103) {
-        Schedule({{eStep::Expression, &Child(n, 1)}, {eStep::UnOp, &n, lRule == 82 ? kOpNot : kOpNeg}});
-    } else if (lRule == 106) {
+    } else if (lRule == kRuleNotExprNot || lRule == kRuleSignExprNeg) {
+        Schedule({{eStep::Expression, &Child(n, 1)}, {eStep::UnOp, &n, lRule == kRuleNotExprNot ? kOpNot : kOpNeg}});
+    } else if (lRule == kRulePowerExprPow) {
         Schedule({{eStep::Value, &Child(n, 0)}, {eStep::Expression, &Child(n, 2)}, {eStep::BinOp, &n, kOpPow}});
     }
 }
 
 void cProgram::CompileValue(const cReduction& oNode) {
     switch (oNode.RuleIndex()) {
-        case 108: {
+        case kRuleValueLiteral: {
             const tLiteral lit = EvalLiteral(Child(oNode, 0));
             moCode->Add_IConst(lit.iType, lit.vValue, oNode.lRow);
             break;
         }
-        case 109: CompileNameExpression(Child(oNode, 0)); break;
-        case 110: Schedule({{eStep::Expression, &Child(oNode, 1)}}); break;
+        case kRuleValueName: CompileNameExpression(Child(oNode, 0)); break;
+        case kRuleValueParens: Schedule({{eStep::Expression, &Child(oNode, 1)}}); break;
         default: break;
     }
 }
 
 cProgram::tLiteral cProgram::EvalLiteral(const cReduction& oNode) const {
     switch (oNode.RuleIndex()) {
-        case 22: return {3, nbx::Value(Child(oNode, 0).RuleIndex() == 27)};
-        case 23: {
+        case kRuleLiteralBoolean:
+            return {kTypeBoolean, nbx::Value(Child(oNode, 0).RuleIndex() == kRuleBooleanLiteralTrue)};
+        case kRuleLiteralInteger: {
             const cReduction& oInt = Child(oNode, 0);
-            return {1, nbx::Value(IntegerOfLiteral(ChildText(oInt, 0), oInt))};
+            return {kTypeInteger, nbx::Value(IntegerOfLiteral(ChildText(oInt, 0), oInt))};
         }
-        case 24: return {4, nbx::Value(RealOfLiteral(ChildText(oNode, 0), oNode))};
-        case 25: return {2, nbx::Value(StringOfLiteral(ChildText(oNode, 0)))};
-        default: return {0, nbx::Value(std::int16_t{0})};  // 26, the empty value
+        case kRuleLiteralReal: return {kTypeReal, nbx::Value(RealOfLiteral(ChildText(oNode, 0), oNode))};
+        case kRuleLiteralString: return {kTypeString, nbx::Value(StringOfLiteral(ChildText(oNode, 0)))};
+        default: return {kTypeNone, nbx::Value(std::int16_t{0})};  // kRuleLiteralEmpty
     }
 }
 
 // The entry a name denotes: the current scope first (a procedure's own names
 // hide the globals), then the global scope; error 6 when neither has it.
 cProgram::tResolved cProgram::ResolveName(const cReduction& oNode) const {
-    const std::string sName = oNode.RuleIndex() == 63 ? ChildText(oNode, 0) : std::string();
+    const std::string sName = oNode.RuleIndex() == kRuleName ? ChildText(oNode, 0) : std::string();
     if (auto oEntry = moScopeTable->Search(sName, false))
         return {std::move(oEntry), moScopeTable != moGlobalTable.get()};
     if (auto oEntry = moGlobalTable->Search(sName, false)) return {std::move(oEntry), false};
@@ -183,11 +185,11 @@ cProgram::tResolved cProgram::ResolveName(const cReduction& oNode) const {
 
 void cProgram::CompileNameExpression(const cReduction& oNode) {
     const std::int32_t lRule = oNode.RuleIndex();
-    if (lRule != 64 && lRule != 65) return;
+    if (lRule != kRuleNameExpr && lRule != kRuleNameExprCall) return;
     const tResolved r = ResolveName(Child(oNode, 0));
     const cSymbTableEl& e = *r.oEntry;
     const bool bProcedure = e.iType == kSymFunc || e.iType == kSymSub;
-    if (lRule == 64) {
+    if (lRule == kRuleNameExpr) {
         const cSymbTable* pScope = r.bLocal ? moScopeTable : moGlobalTable.get();
         moCode->Add_IFetch(pScope->GetVarIndex(e.sName), r.bLocal, oNode.lRow);
         if (!r.bLocal && bProcedure) RaiseError(kCeNotDefined, oNode);
@@ -223,16 +225,16 @@ void cProgram::FinishCall(const cReduction& oArgs, const cSymbTableEl& oEntry, b
 // checks the count against the procedure's parameters (error 12).
 void cProgram::CompileArguments(const cReduction& oNode, std::int32_t lExpected, std::int32_t lCount) {
     switch (oNode.RuleIndex()) {
-        case 66:
+        case kRuleArgsMore:
             Schedule({{eStep::Expression, &Child(oNode, 0)}, {eStep::Arguments, &Child(oNode, 1), lExpected, lCount + 1}});
             break;
-        case 69:
+        case kRuleMoreArgsMore:
             Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::Arguments, &Child(oNode, 2), lExpected, lCount + 1}});
             break;
-        case 67:
+        case kRuleArgsOne:
             Schedule({{eStep::Expression, &Child(oNode, 0)}, {eStep::ArgumentCheck, &oNode, lExpected, lCount + 1}});
             break;
-        case 70:
+        case kRuleMoreArgsLast:
             Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::ArgumentCheck, &oNode, lExpected, lCount + 1}});
             break;
         default:

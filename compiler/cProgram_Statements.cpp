@@ -2,6 +2,7 @@
 // statements, End, If with its ElseIf and Else parts, and While. Forward jumps
 // are emitted with the target -1 and patched once the target is known.
 
+#include "compiler/NbxRules.h"
 #include "compiler/cProgram.h"
 
 namespace nbx {
@@ -10,14 +11,14 @@ namespace nbx {
 // any other node has its nonterminal children walked in order.
 void cProgram::CompileNode(const cReduction& oNode) {
     switch (oNode.RuleIndex()) {
-        case 10:
-        case 11:
-        case 12: CompileDeclaration(oNode); break;
-        case 35:
-        case 36: CompileProcedure(oNode); break;
-        case 45: CompileSimpleStatement(Child(oNode, 0)); break;
-        case 46: CompileIf(Child(oNode, 0)); break;
-        case 47: CompileWhile(Child(oNode, 0)); break;
+        case kRuleDeclarationConst:
+        case kRuleDeclarationDim:
+        case kRuleDeclarationVar: CompileDeclaration(oNode); break;
+        case kRuleProcedureSub:
+        case kRuleProcedureFunction: CompileProcedure(oNode); break;
+        case kRuleLineSimple: CompileSimpleStatement(Child(oNode, 0)); break;
+        case kRuleLineIf: CompileIf(Child(oNode, 0)); break;
+        case kRuleLineWhile: CompileWhile(Child(oNode, 0)); break;
         default: {
             const std::int32_t lCount = oNode.ChildCount();
             // Pushed last child first, so the first child runs first.
@@ -31,16 +32,16 @@ void cProgram::CompileNode(const cReduction& oNode) {
 void cProgram::CompileSimpleStatement(const cReduction& oNode) {
     MarkStatement(oNode.Span());
     switch (oNode.RuleIndex()) {
-        case 54: CompileAssignment(Child(oNode, 0)); break;
-        case 55: CompileCallStatement(Child(oNode, 0)); break;
-        case 56: moCode->Add_IEnd(oNode.lRow); break;
+        case kRuleSimpleStatementAssignment: CompileAssignment(Child(oNode, 0)); break;
+        case kRuleSimpleStatementCall: CompileCallStatement(Child(oNode, 0)); break;
+        case kRuleSimpleStatementEnd: moCode->Add_IEnd(oNode.lRow); break;
         default: break;
     }
 }
 
 void cProgram::CompileAssignment(const cReduction& oNode) {
     const std::int32_t lRule = oNode.RuleIndex();
-    if (lRule < 57 || lRule > 61) return;
+    if (lRule < kRuleAssignment || lRule > kRuleAssignmentDecrement) return;
     const tResolved r = ResolveName(Child(oNode, 0));
     const cSymbTableEl& e = *r.oEntry;
     if (e.iType == kSymConst) RaiseError(kCeAssignToConst, oNode);
@@ -50,20 +51,20 @@ void cProgram::CompileAssignment(const cReduction& oNode) {
     const std::int32_t lRow = oNode.lRow;
 
     switch (lRule) {
-        case 57:
+        case kRuleAssignment:
             Schedule({{eStep::Expression, &Child(oNode, 2)}, {eStep::Store, &oNode, lSlot, r.bLocal}});
             break;
-        case 58:
-        case 59:
+        case kRuleAssignmentAdd:
+        case kRuleAssignmentSubtract:
             moCode->Add_IFetch(lSlot, r.bLocal, lRow);
             Schedule({{eStep::Expression, &Child(oNode, 2)},
-                      {eStep::BinOp, &oNode, lRule == 58 ? kOpAdd : kOpSub},
+                      {eStep::BinOp, &oNode, lRule == kRuleAssignmentAdd ? kOpAdd : kOpSub},
                       {eStep::Store, &oNode, lSlot, r.bLocal}});
             break;
-        default:  // 60 and 61: add or subtract the integer 1
+        default:  // kRuleAssignmentIncrement, kRuleAssignmentDecrement: add or subtract the integer 1
             moCode->Add_IFetch(lSlot, r.bLocal, lRow);
-            moCode->Add_IConst(1, nbx::Value(std::int16_t{1}), lRow);
-            moCode->Add_IBinOp(lRule == 60 ? kOpAdd : kOpSub, lRow);
+            moCode->Add_IConst(kTypeInteger, nbx::Value(std::int16_t{1}), lRow);
+            moCode->Add_IBinOp(lRule == kRuleAssignmentIncrement ? kOpAdd : kOpSub, lRow);
             moCode->Add_IStore(lSlot, r.bLocal, lRow);
             break;
     }
@@ -72,7 +73,7 @@ void cProgram::CompileAssignment(const cReduction& oNode) {
 // A call statement looks the name up in the global scope only, so that a local
 // cannot hide a procedure; the call's result is dropped.
 void cProgram::CompileCallStatement(const cReduction& oNode) {
-    if (oNode.RuleIndex() != 62) return;
+    if (oNode.RuleIndex() != kRuleCallStatement) return;
     cSymbTable* pSaved = moScopeTable;
     moScopeTable = moGlobalTable.get();
     tResolved r;
@@ -94,11 +95,11 @@ void cProgram::CompileIf(const cReduction& oNode) {
     // If, ElseIf: the statement is the header, keyword to Then.
     if (oNode.ChildHasText(0) && oNode.ChildHasText(2) && !oNode.ChildHasText(1)) MarkStatement(oNode.SpanOf(0, 2));
     switch (oNode.RuleIndex()) {
-        case 111:
-        case 112:
-        case 113: Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::IfBranch, &oNode}}); break;
-        case 114: Schedule({{eStep::Node, &Child(oNode, 2)}}); break;
-        case 116: CompileSimpleStatement(Child(oNode, 1)); break;
+        case kRuleIfStatementBlock:
+        case kRuleIfStatementSingle:
+        case kRuleElsePartElseIf: Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::IfBranch, &oNode}}); break;
+        case kRuleElsePartElse: Schedule({{eStep::Node, &Child(oNode, 2)}}); break;
+        case kRuleSingleElse: CompileSimpleStatement(Child(oNode, 1)); break;
         default: break;
     }
 }
@@ -106,7 +107,7 @@ void cProgram::CompileIf(const cReduction& oNode) {
 void cProgram::CompileIfBranch(const cReduction& oNode) {
     const std::int32_t lPopJF = moCode->Count();
     moCode->Add_IPopJF(-1, oNode.lRow);
-    if (oNode.RuleIndex() == 112)
+    if (oNode.RuleIndex() == kRuleIfStatementSingle)
         Schedule({{eStep::SimpleStatement, &Child(oNode, 3)}, {eStep::IfClose, &oNode, lPopJF}});
     else
         Schedule({{eStep::Node, &Child(oNode, 4)}, {eStep::IfClose, &oNode, lPopJF}});
@@ -117,12 +118,12 @@ void cProgram::CloseIf(const cReduction& oNode, std::int32_t lPopJF) {
     const std::int32_t lJump = moCode->Count();
     moCode->Add_IJump(-1, oNode.lRow);
     PatchTarget(lPopJF);  // a false condition goes on with the else part
-    const cReduction& oElse = Child(oNode, oNode.RuleIndex() == 112 ? 4 : 5);
+    const cReduction& oElse = Child(oNode, oNode.RuleIndex() == kRuleIfStatementSingle ? 4 : 5);
     Schedule({{eStep::If, &oElse}, {eStep::IfEnd, &oNode, lJump}});
 }
 
 void cProgram::CompileWhile(const cReduction& oNode) {
-    if (oNode.RuleIndex() != 120) return;
+    if (oNode.RuleIndex() != kRuleWhileStatement) return;
     MarkStatement(oNode.SpanOf(0, 1));  // While and its condition
     Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::WhileBody, &oNode, moCode->Count()}});
 }

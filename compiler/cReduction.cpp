@@ -51,7 +51,7 @@ std::int32_t cReduction::ChildCount() const { return oData ? oData->TokenCount()
 bool cReduction::ChildIsNonterminal(std::int32_t lPos) const {
     if (!oData) return false;
     const auto& oToken = oData->Tokens(lPos);
-    return oToken && oToken->Kind() == 0;
+    return oToken && oToken->Kind() == kSymbolNonterminal;
 }
 
 const cReduction* cReduction::ChildNode(std::int32_t lPos) const {

@@ -1,19 +1,15 @@
 #include "compiler/modNBXParser.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "common/TextFile.h"
+#include "compiler/NbxRules.h"
 #include "grammar/TextConvert.h"
 #include "grammar/ParsePool.h"
 
 namespace nbx::modNBXParser {
 namespace {
-
-// <Top Lines> ::= <Top Lines> <Top Line>, and the empty <Top Lines>.
-constexpr std::int32_t kRuleItems = 4;
-constexpr std::int32_t kRuleNoItems = 5;
 
 // pLastRule: the rule of the reduction the engine made last, when no token has
 // been shifted since (the engine then still reports that reduction).
@@ -32,22 +28,6 @@ void LogSyntaxError(const GrammarParser& oParser, const Rule* pLastRule, ListBox
     const auto lFirst = sWords.find_first_not_of(' ');
     sWords.erase(0, lFirst == std::string::npos ? sWords.size() : lFirst);
     lstLog.AddItem("Expecting word like: " + sWords + ".");
-}
-
-// Every carriage return in sText is followed by a line feed and every line feed
-// follows a carriage return: ToCrLf would change nothing.
-bool HasCrLfLineEnds(std::string_view sText) {
-    const char* p = sText.data();
-    const char* const pEnd = p + sText.size();
-    for (;;) {
-        const auto* q = static_cast<const char*>(std::memchr(p, '\r', static_cast<std::size_t>(pEnd - p)));
-        // No line feed may stand alone in the run before the carriage return.
-        const char* const pRunEnd = q ? q : pEnd;
-        if (std::memchr(p, '\n', static_cast<std::size_t>(pRunEnd - p)) != nullptr) return false;
-        if (!q) return true;
-        if (q + 1 == pEnd || q[1] != '\n') return false;
-        p = q + 2;
-    }
 }
 
 // The engine's pass-through list for the loaded grammar: the pass rules, whose node
@@ -70,8 +50,20 @@ struct cPassThroughScope {
 
 bool IsPassRule(std::int32_t lRule) {
     switch (lRule) {
-        case 71: case 73: case 75: case 77: case 79: case 81: case 83:
-        case 90: case 92: case 95: case 97: case 99: case 102: case 105:
+        case kRuleExpr:
+        case kRuleImpExpr:
+        case kRuleEqvExpr:
+        case kRuleXorExpr:
+        case kRuleOrExpr:
+        case kRuleAndExpr:
+        case kRuleNotExpr:
+        case kRuleCompareExpr:
+        case kRuleConcatExpr:
+        case kRuleAddExpr:
+        case kRuleModExpr:
+        case kRuleIntDivExpr:
+        case kRuleMultExpr:
+        case kRuleSignExpr:
             return true;
         default:
             return false;
@@ -120,9 +112,9 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
                 std::shared_ptr<cReduction> oNode = NewReduction(oParser, std::move(oReduction));
                 if (fnItem) {
                     const std::int32_t lRule = oNode->RuleIndex();
-                    if (lRule == kRuleNoItems) {
+                    if (lRule == kRuleTopLinesEmpty) {
                         oNoItems = oNode;
-                    } else if (lRule == kRuleItems && oNoItems) {
+                    } else if (lRule == kRuleTopLinesAppend && oNoItems) {
                         if (const cReduction* pItem = oNode->ChildNode(1)) fnItem(*pItem);
                         oNode = oNoItems;
                     }

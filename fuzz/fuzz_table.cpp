@@ -1,5 +1,6 @@
-// The table loader on any bytes: the file is read record by record, then loaded
-// into the engine, which must then answer every Parse with one of its messages
+// The table loader on any bytes: the file is read record by record, read strictly
+// as the table builder reads it (a refusal must give its reason), then loaded into
+// the engine, which must then answer every Parse with one of its messages
 // (8 for tables it cannot work with) and never crash or run on forever.
 
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include "FuzzSupport.h"
 #include "grammar/CGTReader.h"
 #include "grammar/GrammarParser.h"
+#include "grammar/TableFile.h"
 
 namespace {
 
@@ -45,6 +47,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t lSi
             }
             oReader.CloseFile();
         }
+    }
+
+    {
+        GrammarTables oTables;
+        std::string sError;
+        if (!ReadTableFile(oFile.Path(), oTables, sError) && sError.empty()) Fail("strict read refused without a reason", 0);
     }
 
     GrammarParser oParser(&oHost);

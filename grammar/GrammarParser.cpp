@@ -6,10 +6,6 @@
 #include "common/Host.h"
 #include "grammar/TextConvert.h"
 
-#ifndef NBX_VERSION_TEXT
-#define NBX_VERSION_TEXT "0.0.0"
-#endif
-
 namespace nbx {
 
 GrammarParser::GrammarParser(Host* pHost) : mpHost(pHost), mpSource(std::make_unique<Stream>(pHost)) {
@@ -131,7 +127,7 @@ std::int16_t GrammarParser::RuleTableCount() const {
 std::shared_ptr<Rule> GrammarParser::RuleTableEntry(std::int32_t Index) const { return mtRuleTable.Member(Index); }
 
 void GrammarParser::ShowAboutWindow() {
-    if (mpHost != nullptr) mpHost->MessageBox(std::string("Grammar Parser Engine\r\n") + NBX_VERSION_TEXT, kAppTitle);
+    if (mpHost != nullptr && !msAboutText.empty()) mpHost->MessageBox(msAboutText, kAppTitle);
 }
 
 std::string GrammarParser::CurrentComment() const { return Utf16ToUtf8(msCurrentComment); }

@@ -74,6 +74,9 @@ public:
     std::shared_ptr<Symbol> SymbolTableEntry(std::int32_t Index) const;
     std::int16_t RuleTableCount() const;
     std::shared_ptr<Rule> RuleTableEntry(std::int32_t Index) const;
+    // The about box shows the text the program gives (its name for the engine and its
+    // version); the engine knows no version of its own. No text given, no box.
+    void SetAboutText(std::string Text) { msAboutText = std::move(Text); }
     void ShowAboutWindow();
 
     // Parsing.
@@ -158,6 +161,7 @@ private:
     std::int16_t miInitialLALRState = 0;
     std::int32_t mlStartSymbolIndex = 0;
     std::string msName, msVersion, msAuthor, msAbout, msCaseSensitive, msStartSymbol;
+    std::string msAboutText;  // the program's, not the grammar's "About" parameter
 
     // Source. OpenTextString starts a fresh string stream, so a text can follow a
     // file on the same engine.

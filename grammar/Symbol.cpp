@@ -4,14 +4,14 @@
 
 namespace nbx {
 
-std::string Symbol::Text() const {
-    switch (mlKind) {
-    case kSymbolNonterminal: return "<" + msName + ">";
+std::string SymbolText(std::string_view sName, std::int32_t lKind) {
+    switch (lKind) {
+    case kSymbolNonterminal: return "<" + std::string(sName) + ">";
     case kSymbolTerminal: {
         // Characters that mean something in rule notation are quoted one by one.
         static constexpr std::string_view kSpecial = "|-+*?()[]{}<>!\"";
         std::string s;
-        for (const char c : msName) {
+        for (const char c : sName) {
             if (c == '\'') {
                 s += "''";
             } else if (kSpecial.find(c) != std::string_view::npos) {
@@ -24,7 +24,7 @@ std::string Symbol::Text() const {
         }
         return s;
     }
-    default: return "(" + msName + ")";
+    default: return "(" + std::string(sName) + ")";
     }
 }
 

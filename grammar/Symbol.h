@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace nbx {
 
@@ -18,6 +19,9 @@ enum SymbolKind : std::int32_t {
     kSymbolError = 7,
 };
 
+// How a symbol of this name and kind is written in a rule: <Stmt>, If, '<''>', (EOF).
+std::string SymbolText(std::string_view sName, std::int32_t lKind);
+
 class Symbol {
 public:
     Symbol() = default;
@@ -28,8 +32,7 @@ public:
     std::int32_t Kind() const { return mlKind; }
     std::int16_t TableIndex() const { return miTableIndex; }
 
-    // How the symbol is written in a rule: <Stmt>, If, '<''>', (EOF).
-    std::string Text() const;
+    std::string Text() const { return SymbolText(msName, mlKind); }
 
 private:
     std::string msName;

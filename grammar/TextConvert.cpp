@@ -8,6 +8,8 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+}  // namespace
+
 void AppendUtf16(std::u16string& sOut, char32_t cPoint) {
     if (cPoint < 0x10000) {
         sOut.push_back(static_cast<char16_t>(cPoint));
@@ -36,7 +38,49 @@ void AppendUtf8(std::string& sOut, char32_t cPoint) {
     }
 }
 
-}  // namespace
+char32_t DecodeUtf8At(std::string_view sText, std::size_t& lPos) {
+    const std::size_t n = sText.size();
+    const auto b0 = static_cast<std::uint8_t>(sText[lPos]);
+    if (b0 < 0x80) {
+        ++lPos;
+        return b0;
+    }
+    int iMore = 0;
+    char32_t cPoint = 0;
+    char32_t cMin = 0;
+    if ((b0 & 0xE0) == 0xC0) {
+        iMore = 1, cPoint = b0 & 0x1F, cMin = 0x80;
+    } else if ((b0 & 0xF0) == 0xE0) {
+        iMore = 2, cPoint = b0 & 0x0F, cMin = 0x800;
+    } else if ((b0 & 0xF8) == 0xF0) {
+        iMore = 3, cPoint = b0 & 0x07, cMin = 0x10000;
+    } else {
+        ++lPos;
+        return kInvalidUtf8;
+    }
+    std::size_t j = lPos + 1;
+    for (int k = 0; k < iMore; ++k, ++j) {
+        if (j >= n || (static_cast<std::uint8_t>(sText[j]) & 0xC0) != 0x80) {
+            ++lPos;  // resynchronise on the next byte
+            return kInvalidUtf8;
+        }
+        cPoint = (cPoint << 6) | (static_cast<std::uint8_t>(sText[j]) & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not characters.
+    if (cPoint < cMin || cPoint > 0x10FFFF || (cPoint >= 0xD800 && cPoint <= 0xDFFF)) {
+        ++lPos;
+        return kInvalidUtf8;
+    }
+    lPos = j;
+    return cPoint;
+}
+
+std::vector<char32_t> DecodeUtf8(std::string_view sText) {
+    std::vector<char32_t> tOut;
+    tOut.reserve(sText.size());
+    for (std::size_t i = 0; i < sText.size();) tOut.push_back(DecodeUtf8At(sText, i));
+    return tOut;
+}
 
 std::u16string Utf8ToUtf16(std::string_view sText) {
     std::u16string sOut;
@@ -46,46 +90,16 @@ std::u16string Utf8ToUtf16(std::string_view sText) {
 }
 
 void AppendUtf8AsUtf16(std::string_view sText, std::u16string& sOut) {
-    std::size_t i = 0;
-    const std::size_t n = sText.size();
-    while (i < n) {
+    for (std::size_t i = 0; i < sText.size();) {
+        // ASCII, most of any program text, skips the decoder.
         const auto b0 = static_cast<std::uint8_t>(sText[i]);
         if (b0 < 0x80) {
             sOut.push_back(b0);
             ++i;
             continue;
         }
-        int iMore = 0;
-        char32_t cPoint = 0;
-        char32_t cMin = 0;
-        if ((b0 & 0xE0) == 0xC0) {
-            iMore = 1, cPoint = b0 & 0x1F, cMin = 0x80;
-        } else if ((b0 & 0xF0) == 0xE0) {
-            iMore = 2, cPoint = b0 & 0x0F, cMin = 0x800;
-        } else if ((b0 & 0xF8) == 0xF0) {
-            iMore = 3, cPoint = b0 & 0x07, cMin = 0x10000;
-        } else {
-            sOut.push_back(static_cast<char16_t>(kReplacement));
-            ++i;
-            continue;
-        }
-        std::size_t j = i + 1;
-        bool bOk = true;
-        for (int k = 0; k < iMore; ++k, ++j) {
-            if (j >= n || (static_cast<std::uint8_t>(sText[j]) & 0xC0) != 0x80) {
-                bOk = false;
-                break;
-            }
-            cPoint = (cPoint << 6) | (static_cast<std::uint8_t>(sText[j]) & 0x3F);
-        }
-        // Overlong forms, surrogates and values past U+10FFFF are not characters.
-        if (!bOk || cPoint < cMin || cPoint > 0x10FFFF || (cPoint >= 0xD800 && cPoint <= 0xDFFF)) {
-            sOut.push_back(static_cast<char16_t>(kReplacement));
-            ++i;  // resynchronise on the next byte
-            continue;
-        }
-        AppendUtf16(sOut, cPoint);
-        i = j;
+        const char32_t cPoint = DecodeUtf8At(sText, i);
+        AppendUtf16(sOut, cPoint == kInvalidUtf8 ? kReplacement : cPoint);
     }
 }
 

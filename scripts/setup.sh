@@ -1,5 +1,5 @@
 # Sourced by run.sh and test.sh: makes sure the Debian packages the build needs are
-# installed, then configures a build folder on first use.
+# installed, and configures a build folder with the options a script asks for.
 #   nbx_ensure_packages PKG...   install what is missing (as root), or name it and fail
 #   nbx_configure DIR [CMAKE-ARGS...]
 
@@ -30,9 +30,28 @@ nbx_ensure_packages() {
     fi
 }
 
+# CMake is run on every call, not only when DIR is new: a cached option (say the
+# default NBX_WERROR=OFF stored by an earlier ./run.sh) would otherwise silently win
+# over the one asked for now. With nothing changed this takes a second, and Ninja
+# rebuilds only what the new options touch. The generator is named only for a new folder, so a folder
+# made with another generator is reused instead of refused. CMake cannot switch the
+# compiler of a configured folder, so asking for another one starts the folder afresh.
 nbx_configure() {
     local dir=$1; shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        cmake -S . -B "$dir" -G Ninja "$@" >/dev/null || return 1
+    local arg wanted="" cached
+    for arg in "$@"; do
+        case $arg in -DCMAKE_CXX_COMPILER=*) wanted=$(command -v "${arg#*=}" || echo "${arg#*=}") ;; esac
+    done
+    if [ -n "$wanted" ] && [ -f "$dir/CMakeCache.txt" ]; then
+        cached=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$dir/CMakeCache.txt")
+        [ "$cached" = "$wanted" ] || rm -rf "$dir/CMakeCache.txt" "$dir/CMakeFiles"
     fi
+    local generator=()
+    [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+    local log
+    log=$(cmake -S . -B "$dir" "${generator[@]}" "$@" 2>&1) || {
+        echo "$log" >&2
+        echo "error: configuring $dir failed" >&2
+        return 1
+    }
 }

@@ -4,7 +4,7 @@
 #include <map>
 #include <set>
 
-#include "tools/TextCodec.h"
+#include "grammar/TextConvert.h"
 
 namespace nbx {
 
@@ -201,7 +201,7 @@ std::string Printable(const std::u16string& units) {
                     out += hex[u >> 4];
                     out += hex[u & 15];
                 } else {
-                    out += TextCodec::Utf16ToUtf8(std::u16string(1, u));
+                    out += Utf16ToUtf8(std::u16string(1, u));
                 }
         }
     }

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tools/GrammarDefinition.h"
-#include "tools/GrammarTables.h"
+#include "grammar/GrammarTables.h"
 
 namespace nbx {
 

@@ -1,8 +1,8 @@
 #include "tools/GrammarBuilder.h"
 
+#include "grammar/TableFile.h"
 #include "tools/DfaBuilder.h"
 #include "tools/GrammarReader.h"
-#include "tools/GrammarTableFile.h"
 #include "tools/LalrBuilder.h"
 
 namespace nbx {
@@ -26,13 +26,13 @@ void AssembleSymbols(const GrammarDefinition& def, GrammarTables& tables, std::v
     tables.author = def.author;
     tables.about = def.about;
     tables.caseSensitive = def.caseSensitive;
-    tables.symbols = {{"EOF", kKindEnd}, {"Error", kKindError}};
+    tables.symbols = {{"EOF", kSymbolEnd}, {"Error", kSymbolError}};
     for (const TerminalDef& t : def.terminals) {
         terminalSymbol.push_back(static_cast<int>(tables.symbols.size()));
         tables.symbols.push_back({t.name, t.kind});
     }
     const int firstNonterminal = static_cast<int>(tables.symbols.size());
-    for (const NonterminalDef& n : def.nonterminals) tables.symbols.push_back({n.name, kKindNonterminal});
+    for (const NonterminalDef& n : def.nonterminals) tables.symbols.push_back({n.name, kSymbolNonterminal});
     tables.startSymbol = firstNonterminal + def.startNonterminal;
     for (const RuleDef& r : def.rules) {
         GrammarTables::Rule rule;
@@ -67,7 +67,7 @@ void WarnUnused(const GrammarDefinition& def, std::vector<GrammarDiagnostic>& di
         }
     }
     for (std::size_t i = 0; i < def.terminals.size(); ++i)
-        if (def.terminals[i].kind == kKindTerminal && !terminalUsed[i])
+        if (def.terminals[i].kind == kSymbolTerminal && !terminalUsed[i])
             diagnostics.push_back({def.terminals[i].line, "terminal '" + def.terminals[i].name +
                                                               "' is not used by any rule reachable from the start symbol", true});
     for (std::size_t i = 0; i < def.nonterminals.size(); ++i)
@@ -134,7 +134,7 @@ bool GrammarBuilder::BuildFile(std::string_view source, const std::string& outPa
     messages = Format(diagnostics, sourceName);
     if (!ok) return false;
     std::string error;
-    if (!GrammarTableFile::Write(tables, outPath, error)) {
+    if (!WriteTableFile(tables, outPath, error)) {
         messages += outPath + ": error: " + error + "\n";
         return false;
     }

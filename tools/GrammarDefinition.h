@@ -6,21 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "grammar/Symbol.h"
 #include "tools/RegexNode.h"
 
 namespace nbx {
-
-// Symbol kind codes as the engine's tables define them.
-enum SymbolKindCode : int {
-    kKindNonterminal = 0,
-    kKindTerminal = 1,
-    kKindWhitespace = 2,
-    kKindEnd = 3,
-    kKindCommentStart = 4,
-    kKindCommentEnd = 5,
-    kKindCommentLine = 6,
-    kKindError = 7,
-};
 
 struct GrammarDiagnostic {
     int line = 0;  // 0 when no single source line is to blame
@@ -30,7 +19,7 @@ struct GrammarDiagnostic {
 
 struct TerminalDef {
     std::string name;
-    int kind = kKindTerminal;
+    int kind = kSymbolTerminal;
     std::unique_ptr<RegexNode> expr;
     bool literal = false;  // defined by fixed texts only: wins ties against expressions
     int line = 0;

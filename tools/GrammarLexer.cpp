@@ -1,6 +1,6 @@
 #include "tools/GrammarLexer.h"
 
-#include "tools/TextCodec.h"
+#include "grammar/TextConvert.h"
 
 namespace nbx {
 
@@ -18,7 +18,7 @@ int HexValue(char32_t c) {
 
 class Scanner {
 public:
-    explicit Scanner(std::string_view source) : mText(TextCodec::DecodeUtf8(source)) {
+    explicit Scanner(std::string_view source) : mText(DecodeUtf8(source)) {
         if (!mText.empty() && mText.front() == 0xFEFF) mPos = 1;  // a byte order mark is not text
     }
 
@@ -84,7 +84,7 @@ private:
     GrammarToken Next() {
         const char32_t c = Peek();
         const int line = mLine;
-        if (c == TextCodec::kInvalid) { Advance(); return Fail(line, "invalid UTF-8 in the grammar source"); }
+        if (c == kInvalidUtf8) { Advance(); return Fail(line, "invalid UTF-8 in the grammar source"); }
         if (IsNameStart(c)) return ReadName();
         switch (c) {
             case '%': return ReadDirective();
@@ -113,7 +113,7 @@ private:
         }
         Advance();
         std::string shown;
-        TextCodec::AppendUtf8(shown, c);
+        AppendUtf8(shown, c);
         return Fail(line, "unexpected character '" + shown + "'");
     }
 
@@ -154,9 +154,9 @@ private:
                 return Fail(t.line, "unterminated nonterminal name '<" + t.text + "'");
             const char32_t c = Peek();
             if (c == '>') { Advance(); break; }
-            if (c == TextCodec::kInvalid) { Advance(); return Fail(t.line, "invalid UTF-8 in a nonterminal name"); }
+            if (c == kInvalidUtf8) { Advance(); return Fail(t.line, "invalid UTF-8 in a nonterminal name"); }
             if (c == 0) { Advance(); return Fail(t.line, "U+0000 cannot be part of a nonterminal name"); }
-            TextCodec::AppendUtf8(t.text, c);
+            AppendUtf8(t.text, c);
             Advance();
         }
         if (t.text.empty()) return Fail(t.line, "empty nonterminal name '<>'");
@@ -171,14 +171,14 @@ private:
             if (AtEnd() || Peek() == '\n' || Peek() == '\r') return Fail(t.line, "unterminated quoted literal");
             const char32_t c = Peek();
             if (c == quote) {
-                if (Peek(1) == quote) { Advance(); Advance(); TextCodec::AppendUtf16(t.units, c); TextCodec::AppendUtf8(t.text, c); continue; }
+                if (Peek(1) == quote) { Advance(); Advance(); AppendUtf16(t.units, c); AppendUtf8(t.text, c); continue; }
                 Advance();
                 break;
             }
-            if (c == TextCodec::kInvalid) { Advance(); return Fail(t.line, "invalid UTF-8 in a quoted literal"); }
+            if (c == kInvalidUtf8) { Advance(); return Fail(t.line, "invalid UTF-8 in a quoted literal"); }
             if (c == 0) { Advance(); return Fail(t.line, "U+0000 cannot be part of a quoted literal"); }
-            TextCodec::AppendUtf16(t.units, c);
-            TextCodec::AppendUtf8(t.text, c);
+            AppendUtf16(t.units, c);
+            AppendUtf8(t.text, c);
             Advance();
         }
         if (t.units.empty()) return Fail(t.line, "empty quoted literal");
@@ -203,7 +203,7 @@ private:
     bool BracketChar(char32_t& out, bool& escaped, std::string& error) {
         escaped = false;
         const char32_t c = Peek();
-        if (c == TextCodec::kInvalid) { Advance(); error = "invalid UTF-8 in a character set"; return false; }
+        if (c == kInvalidUtf8) { Advance(); error = "invalid UTF-8 in a character set"; return false; }
         if (c != '\\') { Advance(); out = c; return true; }
         escaped = true;
         Advance();
@@ -234,7 +234,7 @@ private:
             }
             default: {
                 std::string shown;
-                TextCodec::AppendUtf8(shown, e == TextCodec::kInvalid ? U'\uFFFD' : e);
+                AppendUtf8(shown, e == kInvalidUtf8 ? U'\uFFFD' : e);
                 error = "unknown escape '\\" + shown + "' in a character set";
                 return false;
             }

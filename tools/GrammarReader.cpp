@@ -56,20 +56,20 @@ std::string Describe(const GrammarToken& t) {
 }
 
 int KindForKeyword(const std::string& word) {
-    if (word == "token") return kKindTerminal;
-    if (word == "whitespace") return kKindWhitespace;
-    if (word == "comment-line") return kKindCommentLine;
-    if (word == "comment-start") return kKindCommentStart;
-    if (word == "comment-end") return kKindCommentEnd;
+    if (word == "token") return kSymbolTerminal;
+    if (word == "whitespace") return kSymbolWhitespace;
+    if (word == "comment-line") return kSymbolCommentLine;
+    if (word == "comment-start") return kSymbolCommentStart;
+    if (word == "comment-end") return kSymbolCommentEnd;
     return -1;
 }
 
 const char* KindWord(int kind) {
     switch (kind) {
-        case kKindWhitespace: return "whitespace";
-        case kKindCommentLine: return "comment-line";
-        case kKindCommentStart: return "comment-start";
-        case kKindCommentEnd: return "comment-end";
+        case kSymbolWhitespace: return "whitespace";
+        case kSymbolCommentLine: return "comment-line";
+        case kSymbolCommentStart: return "comment-start";
+        case kSymbolCommentEnd: return "comment-end";
         default: return "token";
     }
 }
@@ -77,7 +77,7 @@ const char* KindWord(int kind) {
 class Parser {
 public:
     Parser(std::vector<GrammarToken> tokens, GrammarDefinition& def, std::vector<GrammarDiagnostic>& diags)
-        : mTokens(std::move(tokens)), mDef(def), mDiags(diags) {}
+        : mTokens(std::move(tokens)), mDef(def), mDiags(diags), mFirstDiag(diags.size()) {}
 
     void Run() {
         PrescanCaseSensitivity();
@@ -99,6 +99,11 @@ private:
     void Step() { if (mTokens[mPos].type != T::End) ++mPos; }
 
     void Error(int line, std::string text) { mDiags.push_back({line, std::move(text), false}); }
+    bool HadError() const {
+        for (std::size_t i = mFirstDiag; i < mDiags.size(); ++i)
+            if (!mDiags[i].warning) return true;
+        return false;
+    }
     void Warning(int line, std::string text) { mDiags.push_back({line, std::move(text), true}); }
 
     [[noreturn]] void Fail(const std::string& expected) {
@@ -466,7 +471,7 @@ private:
                 } else {
                     TerminalDef def;
                     def.name = ref.text;
-                    def.kind = kKindTerminal;
+                    def.kind = kSymbolTerminal;
                     def.expr = LiteralNodeNoThrow(ref.units);
                     def.literal = true;
                     def.line = p.line;
@@ -475,7 +480,7 @@ private:
                     mDef.terminals.push_back(std::move(def));
                 }
                 const TerminalDef& term = mDef.terminals[static_cast<std::size_t>(index)];
-                if (term.kind != kKindTerminal) {
+                if (term.kind != kSymbolTerminal) {
                     Error(p.line, std::string(KindWord(term.kind)) + " terminal '" + term.name +
                                       "' cannot be used in a rule");
                     ok = false;
@@ -489,7 +494,9 @@ private:
             if (!hasRule[i])
                 Error(mDef.nonterminals[i].line, "nonterminal <" + mDef.nonterminals[i].name + "> has no rule");
         if (mPending.empty()) {
-            Error(0, "the grammar has no rules");
+            // After an earlier error the rules are most likely what that error swallowed:
+            // saying so again would only send the reader looking for a second fault.
+            if (!HadError()) Error(0, "the grammar has no rules");
             return;
         }
         if (!mStartName.empty()) {
@@ -514,6 +521,7 @@ private:
     std::size_t mPos = 0;
     GrammarDefinition& mDef;
     std::vector<GrammarDiagnostic>& mDiags;
+    std::size_t mFirstDiag;  // diagnostics before this one are not ours
     bool mFold = false;
     std::map<std::string, int> mSeenDirectives;
     std::map<std::string, std::pair<CharClass, int>> mSets;

@@ -82,7 +82,7 @@ public:
 
 private:
     bool IsNonterminal(int s) const {
-        return static_cast<std::size_t>(s) == mSymbols || mTables.symbols[static_cast<std::size_t>(s)].kind == kKindNonterminal;
+        return static_cast<std::size_t>(s) == mSymbols || mTables.symbols[static_cast<std::size_t>(s)].kind == kSymbolNonterminal;
     }
     int After(const Item& it) const {
         const Production& p = mProds[static_cast<std::size_t>(it.prod)];
@@ -94,7 +94,7 @@ private:
     }
     std::string SymText(int s) const {
         const auto& sym = mTables.symbols[static_cast<std::size_t>(s)];
-        return TableText::SymbolText(sym.name, sym.kind);
+        return SymbolText(sym.name, sym.kind);
     }
 
     // A nonterminal that derives no finite text would leave states that can never reduce.
@@ -266,7 +266,7 @@ private:
 
             std::map<int, GrammarTables::Action> actions;
             for (const auto& [symbol, target] : mGoto[s])
-                actions[symbol] = {symbol, IsNonterminal(symbol) ? kActGoto : kActShift, target};
+                actions[symbol] = {symbol, IsNonterminal(symbol) ? kActionGoto : kActionShift, target};
 
             std::map<int, std::vector<int>> reducers;  // lookahead -> rules completed on it
             for (const auto& entry : items) {
@@ -283,8 +283,8 @@ private:
                 }
                 if (shifts) continue;
                 const int p = prods.front();
-                actions[a] = p == mAugmented ? GrammarTables::Action{a, kActAccept, 0}
-                                             : GrammarTables::Action{a, kActReduce, p};
+                actions[a] = p == mAugmented ? GrammarTables::Action{a, kActionAccept, 0}
+                                             : GrammarTables::Action{a, kActionReduce, p};
             }
             for (const auto& [symbol, action] : actions) mTables.lalrStates[s].push_back(action);
         }

@@ -6,9 +6,10 @@
 
 #include "common/Host.h"
 #include "grammar/CGTReader.h"
-#include "tools/GrammarTables.h"
+#include "grammar/GrammarTables.h"
+#include "grammar/TableFile.h"
+#include "grammar/TextConvert.h"
 #include "tools/TableText.h"
-#include "tools/TextCodec.h"
 
 namespace nbx {
 
@@ -31,14 +32,14 @@ private:
 
 const char* KindName(int kind) {
     switch (kind) {
-        case 0: return "nonterminal";
-        case 1: return "terminal";
-        case 2: return "whitespace";
-        case 3: return "end of file";
-        case 4: return "comment start";
-        case 5: return "comment end";
-        case 6: return "comment line";
-        case 7: return "error";
+        case kSymbolNonterminal: return "nonterminal";
+        case kSymbolTerminal: return "terminal";
+        case kSymbolWhitespace: return "whitespace";
+        case kSymbolEnd: return "end of file";
+        case kSymbolCommentStart: return "comment start";
+        case kSymbolCommentEnd: return "comment end";
+        case kSymbolCommentLine: return "comment line";
+        case kSymbolError: return "error";
         default: return "unknown kind";
     }
 }
@@ -48,7 +49,7 @@ std::string Show(const EntryValue& v) {
         case EntryValue::Type::Empty: return "(empty)";
         case EntryValue::Type::Null: return "(missing)";
         case EntryValue::Type::Boolean: return *v.AsBoolean() ? "True" : "False";
-        case EntryValue::Type::String: return "\"" + TextCodec::Utf16ToUtf8(*v.AsString()) + "\"";
+        case EntryValue::Type::String: return "\"" + Utf16ToUtf8(*v.AsString()) + "\"";
         default: return std::to_string(*v.AsNumber());
     }
 }
@@ -65,7 +66,7 @@ std::string UnitText(char16_t c) {
         for (int shift = 12; shift >= 0; shift -= 4) s += hex[(c >> shift) & 15];
         return s;
     }
-    return TextCodec::Utf16ToUtf8(std::u16string(1, c));
+    return Utf16ToUtf8(std::u16string(1, c));
 }
 
 // A set in bracket notation with runs of three or more as ranges.
@@ -92,19 +93,19 @@ public:
     Printer(const std::vector<Record>& records, std::ostream& out) : mRecords(records), mOut(out) {
         // Names first, so forward references (the start symbol, goto targets) print readably.
         for (const Record& r : records) {
-            if (r.kind == 'S' && r.entries.size() >= 3) {
+            if (r.kind == kRecordSymbol && r.entries.size() >= 3) {
                 const auto index = r.entries[0].ToNumber();
                 const auto name = r.entries[1].ToText();
                 const auto kind = r.entries[2].ToNumber();
-                if (index && name && kind) mSymbols[*index] = {TextCodec::Utf16ToUtf8(*name), *kind};
-            } else if (r.kind == 'R' && r.entries.size() >= 1) {
+                if (index && name && kind) mSymbols[*index] = {Utf16ToUtf8(*name), *kind};
+            } else if (r.kind == kRecordRule && r.entries.size() >= 1) {
                 const auto index = r.entries[0].ToNumber();
                 if (!index) continue;
                 GrammarTables::Rule rule;
                 rule.nonterminal = r.entries.size() >= 2 ? r.entries[1].ToNumber().value_or(-1) : -1;
                 for (std::size_t k = 3; k < r.entries.size(); ++k) rule.symbols.push_back(r.entries[k].ToNumber().value_or(-1));
                 mRules[*index] = rule;
-            } else if (r.kind == 'C' && r.entries.size() >= 2) {
+            } else if (r.kind == kRecordCharacterSet && r.entries.size() >= 2) {
                 const auto index = r.entries[0].ToNumber();
                 const auto chars = r.entries[1].ToText();
                 if (index && chars) mSets[*index] = *chars;
@@ -112,7 +113,7 @@ public:
         }
         int maxSymbol = -1;
         for (const auto& [i, sym] : mSymbols) maxSymbol = std::max(maxSymbol, i);
-        mTextTables.symbols.resize(static_cast<std::size_t>(maxSymbol + 1), {"?", 1});
+        mTextTables.symbols.resize(static_cast<std::size_t>(maxSymbol + 1), {"?", kSymbolTerminal});
         for (const auto& [i, sym] : mSymbols) if (i >= 0) mTextTables.symbols[static_cast<std::size_t>(i)] = sym;
     }
 
@@ -122,14 +123,14 @@ public:
             if (r.kind != previous) Heading(r.kind);
             previous = r.kind;
             switch (r.kind) {
-                case 'P': Parameters(r); break;
-                case 'T': Counts(r); break;
-                case 'I': Initial(r); break;
-                case 'C': CharSet(r); break;
-                case 'S': SymbolRecord(r); break;
-                case 'R': RuleRecord(r); break;
-                case 'D': DfaState(r); break;
-                case 'L': LalrState(r); break;
+                case kRecordParameters: Parameters(r); break;
+                case kRecordTableCounts: Counts(r); break;
+                case kRecordInitialStates: Initial(r); break;
+                case kRecordCharacterSet: CharSet(r); break;
+                case kRecordSymbol: SymbolRecord(r); break;
+                case kRecordRule: RuleRecord(r); break;
+                case kRecordDFAState: DfaState(r); break;
+                case kRecordLALRState: LalrState(r); break;
                 default: Unknown(r); break;
             }
         }
@@ -144,7 +145,7 @@ private:
         if (!n) return Show(v);
         auto it = mSymbols.find(*n);
         if (it == mSymbols.end()) return std::to_string(*n) + " (no such symbol)";
-        return TableText::SymbolText(it->second.name, it->second.kind);
+        return SymbolText(it->second.name, it->second.kind);
     }
 
     std::string RuleString(int index) const {
@@ -155,9 +156,18 @@ private:
     }
 
     void Heading(int kind) {
-        const char* title = kind == 'P' ? "Parameters" : kind == 'T' ? "Table counts" : kind == 'I' ? "Initial states"
-                          : kind == 'C' ? "Character sets" : kind == 'S' ? "Symbols" : kind == 'R' ? "Rules"
-                          : kind == 'D' ? "DFA states" : kind == 'L' ? "LALR states" : "Unknown records";
+        const char* title = "Unknown records";
+        switch (kind) {
+            case kRecordParameters: title = "Parameters"; break;
+            case kRecordTableCounts: title = "Table counts"; break;
+            case kRecordInitialStates: title = "Initial states"; break;
+            case kRecordCharacterSet: title = "Character sets"; break;
+            case kRecordSymbol: title = "Symbols"; break;
+            case kRecordRule: title = "Rules"; break;
+            case kRecordDFAState: title = "DFA states"; break;
+            case kRecordLALRState: title = "LALR states"; break;
+            default: break;
+        }
         mOut << (mFirstHeading ? "" : "\n") << title << '\n';
         mFirstHeading = false;
     }
@@ -184,7 +194,7 @@ private:
         const auto kind = Field(r, 2).ToNumber();
         const auto name = Field(r, 1).ToText();
         mOut << "  " << Num(r, 0) << "  " << (kind ? KindName(*kind) : "?") << "  "
-             << (name && kind ? TableText::SymbolText(TextCodec::Utf16ToUtf8(*name), *kind) : Show(Field(r, 1))) << '\n';
+             << (name && kind ? SymbolText(Utf16ToUtf8(*name), *kind) : Show(Field(r, 1))) << '\n';
     }
 
     void RuleRecord(const Record& r) {
@@ -210,14 +220,14 @@ private:
             const auto action = Field(r, k + 1).ToNumber();
             mOut << "    " << SymbolName(Field(r, k)) << "  ";
             switch (action.value_or(0)) {
-                case kActShift: mOut << "shift " << Num(r, k + 2); break;
-                case kActReduce: {
+                case kActionShift: mOut << "shift " << Num(r, k + 2); break;
+                case kActionReduce: {
                     const auto rule = Field(r, k + 2).ToNumber();
                     mOut << "reduce " << Num(r, k + 2) << ' ' << (rule ? RuleString(*rule) : "?");
                     break;
                 }
-                case kActGoto: mOut << "goto " << Num(r, k + 2); break;
-                case kActAccept: mOut << "accept"; break;
+                case kActionGoto: mOut << "goto " << Num(r, k + 2); break;
+                case kActionAccept: mOut << "accept"; break;
                 default: mOut << "action " << Num(r, k + 1) << ' ' << Num(r, k + 2); break;
             }
             mOut << '\n';

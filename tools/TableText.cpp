@@ -1,23 +1,6 @@
 #include "tools/TableText.h"
 
-#include <string_view>
-
-#include "tools/GrammarDefinition.h"
-
 namespace nbx {
-
-std::string TableText::SymbolText(const std::string& name, int kind) {
-    if (kind == kKindNonterminal) return "<" + name + ">";
-    if (kind != kKindTerminal) return "(" + name + ")";
-    static constexpr std::string_view kQuoted = "\"|-+*?()[]{}<>!";
-    std::string out;
-    for (char c : name) {
-        if (c == '\'') out += "''";
-        else if (kQuoted.find(c) != std::string_view::npos) { out += '\''; out += c; out += '\''; }
-        else out += c;
-    }
-    return out;
-}
 
 std::string TableText::RuleText(const GrammarTables& tables, int rule) {
     if (rule < 0 || static_cast<std::size_t>(rule) >= tables.rules.size()) return "?";

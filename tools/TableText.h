@@ -1,16 +1,16 @@
 #pragma once
-// Display texts of symbols and rules, in the form the engine shows them (a nonterminal as
-// <Name>, a terminal with its special characters quoted, other kinds in parentheses).
+// Display text of a rule of GrammarTables, in the form the engine's Rule::Text shows it,
+// its symbols written by the engine's SymbolText. Unlike the engine's, it also shows a
+// rule that names no symbol (a damaged file, in the dump).
 
 #include <string>
 
-#include "tools/GrammarTables.h"
+#include "grammar/GrammarTables.h"
 
 namespace nbx {
 
 class TableText {
 public:
-    static std::string SymbolText(const std::string& name, int kind);
     // "<A> ::= x <B>"; symbol indices out of range show as "?".
     static std::string RuleText(const GrammarTables& tables, int rule);
 };

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <string>
 
+#include "grammar/TableFile.h"
 #include "tools/GrammarBuilder.h"
-#include "tools/GrammarTableFile.h"
 #include "tools/TableDumper.h"
 
 namespace {
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     std::cerr << nbx::GrammarBuilder::Format(diagnostics, input);
     if (!ok) return kExitGrammar;
     std::string error;
-    if (!nbx::GrammarTableFile::Write(tables, output, error)) {
+    if (!nbx::WriteTableFile(tables, output, error)) {
         std::cerr << "nbxgram: " << error << '\n';
         return kExitFile;
     }

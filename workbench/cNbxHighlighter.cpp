@@ -1,29 +1,55 @@
 #include "workbench/cNbxHighlighter.h"
 
-#include <QSet>
+#include "compiler/NbxRules.h"
+#include "compiler/cResSymbols.h"
+#include "grammar/GrammarParser.h"
+
+#include <QHash>
+
+#include <cctype>
 
 namespace nbx {
 
 namespace {
 
-// Names are compared in lower case: the dialect ignores letter case.
-const QSet<QString>& Keywords() {
-    static const QSet<QString> t = {"byref", "byval", "const", "dim",  "else",     "elseif",
-                                    "end",   "function", "if", "private", "public", "reserved",
-                                    "sub",   "then", "var",   "wend", "while"};
+using tWords = QHash<QString, eTokenClass>;
+
+// The built-in procedures of the compiler's list.
+tWords BuiltinWords() {
+    tWords t;
+    for (const tBuiltinName& b : kBuiltinNames)
+        t.insert(QString::fromUtf8(b.sName.data(), static_cast<qsizetype>(b.sName.size())), eTokenClass::Builtin);
     return t;
 }
-const QSet<QString>& WordOperators() {
-    static const QSet<QString> t = {"and", "or", "not", "xor", "eqv", "imp", "mod"};
+
+// The words Spans classes, in lower case: the dialect ignores letter case.
+tWords& Words() {
+    static tWords t = BuiltinWords();
     return t;
 }
-const QSet<QString>& WordLiterals() {
-    static const QSet<QString> t = {"true", "false", "empty"};
-    return t;
+
+bool IsWordName(const std::string& sName) {
+    if (sName.empty() || !std::isalpha(static_cast<unsigned char>(sName[0]))) return false;
+    for (const char c : sName)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_') return false;
+    return true;
 }
-const QSet<QString>& Builtins() {
-    static const QSet<QString> t = {"print", "msgbox", "clng", "cstr", "inputbox", "rnd"};
-    return t;
+
+// The grammar's lexer reads the symbol's own name as that symbol: it is a keyword,
+// unlike a named token such as Integer, whose name reads as an identifier.
+bool ReadsAsItself(GrammarParser& oParser, const Symbol& oSymbol) {
+    oParser.OpenTextString(oSymbol.Name());
+    if (oParser.Parse() != GrammarParser::MessageTokenRead) return false;
+    const auto oToken = oParser.CurrentToken();
+    return oToken && oToken->TableIndex() == oSymbol.TableIndex();
+}
+
+// What a keyword standing in rule lRule is: the words of the expression rules are
+// operators, those of the literal rules values.
+eTokenClass ClassInRule(std::int32_t lRule) {
+    if (lRule >= kRuleFirstExpression && lRule <= kRuleLastExpression) return eTokenClass::Operator;
+    if (lRule >= kRuleLiteralBoolean && lRule <= kRuleBooleanLiteralFalse) return eTokenClass::Literal;
+    return eTokenClass::Keyword;
 }
 
 bool IsAsciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -34,6 +60,35 @@ bool IsOctDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('7')
 bool IsIdTail(QChar c) { return c.isLetterOrNumber() || c == QLatin1Char('_'); }
 
 }  // namespace
+
+void cNbxHighlighter::UseGrammar(GrammarParser& oParser) {
+    tWords tNew = BuiltinWords();
+    // The identifier token reads as itself too; it is the one <Name> stands for.
+    std::int32_t lIdentifier = -1;
+    if (const auto oNameRule = oParser.RuleTableEntry(kRuleName); oNameRule && oNameRule->SymbolCount() == 1)
+        if (const auto& oSymbol = oNameRule->Symbols(0)) lIdentifier = oSymbol->TableIndex();
+    QHash<std::int32_t, eTokenClass> tClassOf;
+    for (std::int32_t r = 0; r < oParser.RuleTableCount(); ++r) {
+        const auto oRule = oParser.RuleTableEntry(r);
+        const eTokenClass eClass = ClassInRule(r);
+        if (!oRule || eClass == eTokenClass::Keyword) continue;
+        for (std::int16_t i = 0; i < oRule->SymbolCount(); ++i)
+            if (const auto& oSymbol = oRule->Symbols(i)) tClassOf.insert(oSymbol->TableIndex(), eClass);
+    }
+    for (std::int32_t i = 0; i < oParser.SymbolTableCount(); ++i) {
+        const auto oSymbol = oParser.SymbolTableEntry(i);
+        if (!oSymbol || !IsWordName(oSymbol->Name())) continue;
+        const QString sWord = QString::fromStdString(oSymbol->Name()).toLower();
+        if (oSymbol->Kind() == kSymbolCommentLine) {
+            tNew.insert(sWord, eTokenClass::Comment);
+        } else if (oSymbol->Kind() == kSymbolTerminal && oSymbol->TableIndex() != lIdentifier &&
+                   ReadsAsItself(oParser, *oSymbol)) {
+            tNew.insert(sWord, tClassOf.value(oSymbol->TableIndex(), eTokenClass::Keyword));
+        }
+    }
+    oParser.Reset();
+    Words() = std::move(tNew);
+}
 
 cNbxHighlighter::cNbxHighlighter(QTextDocument* oDocument) : QSyntaxHighlighter(oDocument) {
     SetScheme(cColourScheme::Light());
@@ -76,15 +131,13 @@ std::vector<tSpan> cNbxHighlighter::Spans(const QString& sLine) {
         }
         if (c.isLetter()) {
             while (i < n && IsIdTail(sLine[i])) ++i;
-            const QString sWord = sLine.mid(iStart, i - iStart).toLower();
-            if (sWord == QLatin1String("rem")) {
+            const auto it = Words().constFind(sLine.mid(iStart, i - iStart).toLower());
+            if (it == Words().cend()) continue;
+            if (*it == eTokenClass::Comment) {
                 tSpans.push_back({iStart, n - iStart, eTokenClass::Comment});
                 break;
             }
-            if (Keywords().contains(sWord)) tSpans.push_back({iStart, i - iStart, eTokenClass::Keyword});
-            else if (WordOperators().contains(sWord)) tSpans.push_back({iStart, i - iStart, eTokenClass::Operator});
-            else if (WordLiterals().contains(sWord)) tSpans.push_back({iStart, i - iStart, eTokenClass::Literal});
-            else if (Builtins().contains(sWord)) tSpans.push_back({iStart, i - iStart, eTokenClass::Builtin});
+            tSpans.push_back({iStart, i - iStart, *it});
             continue;
         }
         if (IsAsciiDigit(c)) {

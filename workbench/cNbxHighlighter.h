@@ -14,6 +14,8 @@
 
 namespace nbx {
 
+class GrammarParser;
+
 enum class eTokenClass { Plain, Keyword, Literal, String, Comment, Operator, Builtin };
 inline constexpr int kTokenClassCount = 7;
 
@@ -31,6 +33,11 @@ public:
 
     // The classed pieces of one line; plain text (names, blanks) is left out.
     static std::vector<tSpan> Spans(const QString& sLine);
+    // Takes the words to colour from the loaded grammar: its keywords, the word
+    // operators and literals among them, and its comment words; the built-in
+    // procedures come from the compiler's list. Until then only those are known.
+    // Leaves oParser reset.
+    static void UseGrammar(GrammarParser& oParser);
 
     void SetScheme(const cColourScheme& oScheme);
     QTextCharFormat Format(eTokenClass eClass) const { return mtFormats[static_cast<std::size_t>(eClass)]; }

@@ -1,5 +1,6 @@
 #include "workbench/cQtDialogs.h"
 
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QMessageBox>
 
@@ -47,6 +48,13 @@ eAnswer cQtDialogs::MessageBox(QWidget* oOwner, const QString& sText, const QStr
                                eButtons eButtonSet, eIcon eIconKind) {
     QMessageBox oBox(eIconKind == eIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                      sTitle, sText, QMessageBox::NoButton, oOwner);
+    // A short text makes a narrow box, whose title bar then cuts the title; the
+    // box is made wide enough for the title and the frame's buttons.
+    if (auto* oGrid = qobject_cast<QGridLayout*>(oBox.layout())) {
+        const int iTitle = oBox.fontMetrics().horizontalAdvance(sTitle) + 160;
+        oGrid->addItem(new QSpacerItem(iTitle, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), oGrid->rowCount(), 0, 1,
+                       oGrid->columnCount());
+    }
     if (eButtonSet == eButtons::YesNoCancel) {
         oBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         oBox.setDefaultButton(QMessageBox::Yes);

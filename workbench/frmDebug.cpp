@@ -10,21 +10,26 @@
 #include "workbench/cQtHost.h"
 #include "workbench/cQtListBox.h"
 #include "workbench/cQtOutputBox.h"
-#include "workbench/cStackCellDelegate.h"
+#include "workbench/cLegend.h"
+#include "workbench/cPaneModel.h"
+#include "workbench/cStackNames.h"
 #include "workbench/modMain.h"
 
 #include <QAction>
+#include <QBoxLayout>
 #include <QCloseEvent>
-#include <QGuiApplication>
+#include <QDataStream>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QShortcut>
 #include <QSlider>
+#include <QSplitter>
+#include <QTableView>
 #include <QTimer>
 #include <QToolBar>
 
@@ -34,24 +39,48 @@ namespace nbx {
 
 namespace {
 
-constexpr QSize kDesignClient(554, 351);
-constexpr int kToolBarLeft = 132;
-constexpr int kToolBarHeight = 27;
-
-QListWidget* NewList(QWidget* oParent, const char* sName, const QRect& oPlace) {
-    auto* oList = new QListWidget(oParent);
+QListWidget* NewList(const char* sName) {
+    auto* oList = new QListWidget;
     oList->setObjectName(QString::fromLatin1(sName));
     oList->setUniformItemSizes(true);  // listings can be long; equal rows keep them fast
-    oList->setGeometry(oPlace);
     return oList;
 }
 
-QLabel* NewLabel(QWidget* oParent, const char* sName, const QString& sCaption, QPoint oPlace) {
-    auto* oLabel = new QLabel(sCaption, oParent);
-    oLabel->setObjectName(QString::fromLatin1(sName));
-    oLabel->move(oPlace);
-    oLabel->adjustSize();
-    return oLabel;
+// A table over a pane model: whole rows selected, no grid, no row numbers (the
+// first column is the address or the cell), columns that share the width.
+QTableView* NewTable(const char* sName, cPaneModel* oModel, const std::vector<QHeaderView::ResizeMode>& tModes) {
+    auto* oTable = new QTableView;
+    oTable->setObjectName(QString::fromLatin1(sName));
+    oTable->setModel(oModel);
+    oModel->setParent(oTable);
+    oTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    oTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    oTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    oTable->setShowGrid(false);
+    oTable->setWordWrap(false);
+    oTable->setTextElideMode(Qt::ElideMiddle);
+    oTable->verticalHeader()->hide();
+    oTable->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    QHeaderView* oHeader = oTable->horizontalHeader();
+    oHeader->setHighlightSections(false);
+    oHeader->setMinimumSectionSize(24);
+    for (int i = 0; i < static_cast<int>(tModes.size()); ++i)
+        oHeader->setSectionResizeMode(i, tModes[static_cast<std::size_t>(i)]);
+    return oTable;
+}
+
+// A pane: its caption above it.
+QWidget* NewPane(QLabel*& oLabel, const char* sLabelName, const QString& sCaption, QWidget* oContent) {
+    auto* oPane = new QWidget;
+    auto* oLayout = new QVBoxLayout(oPane);
+    oLayout->setContentsMargins(0, 0, 0, 0);
+    oLayout->setSpacing(2);
+    oLabel = new QLabel(sCaption);
+    oLabel->setObjectName(QString::fromLatin1(sLabelName));
+    oLabel->setBuddy(oContent);
+    oLayout->addWidget(oLabel);
+    oLayout->addWidget(oContent, 1);
+    return oPane;
 }
 
 QString Describe(const cError& oError) { return QString::fromStdString(oError.Description()); }
@@ -98,49 +127,95 @@ frmDebug::frmDebug(iDialogs& oDialogs, cBusyFlag& oBusy) : moDialogs(oDialogs), 
     setObjectName(QStringLiteral("frmDebug"));
     setWindowTitle(QStringLiteral("Execution Window"));
     CreateControls();
-    resize(kDesignClient);
-    if (const QScreen* oScreen = QGuiApplication::primaryScreen())
-        move(oScreen->availableGeometry().center() - rect().center());
+    resize(760, 560);
 }
 
 frmDebug::~frmDebug() = default;
 
 void frmDebug::CreateControls() {
-    btnRun = new QPushButton(QStringLiteral("Re-Run"), this);
+    btnRun = new QPushButton(QStringLiteral("Re-Run"));
     btnRun->setObjectName(QStringLiteral("btnRun"));
-    btnRun->setGeometry(2, 2, 63, 23);
-    btnStop = new QPushButton(QStringLiteral("Stop"), this);
+    btnStop = new QPushButton(QStringLiteral("Stop"));
     btnStop->setObjectName(QStringLiteral("btnStop"));
-    btnStop->setGeometry(67, 2, 63, 23);
     btnStop->setEnabled(false);
+    btnLegend = new QPushButton(QStringLiteral("Legend"));
+    btnLegend->setObjectName(QStringLiteral("btnLegend"));
+    btnLegend->setToolTip(QStringLiteral("What the instructions, operators and type codes mean"));
+    lblStatus = new QLabel;
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblStatus->setWordWrap(true);
 
-    Label1 = NewLabel(this, "Label1", QStringLiteral("Byte Code"), {6, 32});
-    lstByteCode = NewList(this, "lstByteCode", {2, 48, 185, 303});
+    moCodeModel = new cPaneModel({QStringLiteral("Address"), QStringLiteral("Instruction"), QStringLiteral("Operands")},
+                                 &ByteCodeColumns);
+    // Short columns as wide as their text (the header measures the first thousand
+    // rows or so, which keeps long listings fast); the rest share what is left.
+    lstByteCode = NewTable("lstByteCode", moCodeModel,
+                           {QHeaderView::ResizeToContents, QHeaderView::ResizeToContents, QHeaderView::Stretch});
     lstByteCode->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lblProgramOut = NewLabel(this, "lblProgramOut", QStringLiteral("Program Output"), {190, 32});
-    txtOutput = new QPlainTextEdit(this);
+    const std::vector<QHeaderView::ResizeMode> tStackModes = {QHeaderView::ResizeToContents, QHeaderView::Stretch,
+                                                              QHeaderView::ResizeToContents, QHeaderView::Stretch,
+                                                              QHeaderView::ResizeToContents};
+    const QStringList tStackHeaders = {QStringLiteral("Cell"), QStringLiteral("Name"), QStringLiteral("Type"),
+                                       QStringLiteral("Value"), QStringLiteral("Frame")};
+    moAddrModel = new cPaneModel(tStackHeaders, &StackColumns);
+    lstAddr = NewTable("lstAddr", moAddrModel, tStackModes);
+    moVarModel = new cPaneModel(tStackHeaders, &StackColumns);
+    moVarModel->SetNameWithValue(true);
+    lstVar = NewTable("lstVar", moVarModel, tStackModes);
+    txtOutput = new QPlainTextEdit;
     txtOutput->setObjectName(QStringLiteral("txtOutput"));
-    txtOutput->setGeometry(190, 48, 197, 237);
     txtOutput->setReadOnly(true);
     txtOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     txtOutput->setFont(OutputFont());
-    lblSymbTable = NewLabel(this, "lblSymbTable", QStringLiteral("Symbol Table"), {194, 288});
-    lstSymbolTable = NewList(this, "lstSymbolTable", {190, 308, 197, 43});
-    lblStackAddr = NewLabel(this, "lblStackAddr", QStringLiteral("Stack Addresses"), {390, 34});
-    lstAddr = NewList(this, "lstAddr", {390, 48, 163, 160});
-    lblStackVar = NewLabel(this, "lblStackVar", QStringLiteral("Stack Variables"), {392, 212});
-    lstVar = NewList(this, "lstVar", {390, 230, 163, 121});
-    moAddrDelegate = new cStackCellDelegate(lstAddr);
-    lstAddr->setItemDelegate(moAddrDelegate);
-    moVarDelegate = new cStackCellDelegate(lstVar);
-    lstVar->setItemDelegate(moVarDelegate);
+    lstSymbolTable = NewList("lstSymbolTable");
+
+    // Byte Code on the left; the stacks, the output and the symbol table beside it.
+    splPanes = new QSplitter(Qt::Horizontal);
+    splPanes->setObjectName(QStringLiteral("splPanes"));
+    splPanes->setChildrenCollapsible(false);
+    splPanes->addWidget(NewPane(Label1, "Label1", QStringLiteral("Byte Code"), lstByteCode));
+    splStacks = new QSplitter(Qt::Vertical);
+    splStacks->setObjectName(QStringLiteral("splStacks"));
+    splStacks->setChildrenCollapsible(false);
+    splStacks->addWidget(NewPane(lblStackVar, "lblStackVar", QStringLiteral("Stack Variables"), lstVar));
+    splStacks->addWidget(NewPane(lblStackAddr, "lblStackAddr", QStringLiteral("Stack Addresses"), lstAddr));
+    splMiddle = new QSplitter(Qt::Vertical);
+    splMiddle->setObjectName(QStringLiteral("splMiddle"));
+    splMiddle->setChildrenCollapsible(false);
+    splMiddle->addWidget(splStacks);
+    splMiddle->addWidget(NewPane(lblProgramOut, "lblProgramOut", QStringLiteral("Program Output"), txtOutput));
+    splMiddle->addWidget(NewPane(lblSymbTable, "lblSymbTable", QStringLiteral("Symbol Table"), lstSymbolTable));
+    splMiddle->setStretchFactor(0, 3);
+    splMiddle->setStretchFactor(1, 2);
+    splMiddle->setStretchFactor(2, 1);
+    splStacks->setStretchFactor(0, 2);
+    splStacks->setStretchFactor(1, 1);
+    splPanes->addWidget(splMiddle);
+    splPanes->setStretchFactor(0, 4);
+    splPanes->setStretchFactor(1, 5);
+
+    CreateToolBar();
+    auto* oTop = new QHBoxLayout;
+    oTop->setSpacing(4);
+    oTop->addWidget(btnRun);
+    oTop->addWidget(btnStop);
+    oTop->addWidget(tbrDebug, 1);
+    oTop->addWidget(btnLegend);
+    auto* oLayout = new QVBoxLayout(this);
+    oLayout->setContentsMargins(4, 4, 4, 4);
+    oLayout->setSpacing(4);
+    oLayout->addLayout(oTop);
+    oLayout->addWidget(lblStatus);
+    oLayout->addWidget(splPanes, 1);
+
     for (QWidget* oPane : {static_cast<QWidget*>(lstByteCode), static_cast<QWidget*>(txtOutput),
                            static_cast<QWidget*>(lstSymbolTable), static_cast<QWidget*>(lstAddr),
                            static_cast<QWidget*>(lstVar)})
         mtBaseFonts.emplace_back(oPane, oPane->font());
+    SetRowHeights();
 
+    connect(btnLegend, &QPushButton::clicked, this, &frmDebug::ShowLegend);
     connect(btnRun, &QPushButton::clicked, this, &frmDebug::ReRun);
     connect(btnStop, &QPushButton::clicked, this, &frmDebug::Stop);
     auto* oEscape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
@@ -154,16 +229,16 @@ void frmDebug::CreateControls() {
     lstByteCode->addAction(actBreak);
     lstByteCode->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(actBreak, &QAction::triggered, this, &frmDebug::ToggleSelectedBreakpoint);
-    connect(lstByteCode, &QListWidget::currentRowChanged, this, &frmDebug::OnByteCodeRowChanged);
+    connect(lstByteCode->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &frmDebug::OnByteCodeCurrentChanged);
 
     moAnimTimer = new QTimer(this);
     connect(moAnimTimer, &QTimer::timeout, this, &frmDebug::AnimationTick);
-    CreateToolBar();
     UpdateCommands();
 }
 
 void frmDebug::CreateToolBar() {
-    tbrDebug = new QToolBar(this);
+    tbrDebug = new QToolBar;
     tbrDebug->setObjectName(QStringLiteral("tbrDebug"));
     tbrDebug->setIconSize(QSize(16, 16));
     tbrDebug->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -198,7 +273,6 @@ void frmDebug::CreateToolBar() {
     lblRegisters->setObjectName(QStringLiteral("lblRegisters"));
     lblRegisters->setToolTip(QStringLiteral("Program counter, base pointer and source row"));
     tbrDebug->addWidget(lblRegisters);
-    tbrDebug->setGeometry(kToolBarLeft, 0, kDesignClient.width() - kToolBarLeft - 1, kToolBarHeight);
 }
 
 void frmDebug::ReRun() {
@@ -207,8 +281,15 @@ void frmDebug::ReRun() {
 }
 
 void frmDebug::Stop() {
-    if (moMachine != nullptr) moMachine->RequestStop();
-    else EndWatch();
+    if (moMachine != nullptr) {
+        moMachine->RequestStop();
+        return;
+    }
+    // A watched run that stands between two commands ends here; one going on
+    // reports its stop when its command returns.
+    if (IsWatching() && !mbWatchRunning)
+        ReportEnd(QStringLiteral("Stopped at line %1").arg(moSession->oWatch.Machine().GetRow()));
+    EndWatch();
 }
 
 void frmDebug::SetRunning(cVirtualMachine* oMachine) {
@@ -219,7 +300,7 @@ void frmDebug::SetRunning(cVirtualMachine* oMachine) {
 void frmDebug::UpdateCommands() {
     const bool bRunning = IsRunning();
     const bool bIdle = !bRunning && moByteCode != nullptr;
-    btnRun->setEnabled(!bRunning);
+    btnRun->setEnabled(bIdle);
     btnStop->setEnabled(bRunning || IsWatching());
     actStepIstro->setEnabled(bIdle);
     actStepLine->setEnabled(bIdle);
@@ -232,15 +313,58 @@ void frmDebug::UpdateCommands() {
 void frmDebug::ListProgram() {
     cQtListBox oSymbols(lstSymbolTable);
     moSymbTable->Output(0, oSymbols);
-    cQtListBox oByteCode(lstByteCode);
     moMap.reset();
     mlMarkedPC = -1;
     mtMarkedLines.clear();  // the listing is made anew
-    moByteCode->Output(oByteCode);
+    moCodeModel->SetRows(ByteCodeRows(*moByteCode));
+    lstByteCode->scrollToTop();
     moMap = std::make_unique<cCodeMap>(*moByteCode, cStackNames(moSymbTable).Entries());
     if (moListed != moByteCode) mtAddrBreaks.clear();
     moListed = moByteCode;
     MarkByteCode();
+}
+
+void frmDebug::ShowNotCompiled() {
+    EndWatch();
+    moByteCode.reset();
+    moSymbTable.reset();
+    moListed.reset();
+    moMap.reset();
+    mtAddrBreaks.clear();
+    mtMarkedLines.clear();
+    mlMarkedPC = -1;
+    moCodeModel->Clear();
+    lstSymbolTable->clear();
+    txtOutput->clear();
+    ClearStacks();
+    lblStatus->setText(QStringLiteral("The program did not compile: the log of the editor window says why. "
+                                      "Re-Run waits for a Run that compiles."));
+    UpdateCommands();
+}
+
+QString frmDebug::Status() const { return lblStatus->text(); }
+
+void frmDebug::ReportEnd(const QString& sText) {
+    lblStatus->setText(sText);
+    emit runOutcome(sText);
+}
+
+// A run-time error marks its line in the editor, selects the failing instruction,
+// and stays in the status line and the log after its box is closed. A stop by the
+// user is no error: it is told as a stop.
+void frmDebug::ReportError(const cError& oError, std::int32_t lRow) {
+    if (oError.Number() == kErrRunTime && oError.Description() == cRunTimeError::Describe(kRteStopped, lRow)) {
+        ReportEnd(QString::fromLatin1(mbPauseRequested ? "Paused at line %1" : "Stopped at line %1").arg(lRow));
+        mbPauseRequested = false;
+        return;
+    }
+    if (oError.Number() == kErrRunTime) emit runTimeErrorAt(lRow);
+    ReportFailure(QStringLiteral("Runtime Error: ") + Describe(oError));
+}
+
+void frmDebug::ReportFailure(const QString& sText) {
+    ReportEnd(sText);
+    ShowError(moDialogs, this, sText);
 }
 
 void frmDebug::Execute() {
@@ -257,9 +381,9 @@ void frmDebug::Execute() {
     try {
         RunMachine();
     } catch (const cError& oError) {
-        ShowError(moDialogs, this, QStringLiteral("Runtime Error: ") + Describe(oError));
+        ReportFailure(QStringLiteral("Runtime Error: ") + Describe(oError));
     } catch (const std::exception& oError) {
-        ShowError(moDialogs, this, QStringLiteral("Runtime Error: ") + QString::fromUtf8(oError.what()));
+        ReportFailure(QStringLiteral("Runtime Error: ") + QString::fromUtf8(oError.what()));
     }
     if (mbCloseAfterRun) {
         mbCloseAfterRun = false;
@@ -267,15 +391,18 @@ void frmDebug::Execute() {
     }
 }
 
+// A plain run. Whatever way it ends, the stacks show the machine as it stood then.
 void frmDebug::RunMachine() {
-    moVarDelegate->SetNameWidth(0);
-    moAddrDelegate->SetNameWidth(0);
+    ClearStacks();
+    mbPauseRequested = false;
+    lblStatus->setText(QStringLiteral("Running..."));
     ListProgram();
 
     cQtOutputBox oOutput(txtOutput);
     cQtHost oHost(moDialogs, this);
     oHost.SetBeforeEvents([&oOutput] { oOutput.Flush(); });
     cVirtualMachine oMachine(&oHost);
+    std::optional<cError> oFailure;
     {
         // Stop and Re-Run follow the run, also when it ends with an error.
         struct cRunning {
@@ -286,15 +413,31 @@ void frmDebug::RunMachine() {
         try {
             oMachine.Execute(*moByteCode, oOutput);
         } catch (const cError& oError) {
-            if (oError.Number() == kErrRunTime) emit runTimeErrorAt(oMachine.GetRow());
-            throw;
+            oFailure = oError;
         }
     }
+    oOutput.Flush();
+    ShowMachine(oMachine);
+    if (!oFailure) {
+        ReportEnd(QStringLiteral("Run ended"));
+        return;
+    }
+    SelectInstruction(oMachine.GetPC());
+    ReportError(*oFailure, oMachine.GetRow());
+}
 
-    cQtListBox oAddr(lstAddr);
-    oMachine.GetStackAddr().Output(oAddr);
-    cQtListBox oVar(lstVar);
-    oMachine.GetStackVar().Output(oVar);
+// The stacks of a machine that no watch followed: the globals are named, frames
+// are not known.
+void frmDebug::ShowMachine(const cVirtualMachine& oMachine) {
+    std::vector<std::string> tNames = cStackNames(moSymbTable).Globals();
+    std::vector<std::string> tFrames(tNames.size(), "global");
+    FillStack(moVarModel, oMachine.GetStackVar(), tNames, tFrames, -1, -1, -1);
+    FillStack(moAddrModel, oMachine.GetStackAddr(), {}, {}, -1, -1, -1);
+}
+
+void frmDebug::ClearStacks() {
+    moVarModel->Clear();
+    moAddrModel->Clear();
 }
 
 // ---------------------------------------------------------------- the watched run
@@ -310,11 +453,13 @@ bool frmDebug::StartWatch() {
     EndWatch();
     if (moSession) return false;
     try {
+        ClearStacks();
         ListProgram();
     } catch (const cError& oError) {
-        ShowError(moDialogs, this, QStringLiteral("Runtime Error: ") + Describe(oError));
+        ReportFailure(QStringLiteral("Runtime Error: ") + Describe(oError));
         return false;
     }
+    lblStatus->setText(QStringLiteral("Watching the run: Step, Line, Continue or Animate go on"));
     moSession = std::make_unique<cSession>(*this, moByteCode, moSymbTable);
     moSession->oWatch.SetRowBreakpoints(mtRowBreaks);
     moSession->oWatch.SetAddressBreakpoints(mtAddrBreaks);
@@ -381,6 +526,7 @@ void frmDebug::RunCommand(eCommand eWhat) {
     if (mbEndRequested || mbCloseAfterRun) {
         mbEndRequested = false;
         Refresh();
+        ReportEnd(QStringLiteral("Stopped at line %1").arg(oSession.oWatch.Machine().GetRow()));
         EndWatch();
         if (mbCloseAfterRun) {
             mbCloseAfterRun = false;
@@ -390,16 +536,22 @@ void frmDebug::RunCommand(eCommand eWhat) {
     }
     Refresh();
     if (eHalt == cMachineWatch::eHalt::End || eHalt == cMachineWatch::eHalt::Error) StopAnimation();
+    if (eHalt == cMachineWatch::eHalt::End) ReportEnd(QStringLiteral("Run ended"));
     if (eHalt == cMachineWatch::eHalt::Error) {
-        const cError& oError = *oSession.oWatch.Failure();
-        if (oError.Number() == kErrRunTime) emit runTimeErrorAt(oSession.oWatch.Machine().GetRow());
-        ShowError(moDialogs, this, QStringLiteral("Runtime Error: ") + Describe(oError));
+        SelectInstruction(oSession.oWatch.Machine().GetPC());
+        ReportError(*oSession.oWatch.Failure(), oSession.oWatch.Machine().GetRow());
     }
     UpdateCommands();
 }
 
+// A plain run cannot go on under watch: it ends where it stands and shows that
+// place; the stepping commands then begin a watched run.
 void frmDebug::Pause() {
     if (mbWatchRunning) mbPauseRequested = true;
+    if (moMachine != nullptr) {
+        mbPauseRequested = true;
+        moMachine->RequestStop();
+    }
     StopAnimation();
 }
 
@@ -451,21 +603,29 @@ void frmDebug::Refresh() {
     const cMachineWatch::tFrame* oFrame = oWatch.CurrentFrame();
     const std::int32_t lVarCount = oMachine.GetStackVar().Count();
     const std::int32_t lAddrCount = oMachine.GetStackAddr().Count();
-    FillStack(lstVar, moVarDelegate, oMachine.GetStackVar(), oWatch.VarNames(), true, oFrame ? oFrame->lBase : -1,
+    // Which call's frame holds each cell: the globals below the first frame, then
+    // each frame up to the next one.
+    std::vector<std::string> tVarFrames(static_cast<std::size_t>(std::max(lVarCount, 0)));
+    std::vector<std::string> tAddrFrames(static_cast<std::size_t>(std::max(lAddrCount, 0)));
+    const std::size_t lGlobals = std::min(oWatch.Names().Globals().size(), tVarFrames.size());
+    std::fill_n(tVarFrames.begin(), lGlobals, std::string("global"));
+    for (const cMachineWatch::tFrame& oCall : oWatch.Frames()) {
+        const std::string sProc = oCall.oProc ? oCall.oProc->sName : std::string();
+        // A frame whose arguments are still being worked out belongs to no procedure yet.
+        const std::string sLabel = oCall.bActive ? sProc : "new call";
+        for (std::int32_t i = std::max(oCall.lBase, 0); i < lVarCount; ++i) tVarFrames[static_cast<std::size_t>(i)] = sLabel;
+        for (std::int32_t i = std::max(oCall.lAddrBase, 0); i < std::min(lAddrCount, oCall.lAddrBase + 3); ++i)
+            tAddrFrames[static_cast<std::size_t>(i)] = sLabel;
+    }
+    FillStack(moVarModel, oMachine.GetStackVar(), oWatch.VarNames(), tVarFrames, oFrame ? oFrame->lBase : -1,
               oFrame ? lVarCount : -1, oFrame ? oMachine.GetBP() : -1);
-    FillStack(lstAddr, moAddrDelegate, oMachine.GetStackAddr(), oWatch.AddrNames(), false,
+    FillStack(moAddrModel, oMachine.GetStackAddr(), oWatch.AddrNames(), tAddrFrames,
               oFrame ? oFrame->lAddrBase : -1, oFrame ? std::min(lAddrCount, oFrame->lAddrBase + 3) : -1, -1);
 
     const bool bEnded = oWatch.HasEnded();
     mlMarkedPC = bEnded ? -1 : oMachine.GetPC();
     MarkByteCode();
-    const int iLine = moMap ? moMap->LineOf(mlMarkedPC) : -1;
-    if (iLine >= 0) {
-        mbSelecting = true;
-        lstByteCode->setCurrentRow(iLine);
-        lstByteCode->scrollToItem(lstByteCode->item(iLine));
-        mbSelecting = false;
-    }
+    SelectInstruction(mlMarkedPC);
     QString sState;
     if (bEnded) sState = QStringLiteral("  (ended)");
     else if (oWatch.Failure()) sState = QStringLiteral("  (error)");
@@ -477,69 +637,49 @@ void frmDebug::Refresh() {
     emit executionRowChanged(bEnded || !moMap ? 0 : moMap->RowOf(oMachine.GetPC()));
 }
 
-// Lists a stack as the plain run does, then names the cells and marks the cells
-// from lMarkFrom up to lMarkTo and the cell lBold.
-void frmDebug::FillStack(QListWidget* oList, cStackCellDelegate* oDelegate, const cStack& oStack,
-                         const std::vector<std::string>& tNames, bool bWithValues, std::int32_t lMarkFrom,
-                         std::int32_t lMarkTo, std::int32_t lBold) {
-    cQtListBox oBox(oList);
-    oStack.Output(oBox);
-    QFont oBoldFont = oList->font();
-    oBoldFont.setBold(true);
-    const QFontMetrics oMetrics(oBoldFont);
-    int iWidest = 0;
-    for (int i = 0; i < oList->count(); ++i) {
-        QListWidgetItem* oItem = oList->item(i);
-        const auto u = static_cast<std::size_t>(i);
-        if (u < tNames.size() && !tNames[u].empty()) {
-            QString sName = QString::fromStdString(tNames[u]);
-            if (bWithValues) {
-                const QString sText = oItem->text();
-                const qsizetype iVal = sText.indexOf(QLatin1String("Val:"));
-                sName += QStringLiteral(" = ") + (iVal >= 0 ? sText.mid(iVal + 4) : QString());
-            }
-            oItem->setData(kRoleCellName, sName);
-            // The narrow list may cut the listing line; the tip shows both whole.
-            oItem->setToolTip(sName + QStringLiteral("\n") + oItem->text());
-            iWidest = std::max(iWidest, oMetrics.horizontalAdvance(sName));
-        }
-        if (i >= lMarkFrom && i < lMarkTo) oItem->setBackground(moScheme.cFrame);
-        if (i == lBold) oItem->setFont(oBoldFont);
-    }
-    // The names come first, in a column that leaves the listing some room.
-    const int iLimit = std::max(oList->viewport()->width() * 3 / 5, 40);
-    oDelegate->SetNameWidth(iWidest == 0 ? 0 : std::min(iWidest + 10, iLimit));
-    oDelegate->SetNameColour(moScheme.cKeyword);
-    oList->doItemsLayout();
-    oList->viewport()->update();
+// Makes the instruction at lAddr the current row of the listing and shows it.
+void frmDebug::SelectInstruction(std::int32_t lAddr) {
+    const int iLine = moMap ? moMap->LineOf(lAddr) : -1;
+    if (iLine < 0) return;
+    mbSelecting = true;
+    const QModelIndex oIndex = moCodeModel->index(iLine, 0);
+    lstByteCode->selectionModel()->setCurrentIndex(
+        oIndex, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    lstByteCode->scrollTo(oIndex);
+    mbSelecting = false;
+}
+
+// Lists a stack with its cells' names and frames, then marks the cells from
+// lMarkFrom up to lMarkTo and the cell lBold.
+void frmDebug::FillStack(cPaneModel* oModel, const cStack& oStack, const std::vector<std::string>& tNames,
+                         const std::vector<std::string>& tFrames, std::int32_t lMarkFrom, std::int32_t lMarkTo,
+                         std::int32_t lBold) {
+    oModel->SetRows(StackRows(oStack, tNames, tFrames));
+    for (std::int32_t i = std::max(lMarkFrom, 0); i < std::min(lMarkTo, oModel->Count()); ++i)
+        oModel->SetBackground(i, moScheme.cFrame);
+    if (lBold >= 0) oModel->SetBold(lBold, true);
 }
 
 // Only the lines that carry a mark are touched: listings can be very long.
 void frmDebug::MarkByteCode() {
     if (!moMap) return;
-    for (const int iLine : mtMarkedLines) {
-        if (QListWidgetItem* oItem = lstByteCode->item(iLine)) {
-            oItem->setData(Qt::DecorationRole, QVariant());
-            oItem->setData(Qt::BackgroundRole, QVariant());
-        }
-    }
+    moCodeModel->ClearMarks();
     mtMarkedLines.clear();
     std::set<std::int32_t> tMarked = mtAddrBreaks;
     if (mlMarkedPC >= 0) tMarked.insert(mlMarkedPC);
     for (const std::int32_t lAddr : tMarked) {
         const int iLine = moMap->LineOf(lAddr);
-        QListWidgetItem* oItem = lstByteCode->item(iLine);
-        if (!oItem) continue;
+        if (iLine < 0) continue;
         const bool bPC = lAddr == mlMarkedPC;
-        oItem->setIcon(MarkIcon(mtAddrBreaks.count(lAddr) != 0, bPC, moScheme));
-        if (bPC) oItem->setBackground(moScheme.cPC);
+        moCodeModel->SetIcon(iLine, MarkIcon(mtAddrBreaks.count(lAddr) != 0, bPC, moScheme));
+        if (bPC) moCodeModel->SetBackground(iLine, moScheme.cPC);
         mtMarkedLines.push_back(iLine);
     }
 }
 
-void frmDebug::OnByteCodeRowChanged(int iLine) {
-    if (mbSelecting || !moMap) return;
-    const std::int32_t lAddr = moMap->AddressAt(iLine);
+void frmDebug::OnByteCodeCurrentChanged(const QModelIndex& oCurrent) {
+    if (mbSelecting || !moMap || !oCurrent.isValid()) return;
+    const std::int32_t lAddr = moMap->AddressAt(oCurrent.row());
     if (lAddr >= 0) emit sourceRowSelected(moMap->RowOf(lAddr));
 }
 
@@ -547,12 +687,14 @@ void frmDebug::SelectSourceRow(std::int32_t lRow) {
     if (!moMap) return;
     const std::vector<std::int32_t> tLines = moMap->LinesOfRow(lRow);
     mbSelecting = true;
-    lstByteCode->clearSelection();
+    QItemSelection oSelection;
     for (const std::int32_t lLine : tLines)
-        if (QListWidgetItem* oItem = lstByteCode->item(lLine)) oItem->setSelected(true);
+        oSelection.select(moCodeModel->index(lLine, 0), moCodeModel->index(lLine, moCodeModel->columnCount() - 1));
+    lstByteCode->selectionModel()->select(oSelection, QItemSelectionModel::ClearAndSelect);
     if (!tLines.empty()) {
-        lstByteCode->setCurrentRow(tLines.front(), QItemSelectionModel::Current);
-        lstByteCode->scrollToItem(lstByteCode->item(tLines.front()));
+        const QModelIndex oFirst = moCodeModel->index(tLines.front(), 0);
+        lstByteCode->selectionModel()->setCurrentIndex(oFirst, QItemSelectionModel::NoUpdate);
+        lstByteCode->scrollTo(oFirst);
     }
     mbSelecting = false;
 }
@@ -580,7 +722,7 @@ void frmDebug::ClearAddressBreakpoints() {
 }
 
 void frmDebug::ToggleSelectedBreakpoint() {
-    if (moMap) ToggleAddressBreakpoint(moMap->AddressAt(lstByteCode->currentRow()));
+    if (moMap) ToggleAddressBreakpoint(moMap->AddressAt(lstByteCode->currentIndex().row()));
 }
 
 // ---------------------------------------------------------------- looks
@@ -591,7 +733,17 @@ void frmDebug::SetZoom(int iStep) {
         if (iStep != 0) oFont.setPointSizeF(std::max(4.0, oBase.pointSizeF() + iStep));
         oPane->setFont(oFont);
     }
+    SetRowHeights();
     Refresh();
+}
+
+// Rows as high as their font.
+void frmDebug::SetRowHeights() {
+    for (QTableView* oTable : {lstByteCode, lstAddr, lstVar}) {
+        const QFontMetrics oMetrics(oTable->font());
+        oTable->verticalHeader()->setDefaultSectionSize(oMetrics.height() + 4);
+        oTable->horizontalHeader()->setFont(oTable->font());
+    }
 }
 
 void frmDebug::SetScheme(const cColourScheme& oScheme) {
@@ -612,39 +764,31 @@ void frmDebug::closeEvent(QCloseEvent* oEvent) {
     oEvent->accept();
 }
 
-void frmDebug::resizeEvent(QResizeEvent* oEvent) {
-    QWidget::resizeEvent(oEvent);
-    LayoutControls();
+QByteArray frmDebug::SaveState() const {
+    QByteArray oState;
+    QDataStream oOut(&oState, QIODevice::WriteOnly);
+    oOut << splPanes->saveState() << splMiddle->saveState() << splStacks->saveState();
+    return oState;
 }
 
-// The steps run in this order and each on its own: a step that would give a
-// negative size is skipped and the next one still runs. The toolbar of the
-// watched run takes the rest of the top row.
-void frmDebug::LayoutControls() {
-    const int iWidth = width();
-    const int iHeight = height();
-    auto setLeft = [](QWidget* oControl, int iLeft) { oControl->move(iLeft, oControl->y()); };
-    auto setWidth = [](QWidget* oControl, int iValue) {
-        if (iValue >= 0) oControl->resize(iValue, oControl->height());
-    };
-    auto setHeight = [](QWidget* oControl, int iValue) {
-        if (iValue >= 0) oControl->resize(oControl->width(), iValue);
-    };
-    setLeft(lstByteCode, 0);
-    setHeight(lstByteCode, iHeight - lstByteCode->y());
-    setLeft(lstAddr, iWidth - lstAddr->width() - 1);
-    setLeft(lblStackAddr, lstAddr->x());
-    setLeft(lstVar, lstAddr->x());
-    setHeight(lstVar, iHeight - lstVar->y());
-    setLeft(lblStackVar, lstVar->x());
-    setLeft(txtOutput, lstByteCode->x() + lstByteCode->width() + 1);
-    setWidth(txtOutput, lstAddr->x() - txtOutput->x());
-    setLeft(lblProgramOut, txtOutput->x());
-    setLeft(lstSymbolTable, txtOutput->x());
-    setWidth(lstSymbolTable, txtOutput->width());
-    setHeight(lstSymbolTable, iHeight - lstSymbolTable->y());
-    setLeft(lblSymbTable, lstSymbolTable->x());
-    setWidth(tbrDebug, iWidth - kToolBarLeft - 1);
+bool frmDebug::RestoreState(const QByteArray& oState) {
+    QDataStream oIn(oState);
+    QByteArray oPanes;
+    QByteArray oMiddle;
+    QByteArray oStacks;
+    oIn >> oPanes >> oMiddle >> oStacks;
+    if (oIn.status() != QDataStream::Ok) return false;
+    return splPanes->restoreState(oPanes) && splMiddle->restoreState(oMiddle) && splStacks->restoreState(oStacks);
+}
+
+void frmDebug::ShowLegend() {
+    auto* oLegend = findChild<cLegendDialog*>();
+    if (!oLegend) {
+        oLegend = new cLegendDialog(this);
+        oLegend->setModal(false);
+    }
+    oLegend->show();
+    oLegend->raise();
 }
 
 }  // namespace nbx

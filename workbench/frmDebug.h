@@ -6,12 +6,22 @@
 //
 // Besides that plain run the window offers a watched run (cMachineWatch): step by
 // instruction or by source line, continue to a breakpoint, pause, or animate at a
-// chosen speed. After every stop the stack lists show the machine's cells with
-// the names of the variables they hold and the current frame marked, and the
-// instruction at the program counter is selected. A run that meets a run-time
-// error stays on screen as it stood at the error. Run and Re-Run without any
-// breakpoint are the plain run; with breakpoints they start a watched run that
-// stops at the first one.
+// chosen speed. After every stop the stack tables show the machine's cells with
+// the names of the variables they hold, their types, values and frames, the
+// current frame marked, and the instruction at the program counter is selected.
+// Run and Re-Run without any breakpoint are the plain run; with breakpoints they
+// start a watched run that stops at the first one.
+//
+// Pause during a plain run ends it where it stands ("Paused at line N") and shows
+// the machine there; the stepping commands then start a watched run anew.
+//
+// Every end of a run is told in the status line and by the signal runOutcome:
+// "Run ended", "Runtime Error: ..." or "Stopped at line N"; the panes then show the
+// machine as it stood at that moment (the failing instruction selected), never
+// what an earlier run left. A program that did not compile clears the window and
+// disables Re-Run until a Run hands it a new program.
+//
+// The panes lie in splitters; their sizes are kept by SaveState and RestoreState.
 
 #include "workbench/cColourScheme.h"
 
@@ -25,6 +35,9 @@
 class QAction;
 class QLabel;
 class QListWidget;
+class QModelIndex;
+class QSplitter;
+class QTableView;
 class QPlainTextEdit;
 class QPushButton;
 class QSlider;
@@ -34,10 +47,11 @@ class QToolBar;
 namespace nbx {
 
 class cBusyFlag;
+class cError;
 class cByteCode;
 class cCodeMap;
 class cMachineWatch;
-class cStackCellDelegate;
+class cPaneModel;
 class cStack;
 class cSymbTable;
 class cVirtualMachine;
@@ -75,7 +89,7 @@ public:
     bool IsWatching() const;
     bool IsAnimating() const;
     // A watched run going on by itself or an animation: what Pause can stop.
-    bool CanPause() const { return mbWatchRunning || IsAnimating(); }
+    bool CanPause() const { return IsRunning() || IsAnimating(); }
     // The watched run, also one that has ended, or nullptr.
     const cMachineWatch* Watch() const;
 
@@ -97,8 +111,18 @@ public:
     void SetZoom(int iStep);
     void SetScheme(const cColourScheme& oScheme);
 
-    // Places the controls for the current size of the window.
-    void LayoutControls();
+    // The program did not compile: the window forgets the program it had, says so,
+    // and Re-Run waits for the next Run.
+    void ShowNotCompiled();
+    // The status line: what the last run did.
+    QString Status() const;
+
+    // The splitters' sizes, for the settings.
+    QByteArray SaveState() const;
+    bool RestoreState(const QByteArray& oState);
+
+    // The Legend of instructions and codes.
+    void ShowLegend();
 
 signals:
     // The user selected an instruction; iRow is its source row.
@@ -109,9 +133,10 @@ signals:
     void runTimeErrorAt(int iRow);
     // Running, watching or animating began or ended.
     void stateChanged();
+    // A run ended, failed or was stopped; sText is the line for the log.
+    void runOutcome(const QString& sText);
 
 protected:
-    void resizeEvent(QResizeEvent* oEvent) override;
     void closeEvent(QCloseEvent* oEvent) override;
 
 private:
@@ -133,11 +158,18 @@ private:
     void AnimationTick();
     void StopAnimation();
     void Refresh();
-    void FillStack(QListWidget* oList, cStackCellDelegate* oDelegate, const cStack& oStack,
-                   const std::vector<std::string>& tNames, bool bWithValues, std::int32_t lMarkFrom,
-                   std::int32_t lMarkTo, std::int32_t lBold);
+    void FillStack(cPaneModel* oModel, const cStack& oStack, const std::vector<std::string>& tNames,
+                   const std::vector<std::string>& tFrames, std::int32_t lMarkFrom, std::int32_t lMarkTo,
+                   std::int32_t lBold);
+    void ShowMachine(const cVirtualMachine& oMachine);
+    void ClearStacks();
+    void SelectInstruction(std::int32_t lAddr);
+    void ReportEnd(const QString& sText);
+    void ReportError(const cError& oError, std::int32_t lRow);
+    void ReportFailure(const QString& sText);
+    void OnByteCodeCurrentChanged(const QModelIndex& oCurrent);
+    void SetRowHeights();
     void MarkByteCode();
-    void OnByteCodeRowChanged(int iLine);
     void ToggleSelectedBreakpoint();
     bool HasBreakpoints() const { return !mtRowBreaks.empty() || !mtAddrBreaks.empty(); }
 
@@ -171,18 +203,24 @@ private:
     QAction* actAnimate = nullptr;
     QSlider* sldSpeed = nullptr;
     QLabel* lblRegisters = nullptr;
+    QPushButton* btnLegend = nullptr;
+    QLabel* lblStatus = nullptr;
+    QSplitter* splPanes = nullptr;
+    QSplitter* splMiddle = nullptr;
+    QSplitter* splStacks = nullptr;
     QLabel* Label1 = nullptr;
-    QListWidget* lstByteCode = nullptr;
+    QTableView* lstByteCode = nullptr;
     QLabel* lblProgramOut = nullptr;
     QPlainTextEdit* txtOutput = nullptr;
     QLabel* lblSymbTable = nullptr;
     QListWidget* lstSymbolTable = nullptr;
     QLabel* lblStackAddr = nullptr;
-    QListWidget* lstAddr = nullptr;
+    QTableView* lstAddr = nullptr;
     QLabel* lblStackVar = nullptr;
-    QListWidget* lstVar = nullptr;
-    cStackCellDelegate* moAddrDelegate = nullptr;
-    cStackCellDelegate* moVarDelegate = nullptr;
+    QTableView* lstVar = nullptr;
+    cPaneModel* moCodeModel = nullptr;
+    cPaneModel* moAddrModel = nullptr;
+    cPaneModel* moVarModel = nullptr;
     std::vector<std::pair<QWidget*, QFont>> mtBaseFonts;
 };
 

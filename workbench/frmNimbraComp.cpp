@@ -12,24 +12,26 @@
 #include "workbench/modCommDialogs.h"
 #include "workbench/modMain.h"
 
+#include "workbench/cLegend.h"
+
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDockWidget>
+#include <QFile>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
+#include <QSplitter>
 
 namespace nbx {
 
 namespace {
 
-// Design places, in pixels: the editor and the log share the client area, the log
-// keeping its height at the bottom.
-constexpr int kEditTop = 2;
-constexpr int kLogHeight = 69;
+// The size without a screen to share.
 constexpr QSize kDesignClient(504, 360);
 
 const QString kOpenFilter = QStringLiteral("NBX Files (*.vb)") + QChar(0) + "*.vb" + QChar(0) +
@@ -43,11 +45,18 @@ QString Describe(const cError& oError) { return QString::fromStdString(oError.De
 
 const QString kSchemeKey = QStringLiteral("ColourScheme");
 const QString kZoomKey = QStringLiteral("Zoom");
+const QString kGeometryKey = QStringLiteral("EditorGeometry");
+const QString kSplitterKey = QStringLiteral("EditorSplitter");
+const QString kDockedKey = QStringLiteral("ExecutionWindowDocked");
+const QString kDebugGeometryKey = QStringLiteral("ExecutionWindowGeometry");
+const QString kDebugPanesKey = QStringLiteral("ExecutionWindowPanes");
 
 // The line and column a compile-log line names: "SYNTAX ERROR. Line:3, Column:5.",
 // "LEXICAL ERROR. Line 3. ..." or "Compiler Error: (...) ... Line: 3 Col: 7".
 bool LogLinePosition(const QString& sText, int& iLine, int& iColumn) {
-    static const QRegularExpression oLine(QStringLiteral("\\bLine:?\\s*(\\d+)"));
+    // "Stopped at line 7" counts too.
+    static const QRegularExpression oLine(QStringLiteral("\\bLine:?\\s*(\\d+)"),
+                                          QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression oColumn(QStringLiteral("\\bCol(?:umn)?:?\\s*(\\d+)"));
     // The last mention counts: an error's own text comes before its position.
     QRegularExpressionMatch oFound;
@@ -72,9 +81,7 @@ frmNimbraComp::frmNimbraComp(const cWorkbenchSetup& oSetup)
         meScheme = cColourScheme::FromKey(moSetup.oSettings->value(kSchemeKey).toString());
     }
     SetScheme(meScheme);
-    resize(kDesignClient.width(), kDesignClient.height() + menuBar()->sizeHint().height());
-    if (const QScreen* oScreen = QGuiApplication::primaryScreen())
-        move(oScreen->availableGeometry().center() - rect().center());
+    PlaceWindow();
 
     if (!moSetup.bDebugRun) moHook.Hook(this, kWhKeyboard, true);
     msFileName = kNewFile;
@@ -88,19 +95,65 @@ frmNimbraComp::~frmNimbraComp() {
     if (mbPaletteSet) QApplication::setPalette(moDesktopPalette);
 }
 
+// The share of the screen each window takes at its first start: the editor the
+// left two fifths, the Execution Window, with its many columns, the rest. Later
+// starts put both back where the user left them.
+QRect frmNimbraComp::ScreenHalf(bool bRight) {
+    const QScreen* oScreen = QGuiApplication::primaryScreen();
+    if (!oScreen) return {};
+    const QRect oArea = oScreen->availableGeometry();
+    const int iHalf = oArea.width() * 2 / 5;
+    return bRight ? QRect(oArea.x() + iHalf, oArea.y(), oArea.width() - iHalf, oArea.height())
+                  : QRect(oArea.x(), oArea.y(), iHalf, oArea.height());
+}
+
+// A frame's title bar and borders come on top of a geometry; this keeps room for them.
+namespace {
+QRect InsideFrame(const QRect& oArea) { return oArea.adjusted(4, 30, -4, -8); }
+}  // namespace
+
+void frmNimbraComp::PlaceWindow() {
+    QSettings* oSettings = moSetup.oSettings;
+    const bool bDocked = oSettings && oSettings->value(kDockedKey, false).toBool();
+    {
+        const QSignalBlocker oQuiet(mnuDockDebug);
+        mnuDockDebug->setChecked(bDocked);
+    }
+    if (!oSettings || !restoreGeometry(oSettings->value(kGeometryKey).toByteArray())) {
+        const QRect oArea = bDocked ? ScreenHalf(false).united(ScreenHalf(true)) : ScreenHalf(false);
+        if (oArea.isValid()) setGeometry(InsideFrame(oArea));
+        else resize(kDesignClient.width(), kDesignClient.height() + menuBar()->sizeHint().height());
+    }
+    if (oSettings) splEditor->restoreState(oSettings->value(kSplitterKey).toByteArray());
+}
+
+void frmNimbraComp::SaveWindowState() {
+    QSettings* oSettings = moSetup.oSettings;
+    if (!oSettings) return;
+    oSettings->setValue(kGeometryKey, saveGeometry());
+    oSettings->setValue(kSplitterKey, splEditor->saveState());
+    oSettings->setValue(kDockedKey, mnuDockDebug->isChecked());
+    if (moDebug) {
+        oSettings->setValue(kDebugPanesKey, moDebug->SaveState());
+        if (!mnuDockDebug->isChecked()) oSettings->setValue(kDebugGeometryKey, moDebug->saveGeometry());
+    }
+}
+
 void frmNimbraComp::CreateControls() {
-    auto* oClient = new QWidget(this);
-    setCentralWidget(oClient);
-    txtProgram = new cCodeEditor(oClient);
+    splEditor = new QSplitter(Qt::Vertical, this);
+    splEditor->setObjectName(QStringLiteral("splEditor"));
+    splEditor->setChildrenCollapsible(false);
+    setCentralWidget(splEditor);
+    txtProgram = new cCodeEditor;
     txtProgram->setObjectName(QStringLiteral("txtProgram"));
     txtProgram->setLineWrapMode(QPlainTextEdit::NoWrap);
-    txtProgram->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtProgram->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    txtProgram->setGeometry(2, kEditTop, 503, 289);
-    lstLog = new QListWidget(oClient);
+    lstLog = new QListWidget;
     lstLog->setObjectName(QStringLiteral("lstLog"));
-    lstLog->setGeometry(2, 296, 503, kLogHeight);
-    lstLog->setToolTip(QStringLiteral("Double-click an error to go to its place"));
+    lstLog->setToolTip(QStringLiteral("Double-click a line that names a place to go there"));
+    splEditor->addWidget(txtProgram);
+    splEditor->addWidget(lstLog);
+    splEditor->setStretchFactor(0, 4);
+    splEditor->setStretchFactor(1, 1);
     moLogFont = lstLog->font();
 
     connect(txtProgram, &QPlainTextEdit::textChanged, this, &frmNimbraComp::OnTextChanged);
@@ -108,7 +161,6 @@ void frmNimbraComp::CreateControls() {
     connect(txtProgram, &QPlainTextEdit::cursorPositionChanged, this, &frmNimbraComp::OnCaretMoved);
     connect(lstLog, &QListWidget::itemDoubleClicked, this, &frmNimbraComp::OnLogDoubleClicked);
     txtProgram->installEventFilter(this);
-    oClient->installEventFilter(this);
     moBusy.SetOnIdle([this] {
         if (mbCloseAfterRun) close();
     });
@@ -127,7 +179,7 @@ void frmNimbraComp::CreateMenus() {
     QMenu* mnuFile = menuBar()->addMenu(QStringLiteral("&File"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     AddCommand(mnuFile, "mnuNew", QStringLiteral("&New"), QKeySequence(Qt::CTRL | Qt::Key_N), &frmNimbraComp::FileNew);
-    AddCommand(mnuFile, "mnuOpen", QStringLiteral("&Open"), QKeySequence(), &frmNimbraComp::FileOpen);
+    AddCommand(mnuFile, "mnuOpen", QStringLiteral("&Open"), QKeySequence(Qt::CTRL | Qt::Key_O), &frmNimbraComp::FileOpen);
     AddCommand(mnuFile, "mnuSave", QStringLiteral("&Save"), QKeySequence(Qt::CTRL | Qt::Key_S), &frmNimbraComp::FileSave);
     AddCommand(mnuFile, "mnuSaveAs", QStringLiteral("Save &As..."), QKeySequence(), &frmNimbraComp::FileSaveAs);
     mnuRecent = mnuFile->addMenu(QStringLiteral("&Recent Files"));
@@ -144,19 +196,48 @@ void frmNimbraComp::CreateMenus() {
     mnuDebug->setObjectName(QStringLiteral("mnuDebug"));
     CreateDebugMenu(mnuDebug);
 
-    QAction* mnuAbout = menuBar()->addAction(QStringLiteral("&About"));
-    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
-    connect(mnuAbout, &QAction::triggered, this, &frmNimbraComp::ShowAbout);
+    QMenu* mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
+    mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
+    mnuDockDebug = AddCommand(mnuOptions, "mnuDockDebug", QStringLiteral("Execution Window &Inside This Window"),
+                              QKeySequence(), nullptr);
+    mnuDockDebug->setCheckable(true);
+    mnuDockDebug->setToolTip(QStringLiteral("Show the Execution Window docked at the right of the editor instead of "
+                                            "as a window of its own"));
+    connect(mnuDockDebug, &QAction::toggled, this, &frmNimbraComp::SetDebugDocked);
+
+    QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
+    mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+    AddCommand(mnuHelp, "mnuLanguage", QStringLiteral("&Language Reference"), QKeySequence(Qt::Key_F1),
+               &frmNimbraComp::ShowLanguageReference)
+        ->setShortcutContext(Qt::ApplicationShortcut);
+    AddCommand(mnuHelp, "mnuInstructions", QStringLiteral("&Instructions and Codes"), QKeySequence(),
+               &frmNimbraComp::ShowInstructionReference);
+    mnuHelp->addSeparator();
+    AddCommand(mnuHelp, "mnuAbout", QStringLiteral("&About"), QKeySequence(), &frmNimbraComp::ShowAbout);
 }
 
 QString frmNimbraComp::SourceText() const { return EditorTextToSource(txtProgram->toPlainText()); }
 
 void frmNimbraComp::SetFileName(const QString& sPath) {
     msFileName = sPath;
-    setWindowTitle(sPath);
+    setWindowTitle(sPath + QStringLiteral("[*]"));
 }
 
-void frmNimbraComp::OnTextChanged() { mbChanged = true; }
+void frmNimbraComp::SetChanged(bool bChanged) {
+    mbChanged = bChanged;
+    setWindowModified(bChanged);
+}
+
+// Marks of a compiled text (an error's line, the code tied to a listing line, the
+// line the machine stands on) mean nothing once the text is another.
+void frmNimbraComp::OnTextChanged() {
+    SetChanged(true);
+    const bool bMarked = txtProgram->ErrorLine() != 0 || txtProgram->TiedLine() != 0 || txtProgram->ExecutionLine() != 0;
+    if (!bMarked || txtProgram->toPlainText() == msMarkedText) return;
+    txtProgram->MarkErrorLine(0);
+    txtProgram->SetTiedLine(0);
+    txtProgram->SetExecutionLine(0);
+}
 
 bool frmNimbraComp::LoadFile(const QString& sPath) {
     std::string sText;
@@ -168,7 +249,7 @@ bool frmNimbraComp::LoadFile(const QString& sPath) {
     }
     txtProgram->setPlainText(SourceToEditorText(QString::fromStdString(sText)));
     SetFileName(sPath);
-    mbChanged = false;
+    SetChanged(false);
     return true;
 }
 
@@ -187,7 +268,7 @@ bool frmNimbraComp::ConfirmDiscard() {
 void frmNimbraComp::FileNew() {
     if (!ConfirmDiscard()) return;
     txtProgram->clear();
-    mbChanged = false;
+    SetChanged(false);
     SetFileName(kNewFile);
 }
 
@@ -236,7 +317,7 @@ void frmNimbraComp::FileSave() {
     }
     try {
         SaveTo(msFileName);
-        mbChanged = false;
+        SetChanged(false);
     } catch (const cError& oError) {
         ShowError(*moSetup.oDialogs, this, Describe(oError));
     }
@@ -252,7 +333,7 @@ void frmNimbraComp::FileSaveAs() {
     try {
         SaveTo(sPath);
         SetFileName(sPath);
-        mbChanged = false;
+        SetChanged(false);
         moRecent.Add(sPath);
         RebuildRecentMenu();
     } catch (const cError& oError) {
@@ -270,8 +351,27 @@ void frmNimbraComp::EditSelectAll() { txtProgram->selectAll(); }
 void frmNimbraComp::ShowAbout() {
     const QString sText = QStringLiteral("NimbraComp3, copyright (c) 2024-2025 the NimbraComp3 authors") +
                           QStringLiteral("\r\nWritten by the NimbraComp3 developers") +
-                          QStringLiteral("\r\nhttps://example.org/nimbracomp3");
+                          QStringLiteral("\r\nThe language reference and the instructions are in the Help menu (F1).");
     moSetup.oDialogs->MessageBox(this, sText, AppTitle(), eButtons::Ok, eIcon::None);
+}
+
+void frmNimbraComp::ShowLanguageReference() {
+    const QString sPath = moSetup.sProgramFolder + QStringLiteral("/language.md");
+    QFile oFile(sPath);
+    auto* oDialog = new cTextDialog(QStringLiteral("Language Reference"), this);
+    oDialog->setObjectName(QStringLiteral("dlgLanguage"));
+    oDialog->setAttribute(Qt::WA_DeleteOnClose);
+    if (oFile.open(QIODevice::ReadOnly | QIODevice::Text))
+        oDialog->SetMarkdown(QString::fromUtf8(oFile.readAll()));
+    else
+        oDialog->SetPlainText(QStringLiteral("The language reference was not found: ") + sPath);
+    oDialog->show();
+}
+
+void frmNimbraComp::ShowInstructionReference() {
+    auto* oLegend = new cLegendDialog(this);
+    oLegend->setAttribute(Qt::WA_DeleteOnClose);
+    oLegend->show();
 }
 
 void frmNimbraComp::ShowDebugWindow() {
@@ -284,10 +384,67 @@ void frmNimbraComp::ShowDebugWindow() {
         connect(oDebug, &frmDebug::executionRowChanged, txtProgram, &cCodeEditor::SetExecutionLine);
         connect(oDebug, &frmDebug::runTimeErrorAt, txtProgram, &cCodeEditor::MarkErrorLine);
         connect(oDebug, &frmDebug::stateChanged, this, &frmNimbraComp::UpdateDebugCommands);
+        connect(oDebug, &frmDebug::runOutcome, this, [this](const QString& sText) {
+            cQtListBox oLog(lstLog);
+            AddLine(sText.toStdString(), oLog);
+            lstLog->scrollToBottom();
+        });
         oDebug->SetZoom(miZoom);
         oDebug->SetScheme(txtProgram->Scheme());
         oDebug->SetLineBreakpoints(txtProgram->Breakpoints());
+        if (moSetup.oSettings) oDebug->RestoreState(moSetup.oSettings->value(kDebugPanesKey).toByteArray());
+        PlaceDebugWindow();
     }
+    if (dckDebug && mnuDockDebug->isChecked()) {
+        dckDebug->show();
+        dckDebug->raise();
+    }
+    moDebug->show();
+    if (!mnuDockDebug->isChecked()) moDebug->raise();
+}
+
+// The Execution Window goes into the dock at the right of the editor, or is a
+// window of its own on the right half of the screen (or where the user left it).
+void frmNimbraComp::PlaceDebugWindow() {
+    if (!moDebug) return;
+    if (mnuDockDebug->isChecked()) {
+        if (!dckDebug) {
+            dckDebug = new QDockWidget(QStringLiteral("Execution Window"), this);
+            dckDebug->setObjectName(QStringLiteral("dckDebug"));
+            dckDebug->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable);
+            addDockWidget(Qt::RightDockWidgetArea, dckDebug);
+            resizeDocks({dckDebug}, {width() * 3 / 5}, Qt::Horizontal);
+        }
+        dckDebug->setWidget(moDebug.get());
+        return;
+    }
+    if (dckDebug && dckDebug->widget() == moDebug.get()) {
+        dckDebug->setWidget(nullptr);
+        dckDebug->hide();
+    }
+    moDebug->setParent(nullptr);
+    moDebug->setWindowFlags(Qt::Window);
+    const bool bPlaced =
+        moSetup.oSettings && moDebug->restoreGeometry(moSetup.oSettings->value(kDebugGeometryKey).toByteArray());
+    const QRect oArea = ScreenHalf(true);
+    if (!bPlaced && oArea.isValid()) moDebug->setGeometry(InsideFrame(oArea));
+}
+
+bool frmNimbraComp::IsDebugDocked() const { return mnuDockDebug->isChecked(); }
+
+void frmNimbraComp::SetDebugDocked(bool bDocked) {
+    if (mnuDockDebug->isChecked() != bDocked) {
+        const QSignalBlocker oQuiet(mnuDockDebug);
+        mnuDockDebug->setChecked(bDocked);
+    }
+    if (moSetup.oSettings) moSetup.oSettings->setValue(kDockedKey, bDocked);
+    if (!moDebug) return;
+    const bool bShown = moDebug->isVisible();
+    if (!bDocked && moSetup.oSettings) moSetup.oSettings->remove(kDebugGeometryKey);
+    PlaceDebugWindow();
+    if (!bShown) return;
+    // Moving it hid it; ShowDebugWindow would take a hidden window for a closed one.
+    if (bDocked) dckDebug->show();
     moDebug->show();
     moDebug->raise();
 }
@@ -298,11 +455,16 @@ bool frmNimbraComp::CompileProgram() {
     cQtListBox oLog(lstLog);
     txtProgram->MarkErrorLine(0);
     txtProgram->SetTiedLine(0);
+    msMarkedText = txtProgram->toPlainText();
     // Without an engine the compiler says so in the log.
     cProgram oProgram = moSetup.oParser != nullptr
                             ? cProgram(*moSetup.oParser, (moSetup.sProgramFolder + QStringLiteral("/nbxres.vb")).toStdString())
                             : cProgram();
-    if (!oProgram.Compile(SourceText().toStdString(), oLog)) return false;
+    if (!oProgram.Compile(SourceText().toStdString(), oLog)) {
+        // The Execution Window must not go on showing the program that compiled before.
+        if (moDebug) moDebug->ShowNotCompiled();
+        return false;
+    }
     if (mbCloseAfterRun) return false;  // the window was closed while compiling
     AddLine("Compilation was ok!", oLog);
     ShowDebugWindow();
@@ -394,6 +556,18 @@ void frmNimbraComp::CreateEditMenu(QMenu* mnuEdit) {
     connect(txtProgram, &QPlainTextEdit::redoAvailable, mnuRedo, &QAction::setEnabled);
     mnuRedo->setEnabled(false);
     mnuEdit->addSeparator();
+    QAction* mnuCut = AddCommand(mnuEdit, "mnuCut", QStringLiteral("Cu&t"), QKeySequence::Cut, nullptr);
+    connect(mnuCut, &QAction::triggered, txtProgram, &QPlainTextEdit::cut);
+    QAction* mnuCopy = AddCommand(mnuEdit, "mnuCopy", QStringLiteral("&Copy"), QKeySequence::Copy, nullptr);
+    connect(mnuCopy, &QAction::triggered, txtProgram, &QPlainTextEdit::copy);
+    for (QAction* oAction : {mnuCut, mnuCopy}) {
+        connect(txtProgram, &QPlainTextEdit::copyAvailable, oAction, &QAction::setEnabled);
+        oAction->setEnabled(false);
+    }
+    QAction* mnuPaste = AddCommand(mnuEdit, "mnuPaste", QStringLiteral("&Paste"), QKeySequence::Paste, nullptr);
+    connect(mnuPaste, &QAction::triggered, txtProgram, &QPlainTextEdit::paste);
+    // The editor's own keys do the same; the menu's must not take them away from it.
+    for (QAction* oAction : {mnuCut, mnuCopy, mnuPaste}) oAction->setShortcutContext(Qt::WidgetShortcut);
     AddCommand(mnuEdit, "mnuSelectAll", QStringLiteral("Select All"), QKeySequence(Qt::CTRL | Qt::Key_A),
                &frmNimbraComp::EditSelectAll);
     mnuEdit->addSeparator();
@@ -494,7 +668,7 @@ void frmNimbraComp::ZoomReset() { SetZoom(0); }
 void frmNimbraComp::SetZoom(int iStep) {
     const bool bChanged = mbChanged;
     txtProgram->SetZoom(iStep);
-    mbChanged = bChanged;
+    SetChanged(bChanged);
     miZoom = txtProgram->Zoom();
     QFont oFont = moLogFont;
     if (miZoom != 0) oFont.setPointSizeF(std::max(4.0, moLogFont.pointSizeF() + miZoom));
@@ -514,7 +688,7 @@ void frmNimbraComp::SetScheme(eScheme eChoice) {
     // Colouring the text again reports a change of the document; the text stays.
     const bool bChanged = mbChanged;
     txtProgram->SetScheme(oScheme);
-    mbChanged = bChanged;
+    SetChanged(bChanged);
     if (moDebug) moDebug->SetScheme(oScheme);
     for (QAction* oAction : findChild<QMenu*>(QStringLiteral("mnuScheme"))->actions())
         oAction->setChecked(oAction->data().toInt() == static_cast<int>(eChoice));
@@ -536,6 +710,9 @@ void frmNimbraComp::closeEvent(QCloseEvent* oEvent) {
     }
     moHook.UnHook();
     if (moFind) moFind->close();
+    SaveWindowState();
+    // The application ends with its editor: the Execution Window goes too.
+    if (moDebug) moDebug->close();
     oEvent->accept();
 }
 
@@ -543,23 +720,8 @@ bool frmNimbraComp::eventFilter(QObject* oWatched, QEvent* oEvent) {
     if (oWatched == txtProgram) {
         if (oEvent->type() == QEvent::FocusIn) mbHasFocus = true;
         if (oEvent->type() == QEvent::FocusOut) mbHasFocus = false;
-    } else if (oWatched == centralWidget() && oEvent->type() == QEvent::Resize) {
-        LayoutControls();
     }
     return QMainWindow::eventFilter(oWatched, oEvent);
-}
-
-// Each step stands on its own: one that would give a negative size is skipped and
-// the next still runs, as when the window is made very small.
-void frmNimbraComp::LayoutControls() {
-    const int iWidth = centralWidget()->width();
-    const int iHeight = centralWidget()->height();
-    lstLog->move(0, iHeight - lstLog->height());
-    if (iWidth - 1 >= 0) lstLog->resize(iWidth - 1, lstLog->height());
-    txtProgram->move(0, txtProgram->y());
-    if (iWidth - 1 >= 0) txtProgram->resize(iWidth - 1, txtProgram->height());
-    const int iEditHeight = iHeight - txtProgram->y() - lstLog->height();
-    if (iEditHeight >= 0) txtProgram->resize(txtProgram->width(), iEditHeight);
 }
 
 void frmNimbraComp::Proc(bool bBefore, bool& bHandled, std::int32_t& lReturn, std::int32_t& nCode,

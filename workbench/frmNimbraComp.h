@@ -1,7 +1,13 @@
 #pragma once
-// The main window: the program editor above the compile log, with the commands
-// that create, open, save and run it, and the commands that run it under watch in
-// the Execution Window (step, continue to a breakpoint, pause, animate).
+// The main window: the program editor above the log, with the commands that
+// create, open, save and run it, and the commands that run it under watch in the
+// Execution Window (step, continue to a breakpoint, pause, animate). The log keeps
+// the compiler's messages and then how the run ended.
+//
+// At the first start the editor takes the left half of the screen and the
+// Execution Window the right half (or, as Options chooses, a dock inside this
+// window); the places, the splitters and the choice are kept in the settings.
+// Closing this window ends the application.
 
 #include "workbench/cBusyFlag.h"
 #include "workbench/cColourScheme.h"
@@ -17,7 +23,9 @@ class QAction;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
+class QDockWidget;
 class QSettings;
+class QSplitter;
 
 namespace nbx {
 
@@ -56,6 +64,11 @@ public:
     void EditSelectAll();
     void DebugRun();
     void ShowAbout();
+    void ShowLanguageReference();
+    void ShowInstructionReference();
+    // The Execution Window as a dock of this window instead of a window of its own.
+    void SetDebugDocked(bool bDocked);
+    bool IsDebugDocked() const;
 
     // Editor commands.
     void EditFind();
@@ -103,8 +116,8 @@ public:
     void Proc(bool bBefore, bool& bHandled, std::int32_t& lReturn, std::int32_t& nCode,
               std::int32_t& wParam, std::int32_t& lParam) override;
 
-    // Places the editor and the log for the current size of the window.
-    void LayoutControls();
+    // Keeps the places and sizes of both windows and their panes in the settings.
+    void SaveWindowState();
 
 protected:
     void closeEvent(QCloseEvent* oEvent) override;
@@ -119,6 +132,10 @@ private:
     void SetFileName(const QString& sPath);
     void SaveTo(const QString& sPath);
     void OnTextChanged();
+    void SetChanged(bool bChanged);
+    void PlaceWindow();
+    void PlaceDebugWindow();
+    static QRect ScreenHalf(bool bRight);
     void ShowDebugWindow();
     bool CompileProgram();
     void DebugCommand(void (frmDebug::*pCommand)());
@@ -137,6 +154,10 @@ private:
     std::unique_ptr<frmDebug> moDebug;
     cCodeEditor* txtProgram = nullptr;
     QListWidget* lstLog = nullptr;
+    QSplitter* splEditor = nullptr;
+    QDockWidget* dckDebug = nullptr;
+    QAction* mnuDockDebug = nullptr;
+    QString msMarkedText;  // the text that was compiled last: its marks hold for it only
     cFindDialog* moFind = nullptr;
     QMenu* mnuRecent = nullptr;
     cRecentFiles moRecent;

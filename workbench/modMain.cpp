@@ -1,21 +1,34 @@
 #include "workbench/modMain.h"
 
 #include "common/Host.h"
+#include "common/TextFile.h"
 #include "workbench/cQtDialogs.h"
 #include "grammar/GrammarParser.h"
+#include "workbench/cNbxHighlighter.h"
 #include "workbench/cQtHost.h"
+#include "workbench/cScreenshots.h"
 #include "workbench/frmNimbraComp.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QSettings>
+#include <QTemporaryDir>
 
 namespace nbx {
 
 QString AppTitle() { return QString::fromUtf8(kAppTitle.data(), static_cast<qsizetype>(kAppTitle.size())); }
 
-QString ProgramFolder() { return QCoreApplication::applicationDirPath(); }
+QString ProgramFolder() {
+    // Beside the program in a build; under share/ when installed.
+    const QString sBeside = QCoreApplication::applicationDirPath();
+    const QString sInstalled = QDir::cleanPath(sBeside + QStringLiteral("/../share/nimbracomp3"));
+    if (!QFileInfo::exists(sBeside + QStringLiteral("/nbx.cgt")) && QFileInfo::exists(sInstalled + QStringLiteral("/nbx.cgt")))
+        return sInstalled;
+    return sBeside;
+}
 
 bool IsDebugRun(const QStringList& tCommandLine) {
     return tCommandLine.mid(1).join(' ').contains(QLatin1String("DEBUG"), Qt::CaseSensitive);
@@ -39,35 +52,35 @@ QFont OutputFont() {
     return QFontDatabase::systemFont(QFontDatabase::FixedFont);
 }
 
-QString EditorTextToSource(const QString& sText) {
-    QString sSource = sText;
-    sSource.replace(QChar('\n'), QLatin1String("\r\n"));
-    return sSource;
-}
+QString EditorTextToSource(const QString& sText) { return QString::fromStdString(ToCrLf(sText.toStdString())); }
 
-QString SourceToEditorText(const QString& sText) {
-    QString sEditor = sText;
-    sEditor.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    sEditor.replace(QChar('\r'), QChar('\n'));
-    return sEditor;
-}
+QString SourceToEditorText(const QString& sText) { return QString::fromStdString(ToLf(sText.toStdString())); }
 
 int Main(QApplication& oApp) {
     cQtDialogs oDialogs;
     cQtHost oEngineHost(oDialogs, nullptr);
     GrammarParser oParser(&oEngineHost);
+    oParser.SetAboutText(std::string("Grammar Parser Engine\r\n") + NBX_VERSION_TEXT);
     // A missing or damaged table does not stop the start; a Run then reports it.
     oParser.LoadCompiledGrammar((ProgramFolder() + QStringLiteral("/nbx.cgt")).toStdString());
+    cNbxHighlighter::UseGrammar(oParser);
 
     cWorkbenchSetup oSetup;
     oSetup.oDialogs = &oDialogs;
     oSetup.oParser = &oParser;
     oSetup.sProgramFolder = ProgramFolder();
     oSetup.bDebugRun = IsDebugRun(oApp.arguments());
+    QString sShotFolder;
+    QStringList tShotFiles;
+    const bool bShots = ScreenshotRequest(oApp.arguments(), sShotFolder, tShotFiles);
+    // Pictures are taken of a first start: the user's kept places play no part.
+    QTemporaryDir oShotSettings;
     QSettings oSettings(AppTitle(), AppTitle());
-    oSetup.oSettings = &oSettings;
+    QSettings oFreshSettings(oShotSettings.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
+    oSetup.oSettings = bShots ? &oFreshSettings : &oSettings;
     frmNimbraComp oMain(oSetup);
     oMain.show();
+    if (bShots) return TakeScreenshots(oMain, sShotFolder, tShotFiles) == 0 ? 0 : 1;
     return oApp.exec();
 }
 

@@ -18,7 +18,8 @@ class iDialogs;
 // The caption of the application's own boxes.
 QString AppTitle();
 
-// The folder of the executable, where nbx.cgt, nbxres.vb and start.txt lie.
+// The folder of the data files nbx.cgt, nbxres.vb, start.txt and language.md: the
+// executable's own folder in a build, ../share/nimbracomp3 beside it when installed.
 QString ProgramFolder();
 
 // True when the command line holds the word "DEBUG" anywhere, upper case, also

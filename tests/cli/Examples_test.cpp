@@ -13,7 +13,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "RunNbx.h"
+#include "ChildProcess.h"
 
 namespace nbx::test {
 namespace {
@@ -47,7 +47,8 @@ TEST_P(Example, RunsAsExpected) {
     for (const auto& w : Words(Optional(base.string() + ".args"))) tArgs.push_back(w);
     tArgs.push_back(sName);
 
-    const tNbxResult r = RunNbx(tArgs, Optional(base.string() + ".in"), base.parent_path().string());
+    const tChildResult r =
+        RunNbx(tArgs, Input(Optional(base.string() + ".in"), base.parent_path().string()));
     const std::string sStatus = Optional(base.string() + ".status");
     EXPECT_EQ(r.iExit, sStatus.empty() ? 0 : std::stoi(sStatus));
     EXPECT_EQ(r.sOut, Optional(base.string() + ".out"));
@@ -55,7 +56,7 @@ TEST_P(Example, RunsAsExpected) {
 
     const fs::path list = base.string() + ".list";
     if (fs::exists(list)) {
-        const tNbxResult l = RunNbx({"list", sName}, "", base.parent_path().string());
+        const tChildResult l = RunNbx({"list", sName}, Input("", base.parent_path().string()));
         EXPECT_EQ(l.iExit, 0);
         EXPECT_EQ(l.sOut, ReadFileBytes(list.string()));
         EXPECT_EQ(l.sErr, "");

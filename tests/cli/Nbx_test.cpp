@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "RunNbx.h"
+#include "ChildProcess.h"
 
 namespace nbx::test {
 namespace {
@@ -37,13 +37,13 @@ private:
 };
 
 TEST(Nbx, HelpAndVersion) {
-    const tNbxResult h = RunNbx({"--help"});
+    const tChildResult h = RunNbx({"--help"});
     EXPECT_EQ(h.iExit, 0);
     EXPECT_EQ(FirstLine(h.sOut), "Usage: nbx run [options] FILE     compile FILE and run it");
     EXPECT_EQ(h.sErr, "");
     EXPECT_EQ(RunNbx({"run", "--help"}).sOut, h.sOut);
 
-    const tNbxResult v = RunNbx({"--version"});
+    const tChildResult v = RunNbx({"--version"});
     EXPECT_EQ(v.iExit, 0);
     EXPECT_EQ(v.sOut.rfind("nbx ", 0), 0u);
     EXPECT_EQ(v.sOut.back(), '\n');
@@ -67,7 +67,7 @@ TEST(Nbx, UsageErrorsExitWith64) {
         {{"list", "--seed", "1", "a.vb"}, "nbx: --stacks, --seed and --max-steps apply to run only"},
     };
     for (const auto& c : tCases) {
-        const tNbxResult r = RunNbx(c.tArgs);
+        const tChildResult r = RunNbx(c.tArgs);
         EXPECT_EQ(r.iExit, 64) << c.sFirstLine;
         EXPECT_EQ(FirstLine(r.sErr), c.sFirstLine);
         EXPECT_NE(r.sErr.find("Usage: nbx run"), std::string::npos) << c.sFirstLine;
@@ -77,56 +77,56 @@ TEST(Nbx, UsageErrorsExitWith64) {
 
 TEST(Nbx, UnreadableProgramExitsWith66NamingThePath) {
     TempFolder dir;
-    const tNbxResult r = RunNbx({"run", "no-such-program.vb"}, "", dir.Path());
+    const tChildResult r = RunNbx({"run", "no-such-program.vb"}, Input("", dir.Path()));
     EXPECT_EQ(r.iExit, 66);
     EXPECT_EQ(r.sErr, "nbx: cannot read the program: No such file or directory no-such-program.vb\n");
-    const tNbxResult d = RunNbx({"check", dir.Path()});
+    const tChildResult d = RunNbx({"check", dir.Path()});
     EXPECT_EQ(d.iExit, 66);
     EXPECT_EQ(d.sErr, "nbx: cannot read the program: Is a directory " + dir.Path() + "\n");
 }
 
 TEST(Nbx, ProgramFromStandardInput) {
-    const tNbxResult r = RunNbx({"run", "-"}, "Dim a = 6\nprint(a * 7)\n");
+    const tChildResult r = RunNbx({"run", "-"}, Input("Dim a = 6\nprint(a * 7)\n"));
     EXPECT_EQ(r.iExit, 0);
     EXPECT_EQ(r.sOut, "42\n");
     EXPECT_EQ(r.sErr, "");
 
     // Options end at "--"; standard input with a syntax error on its second line.
-    const tNbxResult e = RunNbx({"check", "--", "-"}, "print(1)\r\nprint(1 +)\r\n");
+    const tChildResult e = RunNbx({"check", "--", "-"}, Input("print(1)\r\nprint(1 +)\r\n"));
     EXPECT_EQ(e.iExit, 1);
     EXPECT_EQ(FirstLine(e.sErr), "SYNTAX ERROR. Line:2, Column:10.");
 }
 
 TEST(Nbx, CheckAndListCompileOnly) {
     const std::string sProgram = "print(\"must not run\")\n";
-    const tNbxResult c = RunNbx({"check", "-"}, sProgram);
+    const tChildResult c = RunNbx({"check", "-"}, Input(sProgram));
     EXPECT_EQ(c.iExit, 0);
     EXPECT_EQ(c.sOut, "Compilation was ok!\n");
     EXPECT_EQ(c.sErr, "");
 
-    const tNbxResult l = RunNbx({"list", "-"}, sProgram);
+    const tChildResult l = RunNbx({"list", "-"}, Input(sProgram));
     EXPECT_EQ(l.iExit, 0);
     EXPECT_EQ(FirstLine(l.sOut), "== Symbol Table ==");
     EXPECT_NE(l.sOut.find("\n== Byte Code ==\n00000: INDATA 0\n"), std::string::npos);
     EXPECT_EQ(l.sOut.find("\nmust not run\n"), std::string::npos);  // listed, never printed
 
-    const tNbxResult bad = RunNbx({"list", "-"}, "print(nothing)\n");
+    const tChildResult bad = RunNbx({"list", "-"}, Input("print(nothing)\n"));
     EXPECT_EQ(bad.iExit, 1);
     EXPECT_EQ(bad.sOut, "");
     EXPECT_EQ(bad.sErr, "Compiler Error: (6) Variable/Function Not Defined Line: 1 Col: 14\n");
 }
 
 TEST(Nbx, StacksOnlyAfterANormalEnd) {
-    const tNbxResult ok = RunNbx({"run", "--stacks", "-"}, "Dim a = 1\nprint(a)\n");
+    const tChildResult ok = RunNbx({"run", "--stacks", "-"}, Input("Dim a = 1\nprint(a)\n"));
     EXPECT_EQ(ok.sOut, "1\n== Stack Addresses ==\n== Stack Variables ==\n00000 Type:1, Val:1\n");
-    const tNbxResult failed = RunNbx({"run", "--stacks", "-"}, "Dim a = 1\nprint(a)\nprint(a & \"x\")\n");
+    const tChildResult failed = RunNbx({"run", "--stacks", "-"}, Input("Dim a = 1\nprint(a)\nprint(a & \"x\")\n"));
     EXPECT_EQ(failed.iExit, 2);
     EXPECT_EQ(failed.sOut, "1\n");
     EXPECT_EQ(failed.sErr, "Runtime Error: (1) Type Mismatch Line: 3\n");
 }
 
 TEST(Nbx, InputAtEndOfInputIsCancel) {
-    const tNbxResult r = RunNbx({"run", "-"}, "print(\"[\" & inputbox(\"Name?\") & \"]\")\n");
+    const tChildResult r = RunNbx({"run", "-"}, Input("print(\"[\" & inputbox(\"Name?\") & \"]\")\n"));
     // The program itself came from standard input, so nothing is left to read.
     EXPECT_EQ(r.sOut, "[]\n");
     EXPECT_EQ(r.sErr, "Name?\n");
@@ -134,16 +134,16 @@ TEST(Nbx, InputAtEndOfInputIsCancel) {
     TempFolder dir;
     const std::string sFile =
         dir.Write("ask.vb", "Dim a, b\na = inputbox(\"first\")\nb = inputbox(\"second\")\nprint(a & \"/\" & b)\n");
-    const tNbxResult two = RunNbx({"run", sFile}, "one\r\n");
+    const tChildResult two = RunNbx({"run", sFile}, Input("one\r\n"));
     EXPECT_EQ(two.sOut, "one/\n");
     EXPECT_EQ(two.sErr, "first\nsecond\n");
 }
 
 TEST(Nbx, SeedFixesTheRandomSequence) {
     const std::string sProgram = "Dim i = 0\nWhile i < 4\nprint(rnd())\ni++\nWend\n";
-    const tNbxResult a = RunNbx({"run", "--seed", "7", "-"}, sProgram);
-    const tNbxResult b = RunNbx({"run", "--seed=7", "-"}, sProgram);
-    const tNbxResult c = RunNbx({"run", "--seed", "8", "-"}, sProgram);
+    const tChildResult a = RunNbx({"run", "--seed", "7", "-"}, Input(sProgram));
+    const tChildResult b = RunNbx({"run", "--seed=7", "-"}, Input(sProgram));
+    const tChildResult c = RunNbx({"run", "--seed", "8", "-"}, Input(sProgram));
     EXPECT_EQ(a.iExit, 0);
     EXPECT_EQ(a.sOut, b.sOut);
     EXPECT_NE(a.sOut, c.sOut);
@@ -151,11 +151,12 @@ TEST(Nbx, SeedFixesTheRandomSequence) {
 
 TEST(Nbx, MaxStepsStopsARunawayProgram) {
     const std::string sProgram = "Dim a = 0\nWhile True\na++\nWend\n";
-    const tNbxResult r = RunNbx({"run", "--max-steps", "5000", "-"}, sProgram);
+    const tChildResult r = RunNbx({"run", "--max-steps", "5000", "-"}, Input(sProgram));
     EXPECT_EQ(r.iExit, 2);
     EXPECT_EQ(r.sErr, "Runtime Error: (1D) Step limit reached Line: 4\n");
     // A limit the program stays within changes nothing.
-    const tNbxResult fine = RunNbx({"run", "--max-steps", "100000", "-"}, "Dim a = 0\nWhile a < 10\na++\nWend\nprint(a)\n");
+    const tChildResult fine =
+        RunNbx({"run", "--max-steps", "100000", "-"}, Input("Dim a = 0\nWhile a < 10\na++\nWend\nprint(a)\n"));
     EXPECT_EQ(fine.iExit, 0);
     EXPECT_EQ(fine.sOut, "10\n");
 }
@@ -165,18 +166,18 @@ TEST(Nbx, DataDirChoosesTableAndLibrary) {
     fs::copy_file(NBX_TEST_BIN_DIR "/nbx.cgt", dir.Path() + "/nbx.cgt");
     dir.Write("nbxres.vb", ReadFileBytes(NBX_TEST_DATA_SOURCE_DIR "/nbxres.vb") +
                                "\nPublic Const Version = \"lib 2\"\nprint(\"library starts\")\n");
-    const tNbxResult r = RunNbx({"run", "--data-dir", dir.Path(), "-"}, "print(Version)\n");
+    const tChildResult r = RunNbx({"run", "--data-dir", dir.Path(), "-"}, Input("print(Version)\n"));
     EXPECT_EQ(r.iExit, 0);
     EXPECT_EQ(r.sOut, "library starts\nlib 2\n");
 
     fs::remove(dir.Path() + "/nbxres.vb");
-    const tNbxResult noLib = RunNbx({"run", "--data-dir", dir.Path(), "-"}, "print(1)\n");
+    const tChildResult noLib = RunNbx({"run", "--data-dir", dir.Path(), "-"}, Input("print(1)\n"));
     EXPECT_EQ(noLib.iExit, 1);
     EXPECT_EQ(noLib.sErr, "Compiler Error: No such file or directory " + dir.Path() + "/nbxres.vb\n");
 
     TempFolder empty;
     empty.Write("nbxres.vb", "");
-    const tNbxResult noTable = RunNbx({"check", "--data-dir", empty.Path(), "-"}, "print(1)\n");
+    const tChildResult noTable = RunNbx({"check", "--data-dir", empty.Path(), "-"}, Input("print(1)\n"));
     EXPECT_EQ(noTable.iExit, 1);
     EXPECT_EQ(noTable.sErr, "nbx: cannot load the grammar table " + empty.Path() +
                                 "/nbx.cgt\nNOT LOADED ERROR! Compiled Grammar Table not loaded\n");

@@ -13,10 +13,10 @@ TEST(cError, CarriesNumberSourceAndDescription) {
     EXPECT_STREQ(e.what(), "Instruction Not Present");
 }
 
-TEST(cError, RunTimeNumberIsTheNextApplicationError) {
-    EXPECT_EQ(kErrRunTime, kErrGeneral + 1);
-    EXPECT_EQ(static_cast<std::int32_t>(kErrGeneral), -2147221503);
-}
+// The two numbers are consecutive application errors; read as a signed 32-bit
+// number, as callers that print it signed do, the general one is -2147221503.
+static_assert(kErrRunTime == kErrGeneral + 1);
+static_assert(static_cast<std::int32_t>(kErrGeneral) == -2147221503);
 
 }  // namespace
 }  // namespace nbx

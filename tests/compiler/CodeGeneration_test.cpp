@@ -37,7 +37,7 @@ protected:
 
 TEST_F(CodeGeneration, EmptyProgramIsReservationLibraryCodeAndEnd) {
     // The library's own globals and statements come first and take the first slots.
-    const tCompiled r = Compile("", std::string(kBuiltinLibrary) + "Dim shared = 7\nprint(shared)\n");
+    const tCompiled r = Compile("", BuiltinLibrary() + "Dim shared = 7\nprint(shared)\n");
     ASSERT_TRUE(r.bOk);
     EXPECT_TRUE(r.tLog.empty());
     EXPECT_THAT(r.tCode, ElementsAre("00000: INDATA 1", "00002: IROW row:13", "00004: ICONST type:1 value:7",
@@ -91,7 +91,7 @@ TEST_F(CodeGeneration, FramesSlotsAndCalls) {
         "g = F(1, 2)\n"
         "S()\n"
         "F(3, 4)\n",
-        std::string(kBuiltinLibrary) + "Dim libA\nSub helper()\nEnd Sub\nConst libB = 2\n");
+        BuiltinLibrary() + "Dim libA\nSub helper()\nEnd Sub\nConst libB = 2\n");
     ASSERT_TRUE(r.bOk) << r.tLog[0];
     const std::vector<std::string> tSymbols(r.tSymbols.begin() + 17, r.tSymbols.end());
     EXPECT_THAT(tSymbols, ElementsAre("+ 00006 [PRIVATE] Var libA", "+ 00007 [PRIVATE] Sub helper addr:6",
@@ -262,7 +262,7 @@ TEST_F(CodeGeneration, ExpressionsOperandsThenOperator) {
 
 TEST_F(CodeGeneration, RealLiteralsIgnoreTheLocaleDecimalSeparator) {
     Value::SetDecimalSeparator(',');
-    cProgram oProgram(Parser(), LibraryFile(kBuiltinLibrary));
+    cProgram oProgram(Parser(), LibraryFile(BuiltinLibrary()));
     const bool bOk = oProgram.Compile("print(2.5)\nprint(1.5E3)\nprint(2E-4)\n", mLog);
     Value::ResetDecimalSeparator();
     ASSERT_TRUE(bOk);

@@ -155,7 +155,7 @@ TEST_F(CompileErrors, ParseFrontLines) {
 
 TEST_F(CompileErrors, TablesNeverLoadedLogOneLine) {
     GrammarParser oEmpty;
-    cProgram oProgram(oEmpty, LibraryFile(kBuiltinLibrary));
+    cProgram oProgram(oEmpty, LibraryFile(BuiltinLibrary()));
     EXPECT_FALSE(oProgram.Compile("print(1)", mLog));
     EXPECT_THAT(mLog.Lines(), ElementsAre("NOT LOADED ERROR! Compiled Grammar Table not loaded"));
 }
@@ -163,7 +163,7 @@ TEST_F(CompileErrors, TablesNeverLoadedLogOneLine) {
 TEST_F(CompileErrors, LibraryProblemsStopBeforeTheProgram) {
     // A syntax error in the library is reported with the library's lines, and the
     // program (which has an error of its own) is never looked at.
-    const tCompiled r = Compile("Dim = broken", std::string(kBuiltinLibrary) + "\nDim ok\nDim a b\n");
+    const tCompiled r = Compile("Dim = broken", BuiltinLibrary() + "\nDim ok\nDim a b\n");
     EXPECT_FALSE(r.bOk);
     EXPECT_THAT(r.tLog, ElementsAre("SYNTAX ERROR. Line:15, Column:7.", "Expecting word like: NewLine = ,."));
 
@@ -176,7 +176,7 @@ TEST_F(CompileErrors, LibraryProblemsStopBeforeTheProgram) {
     EXPECT_THAT(mLog.Lines(), ElementsAre("Compiler Error: No such file or directory " + sMissing));
 
     // A reserved procedure whose name is none of the built-ins fails where it is called.
-    const tCompiled r2 = Compile("beep()", std::string(kBuiltinLibrary) + "Reserved Sub beep()\nEnd Sub\n");
+    const tCompiled r2 = Compile("beep()", BuiltinLibrary() + "Reserved Sub beep()\nEnd Sub\n");
     EXPECT_FALSE(r2.bOk);
     EXPECT_THAT(r2.tLog, ElementsAre("Compiler Error: Unknown Reserved Symbol"));
 }
@@ -189,7 +189,7 @@ TEST_F(CompileErrors, LogIsClearedAndEmptyOnSuccess) {
 }
 
 TEST_F(CompileErrors, CompilingTwiceGivesIndependentPrograms) {
-    cProgram oProgram(Parser(), LibraryFile(kBuiltinLibrary));
+    cProgram oProgram(Parser(), LibraryFile(BuiltinLibrary()));
     ASSERT_TRUE(oProgram.Compile("Dim first = 1\nDim second = 2", mLog));
     const auto oFirstCode = oProgram.GetByteCode();
     const auto oFirstTable = oProgram.GetSymbTable();

@@ -13,18 +13,24 @@
 
 #include "common/Host.h"
 #include "compiler/cProgram.h"
+#include "compiler/cResSymbols.h"
 #include "grammar/GrammarParser.h"
 
 namespace nbx::test {
 
-// The six built-ins, as the shipped library declares them.
-inline const char* const kBuiltinLibrary =
-    "Reserved Sub print(ByVal value)\nEnd Sub\n"
-    "Reserved Sub msgbox(ByVal value)\nEnd Sub\n"
-    "Reserved Function clng(ByVal value)\nEnd Function\n"
-    "Reserved Function cstr(ByVal value)\nEnd Function\n"
-    "Reserved Function inputbox(ByVal prompt)\nEnd Function\n"
-    "Reserved Function rnd()\nEnd Function\n";
+// A library that declares the built-ins of the compiler's list, two lines each, as
+// the shipped library does: "Reserved Sub print(ByVal value)" and "End Sub".
+inline std::string BuiltinLibrary() {
+    std::string sOut;
+    for (const tBuiltinName& b : kBuiltinNames) {
+        const char* sKind = b.bFunction ? "Function" : "Sub";
+        sOut += std::string("Reserved ") + sKind + " " + std::string(b.sName) + "(";
+        for (std::int32_t i = 0; i < b.lParams; ++i)
+            sOut += (i == 0 ? "ByVal value" : ", ByVal value" + std::to_string(i + 1));
+        sOut += std::string(")\nEnd ") + sKind + "\n";
+    }
+    return sOut;
+}
 
 struct tCompiled {
     bool bOk = false;
@@ -52,7 +58,7 @@ protected:
         return sPath.string();
     }
 
-    tCompiled Compile(const std::string& sSource, const std::string& sLibrary = kBuiltinLibrary) {
+    tCompiled Compile(const std::string& sSource, const std::string& sLibrary = BuiltinLibrary()) {
         cProgram oProgram(Parser(), LibraryFile(sLibrary));
         return Flatten(oProgram, oProgram.Compile(sSource, mLog));
     }

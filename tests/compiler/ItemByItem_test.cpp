@@ -18,7 +18,7 @@ class ItemByItem : public CompilerFixture {
 protected:
     // The same text compiled from whole trees.
     tCompiled CompileWhole(const std::string& sSource) {
-        const std::string sLibrary = LibraryFile(kBuiltinLibrary);
+        const std::string sLibrary = LibraryFile(BuiltinLibrary());
         std::shared_ptr<cReduction> oLibrary = modNBXParser::ParseFile(Parser(), sLibrary, mLog);
         std::shared_ptr<cReduction> oProgram = modNBXParser::ParseText(Parser(), sSource, mLog);
         EXPECT_TRUE(oLibrary && oProgram);
@@ -83,7 +83,7 @@ TEST_F(ItemByItem, TheParseWinsOverCompileErrorsAnywhereBeforeIt) {
 
 TEST_F(ItemByItem, ACompileErrorInTheLibraryStopsBeforeTheProgramIsRead) {
     // The program would not even parse; the library's error comes first.
-    const tCompiled r = Compile("Dim x = 1 2", std::string(kBuiltinLibrary) + "Reserved Dim q\nq = undeclared\n");
+    const tCompiled r = Compile("Dim x = 1 2", BuiltinLibrary() + "Reserved Dim q\nq = undeclared\n");
     EXPECT_FALSE(r.bOk);
     ASSERT_EQ(r.tLog.size(), 1u);
     EXPECT_THAT(r.tLog[0], ::testing::StartsWith("Compiler Error: "));

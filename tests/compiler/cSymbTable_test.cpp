@@ -85,16 +85,16 @@ TEST(cFuncInfos, ParametersKeepOrderAndRepeatedNames) {
     ASSERT_NE(fi.oSymbTable, nullptr);
     EXPECT_EQ(fi.oSymbTable->Count(), 0);
     EXPECT_EQ(fi.lInstrPointer, 0);
-    auto p1 = fi.AddParam(1, "x");
-    auto p2 = fi.AddParam(0, "x");
-    auto p3 = fi.Add(std::make_shared<cFuncParam>(cFuncParam{2, "y"}));
+    auto p1 = fi.AddParam(kParmByVal, "x");
+    auto p2 = fi.AddParam(kParmNone, "x");
+    auto p3 = fi.Add(std::make_shared<cFuncParam>(cFuncParam{kParmByRef, "y"}));
     ASSERT_EQ(fi.oCollParams.size(), 3u);
     EXPECT_EQ(fi.oCollParams[0], p1);
     EXPECT_EQ(fi.oCollParams[1], p2);
     EXPECT_EQ(fi.oCollParams[2], p3);
-    EXPECT_EQ(p1->iParmMod, 1);
+    EXPECT_EQ(p1->iParmMod, kParmByVal);
     EXPECT_EQ(p2->sParmName, "x");
-    EXPECT_EQ(p3->iParmMod, 2);
+    EXPECT_EQ(p3->iParmMod, kParmByRef);
 }
 
 TEST(cSymbTable, ListingOfAProcedureAndItsScope) {
@@ -136,7 +136,8 @@ TEST(cResSymbols, MapsTheSixNamesInAnyCase) {
     const struct {
         const char* sName;
         std::int32_t iCode;
-    } tCases[] = {{"print", 0}, {"MsgBox", 1}, {"CLNG", 2}, {"cStr", 3}, {"InputBox", 4}, {"Rnd", 5}};
+    } tCases[] = {{"print", kFnPrint}, {"MsgBox", kFnMsgBox}, {"CLNG", kFnCLng},
+                  {"cStr", kFnCStr},   {"InputBox", kFnInputBox}, {"Rnd", kFnRnd}};
     cResSymbols r;
     for (const auto& c : tCases) {
         cSymbTableEl el;

@@ -1,5 +1,6 @@
 // The resource library and the start program are parsed with the same tables as every
-// program, so they must parse; the library must declare exactly the six built-ins.
+// program, so they must parse; the library must declare exactly the built-ins of the
+// compiler's list.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 
 #include "DialectParse.h"
 #include "common/TextFile.h"
+#include "compiler/cResSymbols.h"
 
 namespace nbx::dialect_test {
 namespace {
@@ -22,21 +24,24 @@ std::string Lower(std::string s) {
 // "Sub print(1) Reserved" for a procedure node: kind, name, number of parameters, and the
 // access keyword.
 std::string DescribeProcedure(const std::shared_ptr<Node>& oProcedure) {
-    std::string sOut = RuleOf(oProcedure) == 35 ? "Sub " : "Function ";
+    std::string sOut = RuleOf(oProcedure) == kRuleProcedureSub ? "Sub " : "Function ";
     sOut += ChildText(oProcedure, 2);
     int iParams = 0;
     for (const auto& oNode : AllNodes(Child(oProcedure, 3)))
-        if (RuleOf(oNode) == 41) ++iParams;
+        if (RuleOf(oNode) == kRuleParam) ++iParams;
     sOut += "(" + std::to_string(iParams) + ")";
     auto oAccess = Child(oProcedure, 0);
-    if (RuleOf(oAccess) == 13) {
+    if (RuleOf(oAccess) == kRuleAccessOptAccess) {
         const int iKeyword = RuleOf(Child(oAccess, 0));
-        sOut += iKeyword == 15 ? " Public" : iKeyword == 16 ? " Private" : iKeyword == 17 ? " Reserved" : " ?";
+        sOut += iKeyword == kRuleAccessPublic     ? " Public"
+                : iKeyword == kRuleAccessPrivate  ? " Private"
+                : iKeyword == kRuleAccessReserved ? " Reserved"
+                                                  : " ?";
     }
     return sOut;
 }
 
-TEST(ResourceLibrary, DeclaresExactlyTheSixBuiltIns) {
+TEST(ResourceLibrary, DeclaresExactlyTheCompilersBuiltIns) {
     ParseResult tResult = ParseText(ReadTextFile(DataPath("nbxres.vb")));
     ASSERT_EQ(tResult.iMessage, GrammarParser::MessageAccept)
         << "line " << tResult.lLine << " column " << tResult.lCol;
@@ -45,16 +50,22 @@ TEST(ResourceLibrary, DeclaresExactlyTheSixBuiltIns) {
     std::set<int> tStatementRules;
     for (const auto& oNode : AllNodes(tResult.oRoot)) {
         const int iRule = RuleOf(oNode);
-        if (iRule == 35 || iRule == 36) {
+        if (iRule == kRuleProcedureSub || iRule == kRuleProcedureFunction) {
             if (!sDeclared.empty()) sDeclared += ", ";
             sDeclared += DescribeProcedure(oNode);
         }
         // Declarations and statements would add globals or run code in every program.
-        if ((iRule >= 10 && iRule <= 12) || (iRule >= 45 && iRule <= 47)) tStatementRules.insert(iRule);
+        if ((iRule >= kRuleDeclarationConst && iRule <= kRuleDeclarationVar) ||
+            (iRule >= kRuleLineSimple && iRule <= kRuleLineWhile))
+            tStatementRules.insert(iRule);
     }
-    EXPECT_EQ(sDeclared,
-              "Sub print(1) Reserved, Sub msgbox(1) Reserved, Function clng(1) Reserved, "
-              "Function cstr(1) Reserved, Function inputbox(1) Reserved, Function rnd(0) Reserved");
+    std::string sExpected;
+    for (const tBuiltinName& b : kBuiltinNames) {
+        if (!sExpected.empty()) sExpected += ", ";
+        sExpected += std::string(b.bFunction ? "Function " : "Sub ") + std::string(b.sName) + "(" +
+                     std::to_string(b.lParams) + ") Reserved";
+    }
+    EXPECT_EQ(sDeclared, sExpected);
     EXPECT_TRUE(tStatementRules.empty());
 }
 
@@ -67,10 +78,12 @@ TEST(StartProgram, ParsesAndShowsTheDialectWithoutAskingForInput) {
     std::set<std::string> tCalled;
     for (const auto& oNode : AllNodes(tResult.oRoot)) {
         tRules.insert(RuleOf(oNode));
-        if (RuleOf(oNode) == 62 || RuleOf(oNode) == 65) tCalled.insert(Lower(ChildText(Child(oNode, 0), 0)));
+        if (RuleOf(oNode) == kRuleCallStatement || RuleOf(oNode) == kRuleNameExprCall)
+            tCalled.insert(Lower(ChildText(Child(oNode, 0), 0)));
     }
     // A procedure, a loop, If with ElseIf, strings and numbers.
-    for (int iRule : {36, 120, 111, 113, 25, 23, 24})
+    for (int iRule : {kRuleProcedureFunction, kRuleWhileStatement, kRuleIfStatementBlock, kRuleElsePartElseIf,
+                      kRuleLiteralString, kRuleLiteralInteger, kRuleLiteralReal})
         EXPECT_EQ(tRules.count(iRule), 1u) << "start.txt has no node of rule " << iRule;
     EXPECT_EQ(tCalled.count("inputbox"), 0u);
     EXPECT_EQ(tCalled.count("msgbox"), 0u);  // a modal box would stop the run until answered

@@ -9,7 +9,10 @@ namespace nbx::dialect_test {
 namespace {
 
 // Expression levels that only hand their operand on, and the value pass (107).
-const std::set<int> kPassRules = {71, 73, 75, 77, 79, 81, 83, 90, 92, 95, 97, 99, 102, 105, 107};
+const std::set<int> kPassRules = {kRuleExpr,       kRuleImpExpr,     kRuleEqvExpr,    kRuleXorExpr,
+                                  kRuleOrExpr,     kRuleAndExpr,     kRuleNotExpr,    kRuleCompareExpr,
+                                  kRuleConcatExpr, kRuleAddExpr,     kRuleModExpr,    kRuleIntDivExpr,
+                                  kRuleMultExpr,   kRuleSignExpr,    kRulePowerExpr};
 
 // Terminals whose text the compiler reads.
 const std::set<std::string> kTextTerminals = {"Identifier", "Integer", "HexInteger",

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "compiler/NbxRules.h"
 #include "grammar/GrammarParser.h"
 
 namespace nbx::dialect_test {

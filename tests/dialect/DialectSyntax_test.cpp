@@ -19,12 +19,12 @@ std::string TopLines(std::string_view sText) {
     if (tResult.iMessage != GrammarParser::MessageAccept)
         return "message " + std::to_string(tResult.iMessage) + " at " + std::to_string(tResult.lLine) +
                ":" + std::to_string(tResult.lCol) + " on '" + tResult.sBadToken + "'";
-    // Top lines are the children of the nodes of rules 6 and 7, in text order.
+    // Top lines are the children of the <Top Line> nodes, in text order.
     auto tNodes = AllNodes(tResult.oRoot);
     std::string sOut;
     for (const auto& oNode : tNodes) {
         const int iRule = RuleOf(oNode);
-        if (iRule != 6 && iRule != 7) continue;
+        if (iRule != kRuleTopLineLine && iRule != kRuleTopLineProcedure) continue;
         if (!sOut.empty()) sOut += " | ";
         sOut += Flatten(Child(oNode, 0));
     }
@@ -37,7 +37,7 @@ std::string ExpressionTree(const std::string& sExpression) {
     if (tResult.iMessage != GrammarParser::MessageAccept)
         return "message " + std::to_string(tResult.iMessage) + " at column " + std::to_string(tResult.lCol);
     for (const auto& oNode : AllNodes(tResult.oRoot))
-        if (RuleOf(oNode) == 57) return Flatten(Child(oNode, 2));
+        if (RuleOf(oNode) == kRuleAssignment) return Flatten(Child(oNode, 2));
     return "no assignment";
 }
 
@@ -161,7 +161,9 @@ TEST(ProgramStructure, NodesCarryTheLineTheyEndOn) {
         "Dim a\r\nSub P()\r\n  a = 1\r\n\r\n  If a = 1 Then\r\n    a++\r\n  End If\r\nEnd Sub\r\n"
         "While a < 2\r\n  P()\r\nWend\rConst c = 1");
     ASSERT_EQ(tResult.iMessage, GrammarParser::MessageAccept);
-    EXPECT_EQ(RowsOf(tResult.oRoot, {10, 11, 35, 57, 60, 62, 111, 120}),
+    EXPECT_EQ(RowsOf(tResult.oRoot, {kRuleDeclarationConst, kRuleDeclarationDim, kRuleProcedureSub, kRuleAssignment,
+                                     kRuleAssignmentIncrement, kRuleCallStatement, kRuleIfStatementBlock,
+                                     kRuleWhileStatement}),
               "11:1 57:3 60:6 111:7 35:8 62:10 120:11 10:12");
 }
 
@@ -172,7 +174,7 @@ TEST(Expressions, SingleValuePassesThroughEveryLevel) {
     ASSERT_EQ(tResult.iMessage, GrammarParser::MessageAccept);
     std::string sTree;
     for (const auto& oNode : AllNodes(tResult.oRoot))
-        if (RuleOf(oNode) == 57) sTree = Flatten(Child(oNode, 2), false);
+        if (RuleOf(oNode) == kRuleAssignment) sTree = Flatten(Child(oNode, 2), false);
     EXPECT_EQ(sTree, "71.73.75.77.79.81.83.90.92.95.97.99.102.105.107.108.23.29.'7'");
 }
 

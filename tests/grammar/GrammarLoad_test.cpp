@@ -143,14 +143,21 @@ TEST(GrammarLoad, ClearForgetsTheGrammar) {
     EXPECT_EQ(fresh.Parse(), GrammarParser::MessageNotLoadedError);
 }
 
-TEST(GrammarLoad, AboutBoxNamesTheEngineAndVersion) {
+TEST(GrammarLoad, AboutBoxShowsTheTextTheProgramGives) {
     test::RecordingHost host;
     GrammarParser p(&host);
+    p.ShowAboutWindow();  // the engine has no text of its own to show
+    EXPECT_TRUE(host.mtBoxes.empty());
+    p.SetAboutText("Grammar Parser Engine\r\n1.2.3");
     p.ShowAboutWindow();
-    ASSERT_EQ(host.mtBoxes.size(), 1u);
-    EXPECT_EQ(host.mtBoxes[0].rfind("Grammar Parser Engine\r\n", 0), 0u);
-    const std::string sVersion = host.mtBoxes[0].substr(23);
-    EXPECT_EQ(std::count(sVersion.begin(), sVersion.end(), '.'), 2) << sVersion;
+    EXPECT_EQ(host.mtBoxes, std::vector<std::string>{"Grammar Parser Engine\r\n1.2.3"});
+    // A grammar's own About parameter is another text.
+    TempFile f;
+    ASSERT_TRUE(TinyTable().Write(f.Path()));
+    ASSERT_TRUE(p.LoadCompiledGrammar(f.Path()));
+    EXPECT_EQ(p.Parameter("About"), "A hand-written table");
+    p.ShowAboutWindow();
+    EXPECT_EQ(host.mtBoxes.back(), "Grammar Parser Engine\r\n1.2.3");
 }
 
 }  // namespace

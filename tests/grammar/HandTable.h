@@ -5,6 +5,7 @@
 // states, LALR states.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -44,49 +45,51 @@ struct HandTable {
     std::vector<std::vector<Action>> tLalr;
     std::int16_t iExtraSymbolSlots = 0;  // announced in the counts but never written
 
+    // Changes a record's fields just before it is written (damage no field above can
+    // express: a field of another type, a missing or extra one, a record cut short).
+    std::function<void(std::int32_t lKind, std::vector<EntryValue>& tFields)> fEdit;
+
     // Writes the table; false if the writer refused anything.
     bool Write(const std::string& sPath) const {
         CGTReader w;
         if (!w.OpenFile(sPath, "W")) return false;
         bool bOk = true;
-        auto end = [&](std::int32_t lKind) {
+        auto record = [&](std::int32_t lKind, std::vector<EntryValue> tFields) {
+            if (fEdit) fEdit(lKind, tFields);
             w.SetRecordType(lKind);
+            w.Store(tFields);
             bOk = w.EndRecord() && bOk;
         };
-        w.Store({EntryValue::String(sName), EntryValue::String(sVersion), EntryValue::String(sAuthor),
-                 EntryValue::String(sAbout), EntryValue::Boolean(bCaseSensitive), EntryValue::Integer(iStart)});
-        end('P');
-        w.Store({Int(tSymbols.size() + static_cast<std::size_t>(iExtraSymbolSlots)), Int(tSets.size()), Int(tRules.size()), Int(tDfa.size()), Int(tLalr.size())});
-        end('T');
-        w.Store({EntryValue::Integer(iInitialDfa), EntryValue::Integer(iInitialLalr)});
-        end('I');
-        for (std::size_t i = 0; i < tSets.size(); ++i) {
-            w.Store({Int(i), EntryValue::String(tSets[i])});
-            end('C');
-        }
+        record('P', {EntryValue::String(sName), EntryValue::String(sVersion), EntryValue::String(sAuthor),
+                     EntryValue::String(sAbout), EntryValue::Boolean(bCaseSensitive), EntryValue::Integer(iStart)});
+        record('T', {Int(tSymbols.size() + static_cast<std::size_t>(iExtraSymbolSlots)), Int(tSets.size()), Int(tRules.size()),
+                     Int(tDfa.size()), Int(tLalr.size())});
+        record('I', {EntryValue::Integer(iInitialDfa), EntryValue::Integer(iInitialLalr)});
+        for (std::size_t i = 0; i < tSets.size(); ++i) record('C', {Int(i), EntryValue::String(tSets[i])});
         for (std::size_t i = 0; i < tSymbols.size(); ++i) {
-            w.Store({Int(i), EntryValue::String(tSymbols[i].sName), EntryValue::Integer(tSymbols[i].iKind), EntryValue()});
-            end('S');
+            record('S', {Int(i), EntryValue::String(tSymbols[i].sName), EntryValue::Integer(tSymbols[i].iKind), EntryValue()});
         }
         for (std::size_t i = 0; i < tRules.size(); ++i) {
-            w.Store({Int(i), EntryValue::Integer(tRules[i].iHead), EntryValue()});
-            for (std::int16_t s : tRules[i].tBody) w.Store({EntryValue::Integer(s)});
-            end('R');
+            std::vector<EntryValue> tFields = {Int(i), EntryValue::Integer(tRules[i].iHead), EntryValue()};
+            for (std::int16_t s : tRules[i].tBody) tFields.push_back(EntryValue::Integer(s));
+            record('R', std::move(tFields));
         }
         for (std::size_t i = 0; i < tDfa.size(); ++i) {
             const DfaState& d = tDfa[i];
-            w.Store({Int(i), EntryValue::Boolean(d.iAccept >= 0), EntryValue::Integer(d.iAccept < 0 ? d.iIgnoredAccept : d.iAccept),
-                     EntryValue()});
-            for (const Edge& e : d.tEdges) w.Store({EntryValue::Integer(e.iSet), EntryValue::Integer(e.iTarget), EntryValue()});
-            end('D');
+            std::vector<EntryValue> tFields = {Int(i), EntryValue::Boolean(d.iAccept >= 0),
+                                               EntryValue::Integer(d.iAccept < 0 ? d.iIgnoredAccept : d.iAccept), EntryValue()};
+            for (const Edge& e : d.tEdges) {
+                tFields.insert(tFields.end(), {EntryValue::Integer(e.iSet), EntryValue::Integer(e.iTarget), EntryValue()});
+            }
+            record('D', std::move(tFields));
         }
         for (std::size_t i = 0; i < tLalr.size(); ++i) {
-            w.Store({Int(i), EntryValue()});
+            std::vector<EntryValue> tFields = {Int(i), EntryValue()};
             for (const Action& a : tLalr[i]) {
-                w.Store({EntryValue::Integer(a.iSymbol), EntryValue::Integer(a.iAction), EntryValue::Integer(a.iValue),
-                         EntryValue()});
+                tFields.insert(tFields.end(), {EntryValue::Integer(a.iSymbol), EntryValue::Integer(a.iAction),
+                                               EntryValue::Integer(a.iValue), EntryValue()});
             }
-            end('L');
+            record('L', std::move(tFields));
         }
         w.CloseFile();
         return bOk;

@@ -36,5 +36,35 @@ TEST(TextConvert, MalformedInputBecomesReplacementCharacters) {
     EXPECT_EQ(Utf16ToUtf8(std::u16string{0xDE00, u'y'}), "\xEF\xBF\xBDy");
 }
 
+TEST(TextConvert, DecodingMarksEveryOffendingByteForReadersThatRefuseThem) {
+    constexpr char32_t X = kInvalidUtf8;
+    struct Case {
+        std::string sIn;
+        std::vector<char32_t> tOut;
+    };
+    const Case tCases[] = {
+        {"a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", {U'a', 0xE9, 0x20AC, 0x1F600}},
+        {"\xFF" "a", {X, U'a'}},
+        {"\xE2\x82" "a", {X, X, U'a'}},
+        {"\xC0\xAF", {X, X}},
+        {"\xED\xA0\x80", {X, X, X}},
+        {"\xF4\x90\x80\x80", {X, X, X, X}},  // past U+10FFFF
+        {"", {}},
+    };
+    for (const Case& c : tCases) EXPECT_EQ(DecodeUtf8(c.sIn), c.tOut) << c.sIn;
+}
+
+TEST(TextConvert, EncodersMeetAtEveryLengthBoundary) {
+    for (const char32_t cPoint : {U'\x7F', U'\x80', U'\x7FF', U'\x800', U'\xFFFF', U'\U00010000', U'\U0010FFFF'}) {
+        std::string s8;
+        AppendUtf8(s8, cPoint);
+        EXPECT_EQ(DecodeUtf8(s8), std::vector<char32_t>{cPoint}) << static_cast<unsigned>(cPoint);
+        std::u16string s16;
+        AppendUtf16(s16, cPoint);
+        EXPECT_EQ(s16, Utf8ToUtf16(s8)) << static_cast<unsigned>(cPoint);
+        EXPECT_EQ(Utf16ToUtf8(s16), s8) << static_cast<unsigned>(cPoint);
+    }
+}
+
 }  // namespace
 }  // namespace nbx

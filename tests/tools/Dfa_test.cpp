@@ -8,9 +8,9 @@
 
 #include "Build.h"
 #include "TableRunner.h"
+#include "grammar/TextConvert.h"
 #include "tools/DfaBuilder.h"
 #include "tools/GrammarReader.h"
-#include "tools/TextCodec.h"
 
 namespace nbx::test {
 namespace {
@@ -244,7 +244,7 @@ TEST(Dfa, AgreesWithANaiveMatcherOnRandomTexts) {
             expected += name;
             pos = best;
         }
-        ASSERT_EQ(ScanNames(t, TextCodec::Utf16ToUtf8(text)), expected) << "text: " << TextCodec::Utf16ToUtf8(text);
+        ASSERT_EQ(ScanNames(t, Utf16ToUtf8(text)), expected) << "text: " << Utf16ToUtf8(text);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "TableRunner.h"
 #include "TempFiles.h"
 #include "grammar/GrammarParser.h"
-#include "tools/GrammarTableFile.h"
+#include "grammar/TableFile.h"
 #include "tools/TableText.h"
 
 namespace nbx::test {
@@ -40,7 +40,7 @@ protected:
         mTables = MustBuild(kBasic);
         const std::string path = ScratchPath("basic.cgt");
         std::string error;
-        ASSERT_TRUE(GrammarTableFile::Write(mTables, path, error)) << error;
+        ASSERT_TRUE(WriteTableFile(mTables, path, error)) << error;
         ASSERT_TRUE(mEngine.LoadCompiledGrammar(path));
     }
 

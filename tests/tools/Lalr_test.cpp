@@ -37,26 +37,26 @@ TEST(Lalr, AcceptIsOnEndOfFileInTheStateAfterTheStartSymbol) {
     int afterStart = -1;
     for (const auto& a : initial)
         if (a.symbol == t.startSymbol) {
-            EXPECT_EQ(a.action, kActGoto);
+            EXPECT_EQ(a.action, kActionGoto);
             afterStart = a.target;
         }
     ASSERT_GE(afterStart, 0);
     const auto& state = t.lalrStates[static_cast<std::size_t>(afterStart)];
     ASSERT_EQ(state.size(), 1u);
     EXPECT_EQ(state[0].symbol, 0);  // EOF
-    EXPECT_EQ(state[0].action, kActAccept);
+    EXPECT_EQ(state[0].action, kActionAccept);
     // No other state accepts, and the error symbol never has an action.
     int accepts = 0;
     for (const auto& s : t.lalrStates)
         for (const auto& a : s) {
-            accepts += a.action == kActAccept;
+            accepts += a.action == kActionAccept;
             EXPECT_NE(a.symbol, 1);
         }
     EXPECT_EQ(accepts, 1);
     EXPECT_EQ(t.symbols[0].name, "EOF");
-    EXPECT_EQ(t.symbols[0].kind, kKindEnd);
+    EXPECT_EQ(t.symbols[0].kind, kSymbolEnd);
     EXPECT_EQ(t.symbols[1].name, "Error");
-    EXPECT_EQ(t.symbols[1].kind, kKindError);
+    EXPECT_EQ(t.symbols[1].kind, kSymbolError);
 }
 
 TEST(Lalr, ActionsOfAStateAreInSymbolOrderWithOneActionPerSymbol) {
@@ -125,7 +125,7 @@ TEST(Lalr, EmptyRulesAndNullableChainsParse) {
 std::set<std::string> Language(const GrammarTables& t, std::size_t maxLen) {
     const std::size_t n = t.symbols.size();
     std::vector<std::size_t> minLen(n, 1000);
-    for (std::size_t s = 0; s < n; ++s) if (t.symbols[s].kind != kKindNonterminal) minLen[s] = 1;
+    for (std::size_t s = 0; s < n; ++s) if (t.symbols[s].kind != kSymbolNonterminal) minLen[s] = 1;
     for (bool changed = true; changed;) {
         changed = false;
         for (const auto& r : t.rules) {
@@ -144,7 +144,7 @@ std::set<std::string> Language(const GrammarTables& t, std::size_t maxLen) {
         for (int s : form) yield += minLen[static_cast<std::size_t>(s)];
         if (yield > maxLen || !seen.insert(form).second) continue;
         std::size_t k = 0;
-        while (k < form.size() && t.symbols[static_cast<std::size_t>(form[k])].kind != kKindNonterminal) ++k;
+        while (k < form.size() && t.symbols[static_cast<std::size_t>(form[k])].kind != kSymbolNonterminal) ++k;
         if (k == form.size()) {
             std::string text;
             for (int s : form) text += t.symbols[static_cast<std::size_t>(s)].name;
@@ -172,7 +172,7 @@ TEST(Lalr, TablesAcceptExactlyTheLanguageOfTheGrammar) {
     for (const char* g : grammars) {
         const GrammarTables t = MustBuild(g);
         std::string alphabet;
-        for (const auto& s : t.symbols) if (s.kind == kKindTerminal) alphabet += s.name;
+        for (const auto& s : t.symbols) if (s.kind == kSymbolTerminal) alphabet += s.name;
         const std::size_t maxLen = 6;
         const std::set<std::string> language = Language(t, maxLen);
         ASSERT_FALSE(language.empty()) << g;

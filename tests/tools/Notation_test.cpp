@@ -226,6 +226,14 @@ TEST(Notation, ReadingGoesOnAfterAnErrorAndReportsLaterOnes) {
     EXPECT_NE(errors.find("grammar:3: error: unknown terminal 'C'"), std::string::npos) << errors;
 }
 
+TEST(Notation, NoRulesIsNotReportedAfterAnErrorThatSwallowedThem) {
+    for (const char* source : {"token A = 'a';\n<S> ::= A\n", "<S> ::= 'a' | @;\n"}) {
+        const std::string errors = MustFail(source);
+        EXPECT_NE(errors.find("error"), std::string::npos) << errors;
+        EXPECT_EQ(errors.find("no rules"), std::string::npos) << errors;
+    }
+}
+
 TEST(Notation, HostileInputsGiveErrorsNotCrashes) {
     // Nesting deep enough to matter for any recursive descent, in regexes and set expressions.
     const std::string deepRegex = "<S> ::= X;\ntoken X = " + std::string(5000, '(') + "'a'" + std::string(5000, ')') + ";\n";

@@ -1,5 +1,6 @@
-// Writing and reading table files: round trip through the engine's CGTReader, record layout,
-// determinism, and no file at all when the grammar has errors.
+// Built tables in table files: round trip through the engine's writer and its strict read,
+// record layout, determinism, no file at all when the grammar has errors, and the dump.
+// The strictness cases of the read itself are in tests/grammar/TableFile_test.cpp.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include "Build.h"
 #include "TempFiles.h"
 #include "grammar/CGTReader.h"
-#include "tools/GrammarTableFile.h"
+#include "grammar/TableFile.h"
 #include "tools/TableDumper.h"
 
 namespace nbx::test {
@@ -41,9 +42,9 @@ TEST(TableFile, RoundTripThroughTheReaderGivesTheSameTables) {
     const GrammarTables built = BuildMini();
     const std::string path = ScratchPath("mini.cgt");
     std::string error;
-    ASSERT_TRUE(GrammarTableFile::Write(built, path, error)) << error;
+    ASSERT_TRUE(WriteTableFile(built, path, error)) << error;
     GrammarTables read;
-    ASSERT_TRUE(GrammarTableFile::Read(path, read, error)) << error;
+    ASSERT_TRUE(ReadTableFile(path, read, error)) << error;
     EXPECT_TRUE(read == built);
     EXPECT_EQ(read.name, "Mini");
     EXPECT_FALSE(read.caseSensitive);
@@ -55,7 +56,7 @@ TEST(TableFile, RecordsComeInLoaderOrderWithTheAnnouncedCounts) {
     const GrammarTables built = BuildMini();
     const std::string path = ScratchPath("mini.cgt");
     std::string error;
-    ASSERT_TRUE(GrammarTableFile::Write(built, path, error)) << error;
+    ASSERT_TRUE(WriteTableFile(built, path, error)) << error;
 
     const std::string bytes = ReadBytes(path);
     std::string header;
@@ -88,7 +89,7 @@ TEST(TableFile, ParametersRecordHasTheExactBytes) {
     const GrammarTables t = MustBuild("%name 'x'; %case-sensitive true;\n<S> ::= 'a';\n");
     const std::string path = ScratchPath("p.cgt");
     std::string error;
-    ASSERT_TRUE(GrammarTableFile::Write(t, path, error)) << error;
+    ASSERT_TRUE(WriteTableFile(t, path, error)) << error;
     const std::string bytes = ReadBytes(path);
     // marker, 7 entries, kind 'P', "x", "", "", "", True, start symbol 3 (EOF, Error, a, S)
     const std::string expected("\x4D\x07\x00" "\x62\x50" "\x53\x78\x00\x00\x00" "\x53\x00\x00" "\x53\x00\x00"
@@ -140,7 +141,7 @@ TEST(TableFile, ReadRefusesBrokenFilesAndEveryTruncation) {
         "<S> ::= '(' <S> ')' | 'x' | ;\n");
     const std::string good = ScratchPath("good.cgt");
     std::string error;
-    ASSERT_TRUE(GrammarTableFile::Write(built, good, error)) << error;
+    ASSERT_TRUE(WriteTableFile(built, good, error)) << error;
     const std::string bytes = ReadBytes(good);
 
     const std::string cut = ScratchPath("cut.cgt");
@@ -148,7 +149,7 @@ TEST(TableFile, ReadRefusesBrokenFilesAndEveryTruncation) {
     // Every prefix: the reader refuses it and the dump prints what there is, without crashing.
     for (std::size_t len = 0; len < bytes.size(); ++len) {
         WriteBytes(cut, bytes.substr(0, len));
-        EXPECT_FALSE(GrammarTableFile::Read(cut, read, error)) << "prefix of " << len << " bytes";
+        EXPECT_FALSE(ReadTableFile(cut, read, error)) << "prefix of " << len << " bytes";
         std::ostringstream out, diag;
         std::string dumpError;
         TableDumper::Dump(cut, out, diag, dumpError);
@@ -166,7 +167,7 @@ TEST(TableFile, ReadRefusesBrokenFilesAndEveryTruncation) {
     };
     for (const Case& c : cases) {
         WriteBytes(cut, c.bytes);
-        EXPECT_FALSE(GrammarTableFile::Read(cut, read, error));
+        EXPECT_FALSE(ReadTableFile(cut, read, error));
         EXPECT_NE(error.find(c.error), std::string::npos) << error;
     }
 }
@@ -200,7 +201,7 @@ TEST(TableFile, DumpShowsTheWholeTableReadably) {
         "<S> ::= '(' <S> ')' | 'x' | ;\n");
     const std::string path = ScratchPath("tiny.cgt");
     std::string error;
-    ASSERT_TRUE(GrammarTableFile::Write(t, path, error)) << error;
+    ASSERT_TRUE(WriteTableFile(t, path, error)) << error;
     std::ostringstream out, diag;
     ASSERT_TRUE(TableDumper::Dump(path, out, diag, error)) << error;
     EXPECT_EQ(diag.str(), "");

@@ -1,7 +1,7 @@
 #include "TableRunner.h"
 
+#include "grammar/TextConvert.h"
 #include "tools/GrammarDefinition.h"
-#include "tools/TextCodec.h"
 
 namespace nbx::test {
 
@@ -42,7 +42,7 @@ std::vector<ScannedToken> Scan(const GrammarTables& t, const std::u16string& tex
             }
         }
         if (acceptSymbol < 0) {
-            out.push_back({SymbolOfKind(t, kKindError), text.substr(pos, 1)});
+            out.push_back({SymbolOfKind(t, kSymbolError), text.substr(pos, 1)});
             ++pos;
         } else {
             out.push_back({acceptSymbol, text.substr(pos, acceptLength)});
@@ -54,7 +54,7 @@ std::vector<ScannedToken> Scan(const GrammarTables& t, const std::u16string& tex
 
 std::string ScanNames(const GrammarTables& t, const std::string& utf8) {
     std::string out;
-    for (const ScannedToken& tok : Scan(t, TextCodec::Utf8ToUtf16(utf8))) {
+    for (const ScannedToken& tok : Scan(t, Utf8ToUtf16(utf8))) {
         if (!out.empty()) out += ' ';
         out += t.symbols[static_cast<std::size_t>(tok.symbol)].name;
     }
@@ -62,7 +62,7 @@ std::string ScanNames(const GrammarTables& t, const std::string& utf8) {
 }
 
 std::string ParseTree(const GrammarTables& t, const std::string& utf8) {
-    const std::u16string text = TextCodec::Utf8ToUtf16(utf8);
+    const std::u16string text = Utf8ToUtf16(utf8);
     std::vector<ScannedToken> input;
     // Drop whitespace and comments the way the engine's driver does.
     {
@@ -76,36 +76,36 @@ std::string ParseTree(const GrammarTables& t, const std::string& utf8) {
                 lineComment = false;
             }
             if (depth > 0) {
-                if (kind == kKindCommentStart) ++depth;
-                if (kind == kKindCommentEnd) --depth;
+                if (kind == kSymbolCommentStart) ++depth;
+                if (kind == kSymbolCommentEnd) --depth;
                 continue;
             }
-            if (kind == kKindWhitespace) continue;
-            if (kind == kKindCommentStart) { depth = 1; continue; }
-            if (kind == kKindCommentLine) { lineComment = true; continue; }
+            if (kind == kSymbolWhitespace) continue;
+            if (kind == kSymbolCommentStart) { depth = 1; continue; }
+            if (kind == kSymbolCommentLine) { lineComment = true; continue; }
             input.push_back(tok);
         }
         if (depth > 0) return "comment error";
     }
-    input.push_back({SymbolOfKind(t, kKindEnd), u""});
+    input.push_back({SymbolOfKind(t, kSymbolEnd), u""});
 
     std::vector<int> states{t.initialLalrState};
     std::vector<std::string> trees;
     std::size_t pos = 0;
     for (int guard = 0; guard < 1000000; ++guard) {
         const ScannedToken& tok = input[pos];
-        if (t.symbols[static_cast<std::size_t>(tok.symbol)].kind == kKindError)
-            return "lexical error at '" + TextCodec::Utf16ToUtf8(tok.text) + "'";
+        if (t.symbols[static_cast<std::size_t>(tok.symbol)].kind == kSymbolError)
+            return "lexical error at '" + Utf16ToUtf8(tok.text) + "'";
         const int a = FindAction(t, states.back(), tok.symbol);
-        if (a < 0) return "syntax error at '" + TextCodec::Utf16ToUtf8(tok.text) + "'";
+        if (a < 0) return "syntax error at '" + Utf16ToUtf8(tok.text) + "'";
         const auto& action = t.lalrStates[static_cast<std::size_t>(states.back())][static_cast<std::size_t>(a)];
         switch (action.action) {
-            case kActShift:
+            case kActionShift:
                 states.push_back(action.target);
-                trees.push_back(TextCodec::Utf16ToUtf8(tok.text));
+                trees.push_back(Utf16ToUtf8(tok.text));
                 ++pos;
                 break;
-            case kActReduce: {
+            case kActionReduce: {
                 const auto& rule = t.rules[static_cast<std::size_t>(action.target)];
                 const std::size_t n = rule.symbols.size();
                 std::string node = "<" + t.symbols[static_cast<std::size_t>(rule.nonterminal)].name + ">(";
@@ -120,7 +120,7 @@ std::string ParseTree(const GrammarTables& t, const std::string& utf8) {
                 trees.push_back(node);
                 break;
             }
-            case kActAccept:
+            case kActionAccept:
                 return trees.size() == 1 ? trees.front() : "internal error";
             default:
                 return "internal error";

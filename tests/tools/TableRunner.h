@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/GrammarTables.h"
+#include "grammar/GrammarTables.h"
 
 namespace nbx::test {
 

@@ -9,12 +9,14 @@
 #include "common/Host.h"
 #include "compiler/cProgram.h"
 #include "grammar/GrammarParser.h"
+#include "workbench/cPaneModel.h"
 #include "workbench/cQtHost.h"
 #include "workbench/frmDebug.h"
 #include "workbench/frmNimbraComp.h"
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTimer>
 #include <QtTest>
 
@@ -27,6 +29,22 @@ inline QStringList Items(const QListWidget* oList) {
     QStringList tItems;
     for (int i = 0; i < oList->count(); ++i) tItems << oList->item(i)->text();
     return tItems;
+}
+
+// A table's rows as the machine's listing writes them.
+inline QStringList Items(const QTableView* oTable) {
+    QStringList tItems;
+    const QAbstractItemModel* oModel = oTable->model();
+    for (int i = 0; i < oModel->rowCount(); ++i) tItems << oModel->index(i, 0).data(kRoleListing).toString();
+    return tItems;
+}
+
+// The words of a stack table's rows: "n = 7", or "" for a cell without a name.
+inline QStringList CellNames(const QTableView* oTable) {
+    QStringList tNames;
+    const QAbstractItemModel* oModel = oTable->model();
+    for (int i = 0; i < oModel->rowCount(); ++i) tNames << oModel->index(i, 0).data(kRoleCellName).toString();
+    return tNames;
 }
 
 inline QStringList Lines(const LineList& oList) {
@@ -97,6 +115,8 @@ struct cRunFixture {
 
 inline QStringList Log(frmNimbraComp& oWindow) { return Items(oWindow.findChild<QListWidget*>("lstLog")); }
 inline QListWidget* List(frmDebug* oDebug, const char* sName) { return oDebug->findChild<QListWidget*>(sName); }
+inline QTableView* Table(frmDebug* oDebug, const char* sName) { return oDebug->findChild<QTableView*>(sName); }
+inline int Rows(const QTableView* oTable) { return oTable->model()->rowCount(); }
 inline QString Output(frmDebug* oDebug) { return oDebug->findChild<QPlainTextEdit*>("txtOutput")->toPlainText(); }
 
 }  // namespace nbx::test

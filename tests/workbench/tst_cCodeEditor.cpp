@@ -5,7 +5,9 @@
 #include "workbench/cCodeEditor.h"
 #include "workbench/cLineNumberArea.h"
 #include "workbench/cNbxHighlighter.h"
+#include "grammar/GrammarParser.h"
 
+#include <QFontDatabase>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -34,6 +36,11 @@ QString Render(const QString& sLine) {
     return tParts.join(' ');
 }
 
+GrammarParser& Dialect() {
+    static GrammarParser oParser;
+    return oParser;
+}
+
 // The foreground the highlighter gave the character at iPos of line iLine.
 QColor ColourAt(const cCodeEditor& oEditor, int iLine, int iPos) {
     const QTextBlock oBlock = oEditor.document()->findBlockByNumber(iLine - 1);
@@ -48,6 +55,25 @@ class tst_cCodeEditor : public QObject {
     Q_OBJECT
 
 private slots:
+    // The words come from the dialect's table, as the workbench's start gives them.
+    void initTestCase() {
+        QVERIFY(Dialect().LoadCompiledGrammar(NBX_BIN_DIR "/nbx.cgt"));
+        cNbxHighlighter::UseGrammar(Dialect());
+    }
+
+    // Without a table only the built-ins of the compiler's list are known; the
+    // keywords, word operators, literals and Rem are the table's own.
+    void wordsComeFromTheGrammar() {
+        GrammarParser oNoTable;
+        cNbxHighlighter::UseGrammar(oNoTable);
+        const QString sLine = QStringLiteral("If Not x Then print(True) Rem y");
+        QCOMPARE(Render(sLine), QStringLiteral("fn[print] op[(] op[)]"));
+        cNbxHighlighter::UseGrammar(Dialect());
+        QCOMPARE(Render(sLine), QStringLiteral("kw[If] op[Not] kw[Then] fn[print] op[(] lit[True] op[)] rem[Rem y]"));
+        // A name the table reads as an identifier stays plain, even when a token is so named.
+        QCOMPARE(Render(QStringLiteral("Integer = Identifier + String")), QStringLiteral("op[=] op[+]"));
+    }
+
     void spansOfEachTokenClass_data() {
         QTest::addColumn<QString>("sLine");
         QTest::addColumn<QString>("sExpected");
@@ -259,7 +285,10 @@ private slots:
         cCodeEditor oEditor;
         const qreal dBase = oEditor.BaseFont().pointSizeF();
         QCOMPARE(oEditor.font().pointSizeF(), dBase);
-        QVERIFY(QFontInfo(oEditor.font()).fixedPitch());
+        // The font the editor asks for, not the one the installed fonts resolve it to
+        // (a fixed-width family may well report proportional metrics).
+        QCOMPARE(oEditor.font().family(), QFontDatabase::systemFont(QFontDatabase::FixedFont).family());
+        QCOMPARE(oEditor.font().styleHint(), QFont::Monospace);
         const int iGutter = oEditor.GutterWidth();
         oEditor.SetZoom(4);
         QCOMPARE(oEditor.font().pointSizeF(), dBase + 4);

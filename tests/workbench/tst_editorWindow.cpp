@@ -1,13 +1,17 @@
 // The main window's editor commands: Go to line, the compile log's errors taking
 // the caret to their place, zoom across both windows, recent files, the colour
-// schemes, Find and Replace, undo and redo.
+// schemes, Find and Replace, undo and redo, the places of the windows kept in the
+// settings, the docked Execution Window and Help.
 
 #include "cRunFixture.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cFindDialog.h"
 #include "workbench/modMain.h"
 
+#include <QDockWidget>
 #include <QLineEdit>
+#include <QSplitter>
+#include <QTextBrowser>
 #include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -30,6 +34,95 @@ class tst_editorWindow : public QObject, private cRunFixture {
 private slots:
     void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
     void init() { Init(); }
+
+    // The places and sizes of both windows and of every splitter come back at the
+    // next start, as does the choice of a docked Execution Window.
+    void windowStateComesBackAtTheNextStart() {
+        QTemporaryDir oSettingsDir;
+        QSettings oSettings(oSettingsDir.filePath("nbx.ini"), QSettings::IniFormat);
+        QList<int> tEditor;
+        QList<int> tPanes;
+        QSize oDebugSize;
+        QSize oEditorSize;
+        {
+            auto oWindow = MakeWindow(&oSettings);
+            Load(*oWindow, "print(\"a\")\r\n");
+            oWindow->DebugRun();
+            oWindow->resize(700, 500);
+            frmDebug* oDebug = oWindow->DebugWindow();
+            oDebug->resize(820, 540);
+            QCoreApplication::processEvents();
+            auto* splEditor = oWindow->findChild<QSplitter*>("splEditor");
+            splEditor->setSizes({150, 250});
+            tEditor = splEditor->sizes();
+            auto* splPanes = oDebug->findChild<QSplitter*>("splPanes");
+            splPanes->setSizes({500, 300});
+            tPanes = splPanes->sizes();
+            oEditorSize = oWindow->size();
+            oDebugSize = oDebug->size();
+            QVERIFY(oWindow->close());
+        }
+        auto oWindow = MakeWindow(&oSettings);
+        QCoreApplication::processEvents();
+        QCOMPARE(oWindow->size(), oEditorSize);
+        QCOMPARE(oWindow->findChild<QSplitter*>("splEditor")->sizes(), tEditor);
+        Load(*oWindow, "print(\"b\")\r\n");
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QCoreApplication::processEvents();
+        QCOMPARE(oDebug->size(), oDebugSize);
+        QCOMPARE(oDebug->findChild<QSplitter*>("splPanes")->sizes(), tPanes);
+        QVERIFY(!oWindow->IsDebugDocked());
+    }
+
+    // Docked, the Execution Window lives in a dock of the editor window; the
+    // choice is kept, and undocking gives it back its own window.
+    void executionWindowAsADock() {
+        QTemporaryDir oSettingsDir;
+        QSettings oSettings(oSettingsDir.filePath("nbx.ini"), QSettings::IniFormat);
+        {
+            auto oWindow = MakeWindow(&oSettings);
+            Load(*oWindow, "print(\"a\")\r\n");
+            oWindow->DebugRun();
+            QVERIFY(oWindow->DebugWindow()->isWindow());
+            Action(*oWindow, "mnuDockDebug")->trigger();
+            QVERIFY(oWindow->IsDebugDocked());
+            auto* dckDebug = oWindow->findChild<QDockWidget*>("dckDebug");
+            QVERIFY(dckDebug && dckDebug->isVisible());
+            QCOMPARE(dckDebug->widget(), static_cast<QWidget*>(oWindow->DebugWindow()));
+            QVERIFY(oWindow->DebugWindow()->isVisible());
+            QCOMPARE(Output(oWindow->DebugWindow()), QStringLiteral("a\n"));
+            QVERIFY(oWindow->close());
+        }
+        auto oWindow = MakeWindow(&oSettings);
+        QVERIFY(oWindow->IsDebugDocked());
+        Load(*oWindow, "print(\"b\")\r\n");
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QCOMPARE(oWindow->findChild<QDockWidget*>("dckDebug")->widget(), static_cast<QWidget*>(oDebug));
+        QCOMPARE(Output(oDebug), QStringLiteral("b\n"));
+        QVERIFY(oWindow->IsDebugDocked());
+        oWindow->SetDebugDocked(false);
+        QVERIFY(oWindow->DebugWindow()->isWindow());
+        QVERIFY(oWindow->DebugWindow()->isVisible());
+        QVERIFY(!oWindow->findChild<QDockWidget*>("dckDebug")->isVisible());
+    }
+
+    // F1 shows the language reference that lies beside the program's data files.
+    void helpShowsTheLanguageReference() {
+        moFolder->Write("language.md", "# The dialect\n\nA *reference*.\n");
+        auto oWindow = MakeWindow();
+        QApplication::setActiveWindow(oWindow.get());
+        QTest::keyClick(oWindow->Editor(), Qt::Key_F1);
+        auto* oDialog = oWindow->findChild<QDialog*>("dlgLanguage");
+        QVERIFY(oDialog && oDialog->isVisible());
+        const QString sShown = oDialog->findChild<QTextBrowser*>()->toPlainText();
+        QVERIFY2(sShown.startsWith(QStringLiteral("The dialect")), qPrintable(sShown));
+        QVERIFY(!sShown.contains(QLatin1Char('#')));  // read as Markdown
+        oDialog->close();
+        Action(*oWindow, "mnuInstructions")->trigger();
+        QVERIFY(oWindow->findChild<QDialog*>("dlgLegend"));
+    }
 
     void goToLineAsksForTheLine_data() {
         QTest::addColumn<std::optional<QString>>("sAnswer");
@@ -103,8 +196,8 @@ private slots:
         oWindow->DebugRun();
         frmDebug* oDebug = oWindow->DebugWindow();
         const QList<QWidget*> tPanes = {oWindow->Editor(),          LogList(*oWindow),
-                                        List(oDebug, "lstByteCode"), List(oDebug, "lstSymbolTable"),
-                                        List(oDebug, "lstAddr"),     List(oDebug, "lstVar"),
+                                        Table(oDebug, "lstByteCode"), List(oDebug, "lstSymbolTable"),
+                                        Table(oDebug, "lstAddr"),     Table(oDebug, "lstVar"),
                                         oDebug->findChild<QPlainTextEdit*>("txtOutput")};
         QList<qreal> tBase;
         for (QWidget* oPane : tPanes) tBase << oPane->font().pointSizeF();
@@ -123,7 +216,7 @@ private slots:
         QTest::keyClick(oWindow->Editor(), Qt::Key_Equal, Qt::ControlModifier);
         QCOMPARE(sizes(), shifted(2));
         QApplication::setActiveWindow(oDebug);
-        QTest::keyClick(List(oDebug, "lstVar"), Qt::Key_Minus, Qt::ControlModifier);
+        QTest::keyClick(Table(oDebug, "lstVar"), Qt::Key_Minus, Qt::ControlModifier);
         QCOMPARE(sizes(), shifted(1));
         QCOMPARE(oWindow->Zoom(), 1);
         // A window made anew takes the zoom over; reset goes back to the design fonts.

@@ -1,12 +1,18 @@
-// The Execution Window on its own: controls, captions and the layout rules.
+// The Execution Window on its own: controls, captions, splitters and the Legend.
 
 #include "cScriptedDialogs.h"
 #include "workbench/cBusyFlag.h"
+#include "workbench/cPaneModel.h"
 #include "workbench/frmDebug.h"
 #include "workbench/modMain.h"
 
+#include "vm/IstroTable.h"
+
+#include <QDialog>
 #include <QLabel>
-#include <QListWidget>
+#include <QSplitter>
+#include <QTableView>
+#include <QTableWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -17,8 +23,6 @@
 using namespace nbx;
 using namespace nbx::test;
 
-using tPlaces = std::map<QString, QRect>;
-Q_DECLARE_METATYPE(tPlaces)
 
 class tst_frmDebug : public QObject {
     Q_OBJECT
@@ -41,82 +45,124 @@ private slots:
             auto* oLabel = oWindow.findChild<QLabel*>(sName);
             QVERIFY2(oLabel, qPrintable(sName));
             QCOMPARE(oLabel->text(), sCaption);
-            QCOMPARE(oLabel->size(), oLabel->sizeHint());  // sized to its text
         }
         QCOMPARE(oWindow.findChild<QPushButton*>("btnRun")->text(), QStringLiteral("Re-Run"));
-        QCOMPARE(oWindow.findChild<QPushButton*>("btnRun")->geometry(), QRect(2, 2, 63, 23));
+        QVERIFY(!oWindow.findChild<QPushButton*>("btnRun")->isEnabled());  // nothing to run yet
         QVERIFY(!oWindow.findChild<QPushButton*>("btnStop")->isEnabled());
         auto* oOutput = oWindow.findChild<QPlainTextEdit*>("txtOutput");
         QVERIFY(oOutput->isReadOnly());
         QCOMPARE(oOutput->font(), OutputFont());
-        QCOMPARE(oOutput->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(oOutput->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
-        QCOMPARE(oWindow.size(), QSize(554, 351));
+        // The tables' columns.
+        auto headers = [&](const char* sTable) {
+            const QAbstractItemModel* oModel = oWindow.findChild<QTableView*>(sTable)->model();
+            QStringList tHeaders;
+            for (int i = 0; i < oModel->columnCount(); ++i) tHeaders << oModel->headerData(i, Qt::Horizontal).toString();
+            return tHeaders;
+        };
+        QCOMPARE(headers("lstByteCode"), (QStringList{"Address", "Instruction", "Operands"}));
+        for (const char* sStack : {"lstVar", "lstAddr"})
+            QCOMPARE(headers(sStack), (QStringList{"Cell", "Name", "Type", "Value", "Frame"}));
     }
 
-    // Every row starts from a fresh window at its design size; controls not named
-    // in a row keep what the design size gave them.
-    void layoutRules_data() {
-        QTest::addColumn<QSize>("oClient");
-        QTest::addColumn<tPlaces>("tExpected");
-        const tPlaces tDesign = {
-            {"lstByteCode", {0, 48, 185, 303}},   {"lstAddr", {390, 48, 163, 160}},
-            {"lstVar", {390, 230, 163, 121}},     {"txtOutput", {186, 48, 204, 237}},
-            {"lstSymbolTable", {186, 308, 204, 43}},
-        };
-        QTest::newRow("design size") << QSize(554, 351) << tDesign;
-        QTest::newRow("large") << QSize(800, 600)
-                               << tPlaces{{"lstByteCode", {0, 48, 185, 552}},
-                                          {"lstAddr", {636, 48, 163, 160}},
-                                          {"lstVar", {636, 230, 163, 370}},
-                                          {"txtOutput", {186, 48, 450, 237}},
-                                          {"lstSymbolTable", {186, 308, 450, 292}}};
-        // Narrower than the fixed lists: the output box's width step is skipped.
-        QTest::newRow("narrow and low") << QSize(300, 200)
-                                        << tPlaces{{"lstByteCode", {0, 48, 185, 152}},
-                                                   {"lstAddr", {136, 48, 163, 160}},
-                                                   {"lstVar", {136, 230, 163, 121}},
-                                                   {"txtOutput", {186, 48, 204, 237}},
-                                                   {"lstSymbolTable", {186, 308, 204, 43}}};
-        QTest::newRow("tiny") << QSize(100, 30)
-                              << tPlaces{{"lstByteCode", {0, 48, 185, 303}},
-                                         {"lstAddr", {-64, 48, 163, 160}},
-                                         {"lstVar", {-64, 230, 163, 121}},
-                                         {"txtOutput", {186, 48, 204, 237}},
-                                         {"lstSymbolTable", {186, 308, 204, 43}}};
+    // Every pane lies in a splitter; the panes grow with the window, and the
+    // splitters' sizes come back from the state they were saved in.
+    void panesLieInSplittersThatKeepTheirSizes() {
+        frmDebug oWindow(moDialogs, moBusy);
+        oWindow.resize(900, 600);
+        oWindow.show();
+        QCoreApplication::processEvents();
+        for (const char* sPane : {"lstByteCode", "lstVar", "lstAddr", "txtOutput", "lstSymbolTable"}) {
+            QWidget* oPane = oWindow.findChild<QWidget*>(sPane);
+            QVERIFY2(oPane, sPane);
+            QWidget* oUp = oPane->parentWidget();
+            while (oUp && !qobject_cast<QSplitter*>(oUp)) oUp = oUp->parentWidget();
+            QVERIFY2(oUp, sPane);
+        }
+        auto* oCode = oWindow.findChild<QTableView*>("lstByteCode");
+        const int iOperands = oCode->columnWidth(2);
+        oWindow.resize(1300, 700);
+        QCoreApplication::processEvents();
+        QVERIFY2(oCode->columnWidth(2) > iOperands, "the operands column takes the width");
+
+        auto* oPanes = oWindow.findChild<QSplitter*>("splPanes");
+        auto* oMiddle = oWindow.findChild<QSplitter*>("splMiddle");
+        QVERIFY(oPanes && oMiddle);
+        oPanes->setSizes({300, 900});
+        oMiddle->setSizes({200, 300, 100});
+        const QList<int> tPanes = oPanes->sizes();
+        const QList<int> tMiddle = oMiddle->sizes();
+        const QByteArray oState = oWindow.SaveState();
+
+        frmDebug oOther(moDialogs, moBusy);
+        oOther.resize(1300, 700);
+        oOther.show();
+        QCoreApplication::processEvents();
+        QVERIFY(oOther.findChild<QSplitter*>("splPanes")->sizes() != tPanes);
+        QVERIFY(oOther.RestoreState(oState));
+        QCOMPARE(oOther.findChild<QSplitter*>("splPanes")->sizes(), tPanes);
+        QCOMPARE(oOther.findChild<QSplitter*>("splMiddle")->sizes(), tMiddle);
+        QVERIFY(!oOther.RestoreState(QByteArray("not a state")));
     }
-    void layoutRules() {
-        QFETCH(QSize, oClient);
-        QFETCH(tPlaces, tExpected);
+
+    void legendListsEveryInstructionAndTypeCode() {
         frmDebug oWindow(moDialogs, moBusy);
         oWindow.show();
-        oWindow.resize(oClient);
-        QCoreApplication::processEvents();
-        QCOMPARE(oWindow.size(), oClient);
-        for (const auto& [sName, oPlace] : tExpected) {
-            auto* oControl = oWindow.findChild<QWidget*>(sName);
-            QVERIFY2(oControl, qPrintable(sName));
-            QVERIFY2(oControl->geometry() == oPlace,
-                     qPrintable(sName + QStringLiteral(": got %1,%2 %3x%4")
-                                            .arg(oControl->x())
-                                            .arg(oControl->y())
-                                            .arg(oControl->width())
-                                            .arg(oControl->height())));
+        QTest::mouseClick(oWindow.findChild<QPushButton*>("btnLegend"), Qt::LeftButton);
+        auto* oLegend = oWindow.findChild<QDialog*>("dlgLegend");
+        QVERIFY(oLegend && oLegend->isVisible());
+        QList<QTableWidget*> tTables;
+        for (const char* sTable : {"tblInstructions", "tblOperators", "tblBuiltins", "tblTypes"})
+            tTables << oLegend->findChild<QTableWidget*>(sTable);
+        QVERIFY(!tTables.contains(nullptr));
+        QStringList tMnemonics;
+        for (int i = 0; i < tTables[0]->rowCount(); ++i) tMnemonics << tTables[0]->item(i, 1)->text();
+        QCOMPARE(tMnemonics.size(), kOpCodeCount);
+        for (int i = 0; i < kOpCodeCount; ++i) {
+            QCOMPARE(tMnemonics[i], QString::fromLatin1(kIstroTable[static_cast<std::size_t>(i)].sMnemonic.data()));
+            QVERIFY(!tTables[0]->item(i, 4)->text().isEmpty());  // a meaning for each
         }
-        // The labels follow the list or box under them; the rest stays put.
-        const int iRight = tExpected.at("lstAddr").x();
-        const int iMiddle = tExpected.at("txtOutput").x();
-        QCOMPARE(oWindow.findChild<QWidget*>("lblStackAddr")->pos(), QPoint(iRight, 34));
-        QCOMPARE(oWindow.findChild<QWidget*>("lblStackVar")->pos(), QPoint(iRight, 212));
-        QCOMPARE(oWindow.findChild<QWidget*>("lblProgramOut")->pos(), QPoint(iMiddle, 32));
-        QCOMPARE(oWindow.findChild<QWidget*>("lblSymbTable")->pos(), QPoint(iMiddle, 288));
-        QCOMPARE(oWindow.findChild<QWidget*>("Label1")->pos(), QPoint(6, 32));
-        QCOMPARE(oWindow.findChild<QWidget*>("btnRun")->geometry(), QRect(2, 2, 63, 23));
-        // The toolbar of watched runs keeps to the top row, right of the buttons.
-        const QRect oBar = oWindow.findChild<QWidget*>("tbrDebug")->geometry();
-        QCOMPARE(oBar.topLeft(), QPoint(132, 0));
-        QVERIFY(oBar.bottom() < 32);
-        if (oClient.width() > 133) QCOMPARE(oBar.right(), oClient.width() - 2);
+        QStringList tTypes;
+        for (int i = 0; i < tTables[3]->rowCount(); ++i) tTypes << tTables[3]->item(i, 1)->text();
+        QCOMPARE(tTypes, (QStringList{"none", "integer", "string", "boolean", "real"}));
+        // The concatenation operator, as a listing writes it.
+        QCOMPARE(tTables[1]->item(kOpConcat, 1)->text(), QString::number(kOpConcat));
+        QCOMPARE(tTables[1]->item(kOpConcat, 2)->text(), QStringLiteral("&"));
+    }
+
+    // The columns of the tables, cut from the machine's listing lines.
+    void byteCodeColumns_data() {
+        QTest::addColumn<QString>("sListing");
+        QTest::addColumn<QStringList>("tColumns");
+        QTest::newRow("integer") << "00004: ICONST type:1 value:100" << QStringList{"00004", "ICONST", "100  (integer)"};
+        QTest::newRow("string") << "00024: ICONST type:2 value:: " << QStringList{"00024", "ICONST", "\": \"  (string)"};
+        QTest::newRow("boolean") << "00011: ICONST type:3 value:True" << QStringList{"00011", "ICONST", "True  (boolean)"};
+        QTest::newRow("concatenation") << "00027: IBINOP opcode:18" << QStringList{"00027", "IBINOP", "&  (18)"};
+        QTest::newRow("unknown operator") << "00029: IBINOP opcode:99" << QStringList{"00029", "IBINOP", "opcode:99"};
+        QTest::newRow("not") << "00030: IUNOP opcode:2" << QStringList{"00030", "IUNOP", "Not  (2)"};
+        QTest::newRow("built-in") << "00035: IPCALL id:3" << QStringList{"00035", "IPCALL", "cstr  (3)"};
+        QTest::newRow("global") << "00007: ISTORE offset:0 local:0" << QStringList{"00007", "ISTORE", "offset:0  global"};
+        QTest::newRow("local") << "00021: IFETCH offset:1 local:1" << QStringList{"00021", "IFETCH", "offset:1  local"};
+        QTest::newRow("call") << "00160: IFCALL addr:118 pars:1" << QStringList{"00160", "IFCALL", "addr:118 pars:1"};
+        QTest::newRow("no operands") << "00403: IEND" << QStringList{"00403", "IEND", ""};
+    }
+    void byteCodeColumns() {
+        QFETCH(QString, sListing);
+        QFETCH(QStringList, tColumns);
+        QCOMPARE(ByteCodeColumns({sListing, {}, {}}), tColumns);
+    }
+
+    void stackColumns_data() {
+        QTest::addColumn<QString>("sListing");
+        QTest::addColumn<QStringList>("tColumns");
+        QTest::newRow("named integer") << "00003 Type:1, Val:42" << QStringList{"00003", "n", "integer", "42", "Down"};
+        QTest::newRow("string with a comma") << "00000 Type:2, Val:a, b" << QStringList{"00000", "n", "string", "a, b", "Down"};
+        QTest::newRow("reserved") << "00001 Type:0, Val:0" << QStringList{"00001", "n", "none", "0", "Down"};
+        QTest::newRow("unknown type") << "00001 Type:9, Val:x" << QStringList{"00001", "n", "9", "x", "Down"};
+    }
+    void stackColumns() {
+        QFETCH(QString, sListing);
+        QFETCH(QStringList, tColumns);
+        QCOMPARE(StackColumns({sListing, QStringLiteral("n"), QStringLiteral("Down")}), tColumns);
     }
 
     void executeWithoutAProgramDoesNothing() {
@@ -124,7 +170,7 @@ private slots:
         oWindow.show();
         oWindow.Execute();
         QVERIFY(moDialogs.tBoxes.empty());
-        QCOMPARE(oWindow.findChild<QListWidget*>("lstByteCode")->count(), 0);
+        QCOMPARE(oWindow.findChild<QTableView*>("lstByteCode")->model()->rowCount(), 0);
         QVERIFY(!moBusy.IsBusy());
     }
 };

@@ -1,11 +1,14 @@
 // The main window: start-up, the file commands with their prompts and dialogs,
-// captions, the menus and the layout rules.
+// captions, the menus, the Edit commands and the splitter.
 
 #include "cProgramFolder.h"
 #include "cScriptedDialogs.h"
+#include "workbench/cCodeEditor.h"
 #include "workbench/frmNimbraComp.h"
 
+#include <QClipboard>
 #include <QListWidget>
+#include <QSplitter>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QtTest>
@@ -42,6 +45,11 @@ private:
     static QPlainTextEdit* Editor(frmNimbraComp& oWindow) {
         return oWindow.findChild<QPlainTextEdit*>(QStringLiteral("txtProgram"));
     }
+    // The caption without the place of the modified mark.
+    static QString Caption(const frmNimbraComp& oWindow) {
+        QString sTitle = oWindow.windowTitle();
+        return sTitle.remove(QStringLiteral("[*]"));
+    }
     static QListWidget* Log(frmNimbraComp& oWindow) { return oWindow.findChild<QListWidget*>(QStringLiteral("lstLog")); }
     static void Type(frmNimbraComp& oWindow, const QString& sText) {
         QPlainTextEdit* oEditor = Editor(oWindow);
@@ -60,7 +68,7 @@ private slots:
         moFolder->Write("start.txt", "first\r\nsecond");
         auto oWindow = MakeWindow();
         const QString sPath = moFolder->File("start.txt");
-        QCOMPARE(oWindow->windowTitle(), sPath);
+        QCOMPARE(Caption(*oWindow), sPath);
         QCOMPARE(oWindow->FileName(), sPath);
         QCOMPARE(oWindow->SourceText(), QStringLiteral("first\r\nsecond\r\n"));
         QVERIFY(!oWindow->IsChanged());
@@ -86,7 +94,7 @@ private slots:
         QCOMPARE(oBox.eButtonSet, eButtons::Ok);
         QVERIFY2(oBox.sText.endsWith(' ' + moFolder->File("start.txt")), qPrintable(oBox.sText));
         QVERIFY(oBox.sText.size() > moFolder->File("start.txt").size() + 1);  // a reason comes first
-        QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+        QCOMPARE(Caption(*oWindow), QStringLiteral("NewFile"));
         QCOMPARE(oWindow->FileName(), QStringLiteral("NewFile"));
         QCOMPARE(Editor(*oWindow)->toPlainText(), QString());
         QVERIFY(!oWindow->IsChanged());
@@ -97,13 +105,19 @@ private slots:
         QTest::addColumn<QString>("sCaption");
         QTest::addColumn<QKeySequence>("oShortcut");
         QTest::newRow("new") << "mnuNew" << "&New" << QKeySequence(Qt::CTRL | Qt::Key_N);
-        QTest::newRow("open") << "mnuOpen" << "&Open" << QKeySequence();
+        QTest::newRow("open") << "mnuOpen" << "&Open" << QKeySequence(Qt::CTRL | Qt::Key_O);
         QTest::newRow("save") << "mnuSave" << "&Save" << QKeySequence(Qt::CTRL | Qt::Key_S);
         QTest::newRow("save as") << "mnuSaveAs" << "Save &As..." << QKeySequence();
         QTest::newRow("exit") << "mnuExit" << "&Exit" << QKeySequence();
         QTest::newRow("select all") << "mnuSelectAll" << "Select All" << QKeySequence(Qt::CTRL | Qt::Key_A);
         QTest::newRow("run") << "mnuRun" << "Run" << QKeySequence(Qt::Key_F5);
+        QTest::newRow("cut") << "mnuCut" << "Cu&t" << QKeySequence(QKeySequence::Cut);
+        QTest::newRow("copy") << "mnuCopy" << "&Copy" << QKeySequence(QKeySequence::Copy);
+        QTest::newRow("paste") << "mnuPaste" << "&Paste" << QKeySequence(QKeySequence::Paste);
         QTest::newRow("about") << "mnuAbout" << "&About" << QKeySequence();
+        QTest::newRow("language reference") << "mnuLanguage" << "&Language Reference" << QKeySequence(Qt::Key_F1);
+        QTest::newRow("instructions") << "mnuInstructions" << "&Instructions and Codes" << QKeySequence();
+        QTest::newRow("dock") << "mnuDockDebug" << "Execution Window &Inside This Window" << QKeySequence();
     }
     void menusCaptionsAndShortcuts() {
         QFETCH(QString, sName);
@@ -120,13 +134,16 @@ private slots:
         auto oWindow = MakeWindow();
         QStringList tTop;
         for (QAction* oAction : oWindow->menuBar()->actions()) tTop << oAction->text();
-        QCOMPARE(tTop, QStringList({"&File", "Edit", "Debug", "&About"}));
+        QCOMPARE(tTop, QStringList({"&File", "Edit", "Debug", "&Options", "&Help"}));
         QStringList tFile;
         for (QAction* oAction : oWindow->menuBar()->actions().front()->menu()->actions())
             tFile << (oAction->isSeparator() ? QStringLiteral("-") : oAction->text());
         // The recent files' submenu sits between the file commands and Exit.
         QCOMPARE(tFile, QStringList({"&New", "&Open", "&Save", "Save &As...", "&Recent Files", "-", "&Exit"}));
-        QVERIFY(oWindow->menuBar()->actions().back()->menu() == nullptr);
+        QStringList tHelp;
+        for (QAction* oAction : oWindow->menuBar()->actions().back()->menu()->actions())
+            tHelp << (oAction->isSeparator() ? QStringLiteral("-") : oAction->text());
+        QCOMPARE(tHelp, QStringList({"&Language Reference", "&Instructions and Codes", "-", "&About"}));
     }
 
     // New, Open and closing each begin by asking about changed text.
@@ -188,7 +205,7 @@ private slots:
         if (!bGoesOn) {
             QCOMPARE(oWindow->SourceText(), QStringLiteral("typed"));
             QVERIFY(oWindow->IsChanged());
-            QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+            QCOMPARE(Caption(*oWindow), QStringLiteral("NewFile"));
             QVERIFY(moDialogs->tFiles.size() == (sCommand == "Open" ? 1u : 0u));  // Open never asked for a file
             return;
         }
@@ -196,12 +213,12 @@ private slots:
         if (sCommand == "New") {
             QCOMPARE(oWindow->SourceText(), QString());
             QCOMPARE(oWindow->FileName(), QStringLiteral("NewFile"));
-            QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+            QCOMPARE(Caption(*oWindow), QStringLiteral("NewFile"));
         }
         if (sCommand == "Open") {
             QCOMPARE(oWindow->SourceText(), QStringLiteral("other\r\n"));
             QCOMPARE(oWindow->FileName(), moFolder->File("other.vb"));
-            QCOMPARE(oWindow->windowTitle(), moFolder->File("other.vb"));
+            QCOMPARE(Caption(*oWindow), moFolder->File("other.vb"));
         }
         QVERIFY(moDialogs->tFiles.empty());
     }
@@ -237,7 +254,7 @@ private slots:
         QVERIFY(moDialogs->tBoxes.back().sText.endsWith(' ' + sMissing));
         QCOMPARE(oWindow->SourceText(), QStringLiteral("keep\r\n me"));
         QCOMPARE(oWindow->FileName(), moFolder->File("start.txt"));
-        QCOMPARE(oWindow->windowTitle(), moFolder->File("start.txt"));
+        QCOMPARE(Caption(*oWindow), moFolder->File("start.txt"));
         QVERIFY(oWindow->IsChanged());
     }
 
@@ -276,7 +293,7 @@ private slots:
         QCOMPARE(QDir(moFolder->Path()).entryList(QDir::Files), QStringList{sExpected});
         QCOMPARE(moFolder->Read(sExpected), QByteArray("a\r\nb"));
         QCOMPARE(oWindow->FileName(), sPath);
-        QCOMPARE(oWindow->windowTitle(), sPath);
+        QCOMPARE(Caption(*oWindow), sPath);
         QVERIFY(!oWindow->IsChanged());
 
         // A later Save writes to the same file without asking.
@@ -292,7 +309,7 @@ private slots:
         moDialogs->tFiles.push_back({});
         oWindow->FileSaveAs();
         QCOMPARE(oWindow->FileName(), QStringLiteral("NewFile"));
-        QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+        QCOMPARE(Caption(*oWindow), QStringLiteral("NewFile"));
         QVERIFY(oWindow->IsChanged());
         QCOMPARE(QDir(moFolder->Path()).entryList(QDir::Files), QStringList());
     }
@@ -311,7 +328,7 @@ private slots:
         QCOMPARE(moDialogs->tBoxes.back().eIconKind, eIcon::Error);
         QVERIFY2(moDialogs->tBoxes.back().sText.endsWith(' ' + sBad), qPrintable(moDialogs->tBoxes.back().sText));
         QCOMPARE(oWindow->FileName(), moFolder->File("start.txt"));
-        QCOMPARE(oWindow->windowTitle(), moFolder->File("start.txt"));
+        QCOMPARE(Caption(*oWindow), moFolder->File("start.txt"));
         QVERIFY(oWindow->IsChanged());
 
         // Save onto a path that has become a folder: the old content is not touched.
@@ -332,7 +349,7 @@ private slots:
         QVERIFY(moDialogs->tBoxes.empty());
         QCOMPARE(oWindow->SourceText(), QString());
         QCOMPARE(oWindow->FileName(), QStringLiteral("NewFile"));
-        QCOMPARE(oWindow->windowTitle(), QStringLiteral("NewFile"));
+        QCOMPARE(Caption(*oWindow), QStringLiteral("NewFile"));
         QVERIFY(!oWindow->IsChanged());
         // Save on a new text goes to Save As.
         Type(*oWindow, "y");
@@ -364,6 +381,68 @@ private slots:
         const QStringList tLines = oBox.sText.split(QStringLiteral("\r\n"));
         QCOMPARE(tLines.size(), 3);
         for (const QString& sLine : tLines) QVERIFY(!sLine.trimmed().isEmpty());
+        QVERIFY(!oBox.sText.contains(QLatin1String("http")));  // no address that leads nowhere
+    }
+
+    // The caption carries the modified mark while the text is changed.
+    void captionShowsTheModifiedMark() {
+        moFolder->Write("start.txt", "one\r\n");
+        auto oWindow = MakeWindow();
+        QVERIFY(oWindow->windowTitle().endsWith(QStringLiteral("[*]")));
+        QVERIFY(!oWindow->isWindowModified());
+        Type(*oWindow, "two");
+        QVERIFY(oWindow->isWindowModified());
+        oWindow->FileSave();
+        QVERIFY(!oWindow->isWindowModified());
+        Type(*oWindow, "three");
+        moDialogs->tAnswers.push_back(eAnswer::No);
+        oWindow->FileNew();
+        QVERIFY(!oWindow->isWindowModified());
+        QCOMPARE(Caption(*oWindow), QStringLiteral("NewFile"));
+    }
+
+    // Cut, Copy and Paste of the Edit menu work on the editor's selection.
+    void editMenuCutCopyPaste() {
+        moFolder->Write("start.txt", "alpha beta");
+        auto oWindow = MakeWindow();
+        QPlainTextEdit* oEditor = Editor(*oWindow);
+        auto* mnuCut = oWindow->findChild<QAction*>("mnuCut");
+        auto* mnuCopy = oWindow->findChild<QAction*>("mnuCopy");
+        auto* mnuPaste = oWindow->findChild<QAction*>("mnuPaste");
+        QVERIFY(mnuCut && mnuCopy && mnuPaste);
+        QVERIFY(!mnuCut->isEnabled() && !mnuCopy->isEnabled());  // nothing selected
+        QTextCursor oCursor = oEditor->textCursor();
+        oCursor.setPosition(0);
+        oCursor.setPosition(5, QTextCursor::KeepAnchor);
+        oEditor->setTextCursor(oCursor);
+        QVERIFY(mnuCut->isEnabled() && mnuCopy->isEnabled());
+        mnuCopy->trigger();
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("alpha"));
+        QCOMPARE(oEditor->toPlainText(), QStringLiteral("alpha beta\n"));
+        mnuCut->trigger();
+        QCOMPARE(oEditor->toPlainText(), QStringLiteral(" beta\n"));
+        QVERIFY(oWindow->IsChanged());
+        oEditor->moveCursor(QTextCursor::End);
+        mnuPaste->trigger();
+        QCOMPARE(oEditor->toPlainText(), QStringLiteral(" beta\nalpha"));
+    }
+
+    // The marks of a compiled text go when the text changes; colouring the text
+    // anew is no change.
+    void marksGoWhenTheTextChanges() {
+        moFolder->Write("start.txt", "one\r\ntwo\r\nthree\r\n");
+        auto oWindow = MakeWindow();
+        oWindow->DebugRun();  // without an engine the text does not compile; its marks are still its own
+        auto* oEditor = oWindow->Editor();
+        oEditor->MarkErrorLine(2);
+        oEditor->SetTiedLine(3);
+        oWindow->SetScheme(eScheme::Dark);
+        oWindow->SetZoom(2);
+        QCOMPARE(oEditor->ErrorLine(), 2);
+        QCOMPARE(oEditor->TiedLine(), 3);
+        Type(*oWindow, "x");
+        QCOMPARE(oEditor->ErrorLine(), 0);
+        QCOMPARE(oEditor->TiedLine(), 0);
     }
 
     void debugOnCommandLineLeavesHookOut() {
@@ -374,42 +453,22 @@ private slots:
         QVERIFY(!oDebug->IsHooked());
     }
 
-    // The log at the bottom keeps its height, the editor takes the rest above it,
-    // both one pixel narrower than the client area; impossible sizes are skipped.
-    void layoutRules_data() {
-        QTest::addColumn<QSize>("oClient");
-        QTest::addColumn<QRect>("oEditor");
-        QTest::addColumn<QRect>("oLog");
-        QTest::newRow("large") << QSize(800, 600) << QRect(0, 2, 799, 529) << QRect(0, 531, 799, 69);
-        QTest::newRow("just the log") << QSize(300, 71) << QRect(0, 2, 299, 0) << QRect(0, 2, 299, 69);
-        QTest::newRow("lower than the log") << QSize(300, 40) << QRect(0, 2, 299, 529) << QRect(0, -29, 299, 69);
-        QTest::newRow("no width") << QSize(0, 600) << QRect(0, 2, 799, 529) << QRect(0, 531, 799, 69);
-    }
-    void layoutRules() {
-        QFETCH(QSize, oClient);
-        QFETCH(QRect, oEditor);
-        QFETCH(QRect, oLog);
+    // The editor above the log, in a splitter that fills the window.
+    void editorAndLogShareASplitter() {
         auto oWindow = MakeWindow();
-        QWidget* oArea = oWindow->centralWidget();
-        oArea->resize(800, 600);
-        QCOMPARE(Editor(*oWindow)->geometry(), QRect(0, 2, 799, 529));
-        oArea->resize(oClient);  // each resize lays the controls out again
-        QCOMPARE(Editor(*oWindow)->geometry(), oEditor);
-        QCOMPARE(Log(*oWindow)->geometry(), oLog);
-    }
-
-    void layoutFollowsWindowResize() {
-        auto oWindow = MakeWindow();
-        QVERIFY(QTest::qWaitForWindowExposed(oWindow.get()));
-        for (const QSize oSize : {QSize(640, 480), QSize(120, 60), QSize(510, 369)}) {
-            oWindow->resize(oSize);
-            QCoreApplication::processEvents();
-            const QSize oClient = oWindow->centralWidget()->size();
-            QCOMPARE(Log(*oWindow)->geometry(), QRect(0, oClient.height() - 69, oClient.width() - 1, 69));
-            QCOMPARE(Editor(*oWindow)->x(), 0);
-            QCOMPARE(Editor(*oWindow)->width(), oClient.width() - 1);
-            if (oClient.height() - 71 >= 0) QCOMPARE(Editor(*oWindow)->height(), oClient.height() - 71);
-        }
+        oWindow->resize(800, 600);
+        QCoreApplication::processEvents();
+        auto* oSplitter = oWindow->findChild<QSplitter*>("splEditor");
+        QVERIFY(oSplitter);
+        QCOMPARE(oWindow->centralWidget(), oSplitter);
+        QCOMPARE(oSplitter->orientation(), Qt::Vertical);
+        QCOMPARE(oSplitter->widget(0), static_cast<QWidget*>(Editor(*oWindow)));
+        QCOMPARE(oSplitter->widget(1), static_cast<QWidget*>(Log(*oWindow)));
+        QVERIFY(Editor(*oWindow)->height() > Log(*oWindow)->height());
+        oSplitter->setSizes({200, 300});
+        QCOMPARE(Log(*oWindow)->height(), oSplitter->sizes()[1]);
+        QVERIFY(Log(*oWindow)->height() > Editor(*oWindow)->height());
+        QCOMPARE(Editor(*oWindow)->width(), oWindow->centralWidget()->width());
     }
 };
 

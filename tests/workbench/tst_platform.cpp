@@ -9,20 +9,36 @@
 #include "workbench/modCommDialogs.h"
 #include "workbench/modMain.h"
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFontDatabase>
-#include <QFontInfo>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTimer>
 #include <QtTest>
 
+#include <functional>
 #include <thread>
 
 using namespace nbx;
 using namespace nbx::test;
 
 namespace {
+
+// Calls PumpEvents until bDone says the awaited event was processed, counting the
+// calls; the test itself processes no events, so only the pump can have done it. The
+// deadline is only a guard against a hang, far beyond the pump's interval.
+unsigned PumpUntil(cQtHost& oHost, const std::function<bool()>& bDone) {
+    const QDeadlineTimer oGuard(10000);
+    unsigned iCalls = 0;
+    while (!bDone() && !oGuard.hasExpired()) {
+        oHost.PumpEvents();
+        ++iCalls;
+        std::this_thread::yield();
+    }
+    return iCalls;
+}
 
 const QString kFilter = QStringLiteral("NBX File (*.vb)") + QChar(0) + "*.vb" + QChar(0) + "All Files (*.*)" +
                         QChar(0) + "*.*" + QChar(0) + QChar(0);
@@ -136,13 +152,17 @@ private slots:
     }
 
     void pumpProcessesPendingEventsOnceTheIntervalHasPassed() {
+        QElapsedTimer oClock;
+        oClock.start();
         cScriptedDialogs oDialogs;
         cQtHost oHost(oDialogs, nullptr);
-        bool bFired = false;
-        QTimer::singleShot(0, [&bFired] { bFired = true; });
-        std::this_thread::sleep_for(std::chrono::milliseconds(cQtHost::kPumpIntervalMs + 5));
-        for (unsigned i = 0; i < cQtHost::kCallsPerClockCheck && !bFired; ++i) oHost.PumpEvents();
-        QVERIFY(bFired);
+        qint64 iFiredAfterMs = -1;
+        QTimer::singleShot(0, [&] { iFiredAfterMs = oClock.elapsed(); });
+        const unsigned iCalls = PumpUntil(oHost, [&] { return iFiredAfterMs >= 0; });
+        QVERIFY(iFiredAfterMs >= 0);
+        // Never before the interval, and only on a call that reads the clock.
+        QVERIFY(iFiredAfterMs >= cQtHost::kPumpIntervalMs);
+        QCOMPARE(iCalls % cQtHost::kCallsPerClockCheck, 0u);
     }
 
     void outputBoxWritesAtItsOwnCaret() {
@@ -199,8 +219,7 @@ private slots:
         oDialogs.tInputs.push_back(QStringLiteral("x"));
         oHost.InputBox("p", "t");
         QCOMPARE(iCalls, 2);
-        std::this_thread::sleep_for(std::chrono::milliseconds(cQtHost::kPumpIntervalMs + 5));
-        for (unsigned i = 0; i < cQtHost::kCallsPerClockCheck; ++i) oHost.PumpEvents();
+        PumpUntil(oHost, [&iCalls] { return iCalls > 2; });
         QCOMPARE(iCalls, 3);
     }
 

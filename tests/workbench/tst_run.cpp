@@ -5,9 +5,9 @@
 #include "cRunFixture.h"
 #include "vm/cVirtualMachine.h"
 #include "workbench/cCodeEditor.h"
-#include "workbench/cStackCellDelegate.h"
 
 #include <QPushButton>
+#include <QScrollBar>
 
 using namespace nbx;
 using namespace nbx::test;
@@ -50,9 +50,10 @@ private slots:
         auto oWindow = MakeWindow();
         Load(*oWindow, kThreeLines);
         oWindow->DebugRun();
-        QCOMPARE(Log(*oWindow), QStringList{"Compilation was ok!"});
+        QCOMPARE(Log(*oWindow), (QStringList{"Compilation was ok!", "Run ended"}));
         frmDebug* oDebug = oWindow->DebugWindow();
         QVERIFY(oDebug && oDebug->isVisible());
+        QCOMPARE(oDebug->Status(), QStringLiteral("Run ended"));
         QCOMPARE(Output(oDebug), QStringLiteral("a\nb\nc\n"));
         QVERIFY(moDialogs->tBoxes.empty());
 
@@ -68,10 +69,25 @@ private slots:
         oMachine.Execute(*oProgram.GetByteCode(), oOut);
         oMachine.GetStackAddr().Output(oAddr);
         oMachine.GetStackVar().Output(oVar);
-        QCOMPARE(Items(List(oDebug, "lstByteCode")), Lines(oByteCode));
+        QCOMPARE(Items(Table(oDebug, "lstByteCode")), Lines(oByteCode));
         QCOMPARE(Items(List(oDebug, "lstSymbolTable")), Lines(oSymbols));
-        QCOMPARE(Items(List(oDebug, "lstAddr")), QStringList());
-        QCOMPARE(Items(List(oDebug, "lstVar")), Lines(oVar));
+        QCOMPARE(Items(Table(oDebug, "lstAddr")), QStringList());
+        QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
+        // The columns of the tables, cut from the listing lines.
+        const QAbstractItemModel* oCode = Table(oDebug, "lstByteCode")->model();
+        QCOMPARE(oCode->columnCount(), 3);
+        for (int i = 0; i < oCode->rowCount(); ++i) {
+            const QString sListing = Lines(oByteCode)[i];
+            QCOMPARE(oCode->index(i, 0).data().toString(), sListing.left(5));
+            QCOMPARE(oCode->index(i, 1).data().toString(), sListing.mid(7).section(' ', 0, 0));
+            QCOMPARE(oCode->index(i, 0).data(Qt::ToolTipRole).toString(), sListing);
+        }
+        const QAbstractItemModel* oVarModel = Table(oDebug, "lstVar")->model();
+        QCOMPARE(oVarModel->columnCount(), 5);
+        QCOMPARE(oVarModel->index(0, 1).data().toString(), QStringLiteral("x"));
+        QCOMPARE(oVarModel->index(0, 2).data().toString(), QStringLiteral("integer"));
+        QCOMPARE(oVarModel->index(0, 3).data().toString(), QStringLiteral("7"));
+        QCOMPARE(oVarModel->index(0, 4).data().toString(), QStringLiteral("global"));
         QVERIFY(!Lines(oVar).isEmpty());  // the global x
         QVERIFY(Lines(oSymbols).join('\n').contains("x", Qt::CaseInsensitive));
         QVERIFY(oDebug->findChild<QPlainTextEdit*>("txtOutput")->isReadOnly());
@@ -87,13 +103,30 @@ private slots:
         Load(*oWindow, "print(\"again\")\r\n");
         oWindow->DebugRun();
         QCOMPARE(oWindow->DebugWindow(), oFirst);
-        QCOMPARE(Log(*oWindow), QStringList{"Compilation was ok!"});
+        QCOMPARE(Log(*oWindow), (QStringList{"Compilation was ok!", "Run ended"}));
         QCOMPARE(Output(oFirst), QStringLiteral("again\n"));
-        // A failing text after that: the log shows only its messages, the window stays.
+        // A failing text after that: the log shows only its messages; the window
+        // stays but shows nothing of the program before, and Re-Run waits.
         Load(*oWindow, kSyntaxError);
         oWindow->DebugRun();
         QVERIFY(!Log(*oWindow).contains("Compilation was ok!"));
-        QCOMPARE(Output(oFirst), QStringLiteral("again\n"));
+        QCOMPARE(oWindow->DebugWindow(), oFirst);
+        QVERIFY(oFirst->isVisible());
+        QCOMPARE(Output(oFirst), QString());
+        for (const char* sTable : {"lstByteCode", "lstVar", "lstAddr"}) QCOMPARE(Rows(Table(oFirst, sTable)), 0);
+        QCOMPARE(List(oFirst, "lstSymbolTable")->count(), 0);
+        QVERIFY2(oFirst->Status().contains(QLatin1String("did not compile")), qPrintable(oFirst->Status()));
+        QVERIFY(!Button(oFirst, "btnRun")->isEnabled());
+        Button(oFirst, "btnRun")->click();
+        QCOMPARE(Output(oFirst), QString());
+        // The stepping commands of the window wait too.
+        oFirst->StepInstruction();
+        QVERIFY(!oFirst->IsWatching());
+        // A Run that compiles makes it whole again.
+        Load(*oWindow, kThreeLines);
+        oWindow->DebugRun();
+        QVERIFY(Button(oFirst, "btnRun")->isEnabled());
+        QCOMPARE(Output(oFirst), QStringLiteral("a\nb\nc\n"));
     }
 
     void runLeavesTheFileAndItsStateAlone() {
@@ -108,8 +141,13 @@ private slots:
         QCOMPARE(Output(oWindow->DebugWindow()), QStringLiteral("a\nb\nc\nd\n"));
     }
 
+    // The error's box, and after it: the output up to the error, the stacks of
+    // this machine at the error (not those of the program run before), the failing
+    // instruction selected, and the error in the status line and the log.
     void runTimeErrorShowsTheBoxAndKeepsTheOutput() {
         auto oWindow = MakeWindow();
+        Load(*oWindow, kThreeLines);
+        oWindow->DebugRun();
         Load(*oWindow, kMismatchOnRow4);
         oWindow->DebugRun();
         QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
@@ -119,9 +157,29 @@ private slots:
         QCOMPARE(oBox.eIconKind, eIcon::Error);
         frmDebug* oDebug = oWindow->DebugWindow();
         QCOMPARE(Output(oDebug), QStringLiteral("before\n"));
-        QVERIFY(List(oDebug, "lstByteCode")->count() > 0);
+        QVERIFY(Rows(Table(oDebug, "lstByteCode")) > 0);
         QVERIFY(List(oDebug, "lstSymbolTable")->count() > 0);
-        QCOMPARE(List(oDebug, "lstVar")->count(), 0);  // not refreshed after an error
+        auto oProgram = Compile(kMismatchOnRow4);
+        cVirtualMachine oRef;
+        TextBuffer oOut;
+        QVERIFY_THROWS_EXCEPTION(cError, oRef.Execute(*oProgram->GetByteCode(), oOut));
+        LineList oVar, oAddr;
+        oRef.GetStackVar().Output(oVar);
+        oRef.GetStackAddr().Output(oAddr);
+        QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
+        QCOMPARE(Items(Table(oDebug, "lstAddr")), Lines(oAddr));
+        QVERIFY(!CellNames(Table(oDebug, "lstVar")).contains(QStringLiteral("x = 7")));
+        QCOMPARE(CellNames(Table(oDebug, "lstVar")).mid(0, 2), (QStringList{"n = 1", "s = x"}));
+        const QModelIndex oFailing = Table(oDebug, "lstByteCode")->currentIndex();
+        QCOMPARE(ListedAddress(oFailing.siblingAtColumn(0).data(kRoleListing).toString()), oRef.GetPC());
+        QCOMPARE(oFailing.siblingAtColumn(1).data().toString(), QStringLiteral("IBINOP"));
+        QCOMPARE(oDebug->Status(), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 4"));
+        QCOMPARE(Log(*oWindow), (QStringList{"Compilation was ok!", "Runtime Error: (1) Type Mismatch Line: 4"}));
+        QCOMPARE(oWindow->Editor()->ErrorLine(), 4);
+        // The log's line leads to the place after the mark has gone.
+        oWindow->Editor()->MarkErrorLine(0);
+        QVERIFY(oWindow->ShowLogPosition(1));
+        QCOMPARE(oWindow->Editor()->CurrentLine(), 4);
         QVERIFY(oDebug->isVisible());
         QVERIFY(Button(oDebug, "btnRun")->isEnabled());
         QVERIFY(!Button(oDebug, "btnStop")->isEnabled());
@@ -133,6 +191,21 @@ private slots:
         QCOMPARE(Output(oDebug), QStringLiteral("before\n"));
     }
 
+    // A new run shows its listing from the top, wherever the last one was scrolled to.
+    void aNewRunShowsTheListingFromTheTop() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, QByteArray("print(\"x\")\r\n").repeated(300));
+        oWindow->DebugRun();
+        QTableView* lstByteCode = Table(oWindow->DebugWindow(), "lstByteCode");
+        lstByteCode->scrollToBottom();
+        QVERIFY(lstByteCode->verticalScrollBar()->value() > 0);
+        QTest::mouseClick(Button(oWindow->DebugWindow(), "btnRun"), Qt::LeftButton);
+        QCOMPARE(lstByteCode->verticalScrollBar()->value(), 0);
+        lstByteCode->scrollToBottom();
+        oWindow->DebugRun();
+        QCOMPARE(lstByteCode->verticalScrollBar()->value(), 0);
+    }
+
     void reRunRunsTheSameProgramAgain() {
         auto oWindow = MakeWindow();
         Load(*oWindow, "Dim k = 0\r\nk = k + 1\r\nprint(cstr(k))\r\n");
@@ -141,7 +214,7 @@ private slots:
         Load(*oWindow, kSyntaxError);  // the editor changes; Re-Run does not recompile
         QTest::mouseClick(Button(oDebug, "btnRun"), Qt::LeftButton);
         QCOMPARE(Output(oDebug), QStringLiteral("1\n"));
-        QVERIFY(List(oDebug, "lstVar")->count() > 0);
+        QVERIFY(Rows(Table(oDebug, "lstVar")) > 0);
         QVERIFY(moDialogs->tBoxes.empty());
     }
 
@@ -178,7 +251,8 @@ private slots:
         oWindow->DebugRun();
         QCOMPARE(sAtBox, QStringLiteral("first\n"));
         QVERIFY2(sAtStop.startsWith(QStringLiteral("first\nx\n")), qPrintable(sAtStop.left(40)));
-        QVERIFY(moDialogs->tBoxes.back().sText.startsWith("Runtime Error: (12)"));
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));  // "look"; a stop is no error
+        QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
         // Everything printed before the stop is there in the end.
         QVERIFY(Output(oWindow->DebugWindow()).size() >= sAtStop.size());
         QVERIFY(Output(oWindow->DebugWindow()).endsWith(QStringLiteral("x\n")));
@@ -199,7 +273,7 @@ private slots:
         oWindow->DebugRun();
         QCOMPARE(iNested, 1);
         QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
-        QCOMPARE(Log(*oWindow), QStringList{"Compilation was ok!"});
+        QCOMPARE(Log(*oWindow), (QStringList{"Compilation was ok!", "Run ended"}));
         QCOMPARE(Output(oWindow->DebugWindow()), QStringLiteral("done\n"));
         // Once the run is over, Re-Run works again.
         moDialogs->fnOnBox = nullptr;
@@ -207,30 +281,52 @@ private slots:
         QCOMPARE(moDialogs->tBoxes.size(), size_t(2));
     }
 
+    // A stop by the user is no error: no box, the stop in the log and the status
+    // line, the machine shown where it stood. Pause in a plain run stops it there too.
     void stopEndsARunawayRun_data() {
         QTest::addColumn<QString>("sHow");
-        QTest::newRow("stop button") << "button";
-        QTest::newRow("escape key") << "escape";
+        QTest::addColumn<QString>("sTold");
+        QTest::newRow("stop button") << "button" << "Stopped at line ";
+        QTest::newRow("escape key") << "escape" << "Stopped at line ";
+        QTest::newRow("pause") << "pause" << "Paused at line ";
     }
     void stopEndsARunawayRun() {
         QFETCH(QString, sHow);
+        QFETCH(QString, sTold);
         auto oWindow = MakeWindow();
         Load(*oWindow, kEndless);
         WhenRunning(*oWindow, [&] {
             frmDebug* oDebug = oWindow->DebugWindow();
+            QVERIFY(oDebug->CanPause());
             if (sHow == "button") {
                 QTest::mouseClick(Button(oDebug, "btnStop"), Qt::LeftButton);
+            } else if (sHow == "pause") {
+                oWindow->findChild<QAction*>("mnuPause")->trigger();
             } else {
                 QApplication::setActiveWindow(oDebug);
                 QTest::keyClick(oDebug, Qt::Key_Escape);
             }
         });
         oWindow->DebugRun();
-        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
-        QVERIFY2(moDialogs->tBoxes[0].sText.startsWith("Runtime Error: (12) Run stopped by request Line: "),
-                 qPrintable(moDialogs->tBoxes[0].sText));
-        QVERIFY(!oWindow->DebugWindow()->IsRunning());
-        QVERIFY(oWindow->DebugWindow()->isVisible());
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(moDialogs->tBoxes.empty());
+        const QStringList tLog = Log(*oWindow);
+        QCOMPARE(tLog.size(), 2);
+        QVERIFY2(tLog[1].startsWith(sTold), qPrintable(tLog[1]));
+        QCOMPARE(oDebug->Status(), tLog[1]);
+        const int iLine = tLog[1].mid(sTold.size()).toInt();
+        QVERIFY(iLine >= 2 && iLine <= 4);
+        QCOMPARE(oWindow->Editor()->ErrorLine(), 0);
+        QVERIFY(oWindow->ShowLogPosition(1));
+        QCOMPARE(oWindow->Editor()->CurrentLine(), iLine);
+        // The global i as the machine left it, and the instruction it stood on.
+        const QStringList tCells = CellNames(Table(oDebug, "lstVar"));
+        QVERIFY(!tCells.isEmpty() && tCells[0].startsWith(QStringLiteral("i = ")));
+        QVERIFY(tCells[0].mid(4).toInt() > 0);
+        QVERIFY(Table(oDebug, "lstByteCode")->currentIndex().isValid());
+        QVERIFY(!oDebug->IsRunning());
+        QVERIFY(oDebug->isVisible());
+        QVERIFY(Button(oDebug, "btnRun")->isEnabled());
     }
 
     void closingTheExecutionWindowStopsTheRun() {
@@ -238,8 +334,8 @@ private slots:
         Load(*oWindow, kEndless);
         WhenRunning(*oWindow, [&] { oWindow->DebugWindow()->close(); });
         oWindow->DebugRun();
-        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
-        QVERIFY(moDialogs->tBoxes[0].sText.startsWith("Runtime Error: (12)"));
+        QVERIFY(moDialogs->tBoxes.empty());
+        QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
         QVERIFY(!oWindow->DebugWindow()->isVisible());
         // The next Run opens a fresh window.
         Load(*oWindow, kThreeLines);
@@ -253,8 +349,7 @@ private slots:
         Load(*oWindow, kEndless);
         WhenRunning(*oWindow, [&] { QVERIFY(!oWindow->close()); });
         oWindow->DebugRun();
-        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
-        QVERIFY(moDialogs->tBoxes[0].sText.startsWith("Runtime Error: (12)"));
+        QVERIFY(moDialogs->tBoxes.empty());
         QVERIFY(!oWindow->isVisible());
         QVERIFY(!oWindow->IsHooked());
     }
@@ -269,12 +364,13 @@ private slots:
         QVERIFY(!oWindow->isVisible());
     }
 
-    void closingTheMainWindowLeavesTheExecutionWindowOpen() {
+    // The application ends with its editor window.
+    void closingTheMainWindowClosesTheExecutionWindow() {
         auto oWindow = MakeWindow();
         Load(*oWindow, kThreeLines);
         oWindow->DebugRun();
         QVERIFY(oWindow->close());
-        QVERIFY(oWindow->DebugWindow()->isVisible());
+        QVERIFY(!oWindow->DebugWindow()->isVisible());
     }
 
     void missingGrammarTablesAreReportedByRun() {
@@ -299,7 +395,7 @@ private slots:
         auto oWindow = MakeWindow();
         QCOMPARE(oWindow->FileName(), moFolder->File("start.txt"));
         oWindow->DebugRun();
-        QCOMPARE(Log(*oWindow), QStringList{"Compilation was ok!"});
+        QCOMPARE(Log(*oWindow), (QStringList{"Compilation was ok!", "Run ended"}));
         QVERIFY(moDialogs->tBoxes.empty());
         frmDebug* oDebug = oWindow->DebugWindow();
         QVERIFY(!Output(oDebug).isEmpty());
@@ -322,8 +418,7 @@ private slots:
         QVERIFY(oDebug->IsWatching());
         QCOMPARE(oEditor->ExecutionLine(), iBody);
         QStringList tNames;
-        const QListWidget* oVar = List(oDebug, "lstVar");
-        for (int i = 0; i < oVar->count(); ++i) tNames << oVar->item(i)->data(kRoleCellName).toString();
+        tNames = CellNames(Table(oDebug, "lstVar"));
         QVERIFY2(tNames.contains(QStringLiteral("n = 2")), qPrintable(tNames.join('|')));
         oDebug->resize(760, 520);
         oWindow->resize(640, 560);

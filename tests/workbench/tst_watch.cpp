@@ -7,7 +7,6 @@
 #include "vm/cVirtualMachine.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cMachineWatch.h"
-#include "workbench/cStackCellDelegate.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -64,12 +63,6 @@ const QByteArray kBadCall =
 
 const QByteArray kEndless = "Dim i = 0\r\nWhile True\r\n    i = i + 1\r\nWend\r\n";
 
-QStringList CellNames(const QListWidget* oList) {
-    QStringList tNames;
-    for (int i = 0; i < oList->count(); ++i) tNames << oList->item(i)->data(kRoleCellName).toString();
-    return tNames;
-}
-
 // The address of the first row mark of row lRow in a listing.
 int RowMarkAddress(const QStringList& tListing, int lRow) {
     for (const QString& sLine : tListing)
@@ -95,8 +88,8 @@ class tst_watch : public QObject, private cRunFixture {
     Q_OBJECT
 
     static int SelectedAddress(frmDebug* oDebug) {
-        const QListWidgetItem* oItem = List(oDebug, "lstByteCode")->currentItem();
-        return oItem ? ListedAddress(oItem->text()) : -1;
+        const QModelIndex oCurrent = Table(oDebug, "lstByteCode")->currentIndex();
+        return oCurrent.isValid() ? ListedAddress(oCurrent.siblingAtColumn(0).data(kRoleListing).toString()) : -1;
     }
 
 private slots:
@@ -125,8 +118,8 @@ private slots:
             oRef.GetStackVar().Output(oVar);
             oRef.GetStackAddr().Output(oAddr);
             QCOMPARE(SelectedAddress(oDebug), oRef.GetPC());
-            QCOMPARE(Items(List(oDebug, "lstVar")), Lines(oVar));
-            QCOMPARE(Items(List(oDebug, "lstAddr")), Lines(oAddr));
+            QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
+            QCOMPARE(Items(Table(oDebug, "lstAddr")), Lines(oAddr));
             QCOMPARE(oDebug->findChild<QLabel*>("lblRegisters")->text(),
                      QStringLiteral("PC %1  BP %2  Row %3").arg(oRef.GetPC()).arg(oRef.GetBP()).arg(oRef.GetRow()));
             iDeepest = std::max(iDeepest, oRef.GetBP());
@@ -175,7 +168,7 @@ private slots:
 
         frmDebug* oDebug = oWindow->DebugWindow();
         QVERIFY(oDebug->IsWatching());
-        const QStringList tListing = Items(List(oDebug, "lstByteCode"));
+        const QStringList tListing = Items(Table(oDebug, "lstByteCode"));
         QCOMPARE(oDebug->Watch()->Machine().GetPC(), RowMarkAddress(tListing, iLine));
         QCOMPARE(SelectedAddress(oDebug), RowMarkAddress(tListing, iLine));
         QCOMPARE(oWindow->Editor()->ExecutionLine(), iLine);
@@ -198,7 +191,7 @@ private slots:
         frmDebug* oDebug = oWindow->DebugWindow();
         QVERIFY(!oDebug->IsWatching());
         const QString sOutput = Output(oDebug);
-        const QStringList tVar = Items(List(oDebug, "lstVar"));
+        const QStringList tVar = Items(Table(oDebug, "lstVar"));
         QCOMPARE(sOutput, QStringLiteral("1 4 9 16 \n"));
 
         oWindow->Editor()->ToggleBreakpoint(3);
@@ -206,13 +199,13 @@ private slots:
         QStringList tSeen;
         while (oDebug->IsWatching()) {
             QCOMPARE(oWindow->Editor()->ExecutionLine(), 3);
-            tSeen << CellNames(List(oDebug, "lstVar")).filter(QStringLiteral("n = "));
+            tSeen << CellNames(Table(oDebug, "lstVar")).filter(QStringLiteral("n = "));
             oWindow->DebugContinue();
         }
         QCOMPARE(tSeen, (QStringList{"n = 1", "n = 2", "n = 3", "n = 4"}));
         QCOMPARE(Output(oDebug), sOutput);
-        QCOMPARE(Items(List(oDebug, "lstVar")), tVar);
-        QCOMPARE(List(oDebug, "lstAddr")->count(), 0);
+        QCOMPARE(Items(Table(oDebug, "lstVar")), tVar);
+        QCOMPARE(Rows(Table(oDebug, "lstAddr")), 0);
         QVERIFY(moDialogs->tBoxes.empty());
     }
 
@@ -225,8 +218,8 @@ private slots:
         oWindow->DebugRun();
         frmDebug* oDebug = oWindow->DebugWindow();
         QVERIFY(oDebug->IsWatching());
-        const QListWidget* lstVar = List(oDebug, "lstVar");
-        const QListWidget* lstAddr = List(oDebug, "lstAddr");
+        const QTableView* lstVar = Table(oDebug, "lstVar");
+        const QTableView* lstAddr = Table(oDebug, "lstAddr");
         const QStringList tNames = CellNames(lstVar);
         QCOMPARE(tNames, (QStringList{"product = 6", "Down = 0", "n = 3", "doubled = 6", "Down = 0", "n = 2",
                                       "doubled = 4", "Down = 0", "n = 1", "doubled = 2"}));
@@ -241,17 +234,23 @@ private slots:
         // The innermost frame, from the base pointer up, is marked; the base cell is bold.
         const int iBP = oDebug->Watch()->Machine().GetBP();
         QCOMPARE(iBP, 7);
-        for (int i = 0; i < lstVar->count(); ++i) {
-            QCOMPARE(lstVar->item(i)->background().style() != Qt::NoBrush, i >= iBP);
-            QCOMPARE(lstVar->item(i)->font().bold(), i == iBP);
+        const QAbstractItemModel* oVar = lstVar->model();
+        for (int i = 0; i < Rows(lstVar); ++i) {
+            QCOMPARE(oVar->index(i, 3).data(Qt::BackgroundRole).isValid(), i >= iBP);
+            QCOMPARE(oVar->index(i, 3).data(Qt::FontRole).value<QFont>().bold(), i == iBP);
         }
-        for (int i = 0; i < lstAddr->count(); ++i)
-            QCOMPARE(lstAddr->item(i)->background().style() != Qt::NoBrush, i >= 6);
+        for (int i = 0; i < Rows(lstAddr); ++i)
+            QCOMPARE(lstAddr->model()->index(i, 0).data(Qt::BackgroundRole).isValid(), i >= 6);
+        // Each cell names the call whose frame holds it.
+        QStringList tFrameColumn;
+        for (int i = 0; i < Rows(lstVar); ++i) tFrameColumn << oVar->index(i, 4).data().toString();
+        QCOMPARE(tFrameColumn, (QStringList{"global", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+                                            "Down"}));
         // Back out of the frames, the names go with them.
         oWindow->DebugContinue();
         QCOMPARE(Output(oDebug), QStringLiteral("6\n"));
         QCOMPARE(CellNames(lstVar), QStringList{"product = 6"});
-        QCOMPARE(lstAddr->count(), 0);
+        QCOMPARE(Rows(lstAddr), 0);
     }
 
     // A run-time error leaves the run as it stood: stacks, registers, the failing
@@ -273,11 +272,14 @@ private slots:
         LineList oVar, oAddr;
         oRef.GetStackVar().Output(oVar);
         oRef.GetStackAddr().Output(oAddr);
-        QCOMPARE(Items(List(oDebug, "lstVar")), Lines(oVar));
-        QCOMPARE(Items(List(oDebug, "lstAddr")), Lines(oAddr));
+        QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
+        QCOMPARE(Items(Table(oDebug, "lstAddr")), Lines(oAddr));
         QCOMPARE(SelectedAddress(oDebug), oRef.GetPC());
-        QVERIFY(List(oDebug, "lstByteCode")->currentItem()->text().contains(QLatin1String("IBINOP")));
-        QCOMPARE(CellNames(List(oDebug, "lstVar")).filter(QStringLiteral("x = ")), QStringList{"x = 1"});
+        QCOMPARE(Table(oDebug, "lstByteCode")->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("IBINOP"));
+        // The end stays in the window and in the log.
+        QCOMPARE(oDebug->Status(), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 3"));
+        QCOMPARE(Log(*oWindow).constLast(), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 3"));
+        QCOMPARE(CellNames(Table(oDebug, "lstVar")).filter(QStringLiteral("x = ")), QStringList{"x = 1"});
         QCOMPARE(Output(oDebug), QStringLiteral("before\n"));
         QCOMPARE(oWindow->Editor()->ErrorLine(), 3);
         QCOMPARE(oWindow->Editor()->ExecutionLine(), 3);
@@ -292,15 +294,15 @@ private slots:
         QCOMPARE(oWindow->Editor()->ErrorLine(), 0);  // the new compilation cleared the mark
     }
 
-    // A plain run marks the error's line in the editor too, and otherwise keeps
-    // its behaviour: the stack lists are not refreshed.
+    // A plain run marks the error's line in the editor too; its stack tables show
+    // the machine at the error, the globals named (no watch followed its calls).
     void plainRunMarksTheErrorLine() {
         auto oWindow = MakeWindow();
         Load(*oWindow, kBadCall);
         oWindow->DebugRun();
         QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
         QCOMPARE(oWindow->Editor()->ErrorLine(), 3);
-        QCOMPARE(List(oWindow->DebugWindow(), "lstVar")->count(), 0);
+        QCOMPARE(CellNames(Table(oWindow->DebugWindow(), "lstVar")).value(0), QStringLiteral("a = 1"));
         QCOMPARE(oWindow->Editor()->ExecutionLine(), 0);
     }
 
@@ -331,6 +333,7 @@ private slots:
         QVERIFY(!oDebug->IsWatching());
         QVERIFY(oDebug->Watch() == nullptr);
         QVERIFY(moDialogs->tBoxes.empty());  // a stop is no error
+        QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
         QCOMPARE(oWindow->Editor()->ExecutionLine(), 0);
         QVERIFY(!oDebug->findChild<QPushButton*>("btnStop")->isEnabled());
 
@@ -341,12 +344,12 @@ private slots:
         QVERIFY(!oDebug->IsWatching());
     }
 
-    // During a plain run there is nothing to pause; the Debug menu's Stop ends it
-    // as the window's Stop button does.
+    // The Debug menu's Stop ends a plain run as the window's Stop button does;
+    // Pause is there too.
     void stopFromTheMenuEndsAPlainRun() {
         auto oWindow = MakeWindow();
         Load(*oWindow, kEndless);
-        bool bPauseEnabled = true;
+        bool bPauseEnabled = false;
         bool bStopEnabled = false;
         WhenRunning(*oWindow, [&] {
             bPauseEnabled = oWindow->findChild<QAction*>("mnuPause")->isEnabled();
@@ -354,10 +357,10 @@ private slots:
             oWindow->findChild<QAction*>("mnuStop")->trigger();
         });
         oWindow->DebugRun();
-        QVERIFY(!bPauseEnabled);
+        QVERIFY(bPauseEnabled);
         QVERIFY(bStopEnabled);
-        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
-        QVERIFY(moDialogs->tBoxes[0].sText.startsWith(QStringLiteral("Runtime Error: (12) Run stopped by request")));
+        QVERIFY(moDialogs->tBoxes.empty());
+        QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
         QVERIFY(!oWindow->findChild<QAction*>("mnuStop")->isEnabled());
         QVERIFY(oWindow->DebugWindow()->Watch() == nullptr);
     }
@@ -395,18 +398,19 @@ private slots:
         Load(*oWindow, kCalls);
         oWindow->DebugRun();
         frmDebug* oDebug = oWindow->DebugWindow();
-        QListWidget* lstByteCode = List(oDebug, "lstByteCode");
+        QTableView* lstByteCode = Table(oDebug, "lstByteCode");
+        const QAbstractItemModel* oCode = lstByteCode->model();
         const QStringList tListing = Items(lstByteCode);
         const int iLine = static_cast<int>(tListing.indexOf(QRegularExpression(QStringLiteral(".*IRETURN$"))));
         QVERIFY(iLine > 0);
         const int iReturn = ListedAddress(tListing[iLine]);
         // F9 on the selected instruction.
-        lstByteCode->setCurrentRow(iLine);
+        lstByteCode->setCurrentIndex(oCode->index(iLine, 0));
         lstByteCode->setFocus();
         QApplication::setActiveWindow(oDebug);
         QTest::keyClick(lstByteCode, Qt::Key_F9);
         QCOMPARE(oDebug->AddressBreakpoints(), (std::set<std::int32_t>{iReturn}));
-        QVERIFY(!lstByteCode->item(iLine)->icon().isNull());
+        QVERIFY(oCode->index(iLine, 0).data(Qt::DecorationRole).isValid());
         // Only the start of an instruction takes one.
         QVERIFY(!oDebug->ToggleAddressBreakpoint(ListedAddress(tListing[1]) + 1));
         QVERIFY(!oDebug->ToggleAddressBreakpoint(100000));
@@ -414,7 +418,7 @@ private slots:
         QTest::mouseClick(oDebug->findChild<QPushButton*>("btnRun"), Qt::LeftButton);
         QVERIFY(oDebug->IsWatching());
         QCOMPARE(oDebug->Watch()->Machine().GetPC(), iReturn);
-        QCOMPARE(CellNames(List(oDebug, "lstVar")).filter(QStringLiteral("d = ")), QStringList{"d = 6"});
+        QCOMPARE(CellNames(Table(oDebug, "lstVar")).filter(QStringLiteral("d = ")), QStringList{"d = 6"});
         oDebug->Continue();
         QVERIFY(!oDebug->IsWatching());
 
@@ -422,7 +426,7 @@ private slots:
         oWindow->DebugRun();
         QVERIFY(oDebug->AddressBreakpoints().empty());
         QVERIFY(!oDebug->IsWatching());
-        QVERIFY(lstByteCode->item(iLine)->icon().isNull());
+        QVERIFY(!oCode->index(iLine, 0).data(Qt::DecorationRole).isValid());
     }
 
     // Selecting an instruction marks its line; moving the caret selects the
@@ -432,19 +436,20 @@ private slots:
         Load(*oWindow, kCalls);
         oWindow->DebugRun();
         frmDebug* oDebug = oWindow->DebugWindow();
-        QListWidget* lstByteCode = List(oDebug, "lstByteCode");
+        QTableView* lstByteCode = Table(oDebug, "lstByteCode");
+        const QAbstractItemModel* oCode = lstByteCode->model();
         const QStringList tListing = Items(lstByteCode);
         const QList<int> tRows = RowsOfListing(tListing);
         for (const int iLine : {2, 9, 17}) {
-            lstByteCode->scrollToItem(lstByteCode->item(iLine));
+            lstByteCode->scrollTo(oCode->index(iLine, 1));
             QTest::mouseClick(lstByteCode->viewport(), Qt::LeftButton, {},
-                              lstByteCode->visualItemRect(lstByteCode->item(iLine)).center());
+                              lstByteCode->visualRect(oCode->index(iLine, 1)).center());
             QCOMPARE(oWindow->Editor()->TiedLine(), tRows[iLine]);
         }
         for (const int iRow : {4, 7, 8, 3}) {
             oWindow->Editor()->GoToLine(iRow);
             QList<int> tSelected;
-            for (const QListWidgetItem* oItem : lstByteCode->selectedItems()) tSelected << lstByteCode->row(oItem);
+            for (const QModelIndex& oRow : lstByteCode->selectionModel()->selectedRows()) tSelected << oRow.row();
             std::sort(tSelected.begin(), tSelected.end());
             QList<int> tExpected;
             for (int i = 0; i < tRows.size(); ++i)

@@ -21,7 +21,7 @@ namespace {
 class TempFile {
 public:
     explicit TempFile(const std::string& sContent) {
-        char s[] = "/tmp/nbx-reliability-XXXXXX";
+        char s[] = "/tmp/nbx-child-XXXXXX";
         const int fd = ::mkstemp(s);
         if (fd < 0) throw std::runtime_error("mkstemp failed");
         std::size_t lDone = 0;
@@ -36,10 +36,7 @@ public:
     }
     ~TempFile() { ::unlink(msPath.c_str()); }
     const std::string& Path() const { return msPath; }
-    std::string Read() const {
-        std::ifstream f(msPath, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(f), {});
-    }
+    std::string Read() const { return ReadFileBytes(msPath); }
 
 private:
     std::string msPath;
@@ -112,6 +109,11 @@ tChildResult RunChild(const std::string& sExe, const std::vector<std::string>& t
 
 tChildResult RunNbx(const std::vector<std::string>& tArgs, const tChildOptions& o) {
     return RunChild(NBX_TEST_BIN_DIR "/nbx", tArgs, o);
+}
+
+std::string ReadFileBytes(const std::string& sPath) {
+    std::ifstream f(sPath, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
 }
 
 bool UnderSanitizer() {

@@ -94,6 +94,32 @@ TEST(ToCrLf, EndsEveryLineWithCrLfAddingNothing) {
     EXPECT_EQ(ToCrLf(std::string_view("a\0b\n", 4)), std::string("a\0b\r\n", 5));
 }
 
+// ToLf ends the same lines as ToCrLf, and HasCrLfLineEnds holds exactly when
+// ToCrLf would change nothing.
+TEST(LineEnds, ToLfAndHasCrLfAgreeWithToCrLf) {
+    struct Case {
+        std::string_view sText;
+        std::string_view sLf;
+    };
+    const Case tCases[] = {
+        {"", ""},
+        {"a", "a"},
+        {"a\r\nb\r\n", "a\nb\n"},
+        {"a\nb\rc\r\nd\n", "a\nb\nc\nd\n"},
+        {"\n\r", "\n\n"},
+        {"\r\n\r\nab\r\r\n\n\rcd\r", "\n\nab\n\n\n\ncd\n"},
+        {"x\r", "x\n"},
+        {"\r\n\n", "\n\n"},
+        {"\r\r\n", "\n\n"},
+        {std::string_view("a\0b\r\n", 5), std::string_view("a\0b\n", 4)},
+    };
+    for (const Case& c : tCases) {
+        EXPECT_EQ(ToLf(c.sText), c.sLf) << testing::PrintToString(std::string(c.sText));
+        EXPECT_EQ(HasCrLfLineEnds(c.sText), ToCrLf(c.sText) == c.sText)
+            << testing::PrintToString(std::string(c.sText));
+    }
+}
+
 TEST(ReadTextFile, LargeFileKeepsEveryLine) {
     TempDir dir;
     std::string sBytes, sExpected;

@@ -1,14 +1,16 @@
 #pragma once
-// The finished tables in the shape of the compiled grammar table file: what the builder
-// writes and what the dump prints. Indices are the file's zero-based table indices.
+// A grammar's tables in the shape of the compiled grammar table file, as plain values:
+// what the table builder makes and writes, and what a strict read of a file gives back
+// (grammar/TableFile.h). Indices are the file's zero-based table indices; symbol kinds
+// and action codes are the engine's own (Symbol.h, LRAction.h).
 
 #include <string>
 #include <vector>
 
-namespace nbx {
+#include "grammar/LRAction.h"
+#include "grammar/Symbol.h"
 
-// Action codes of the LALR table.
-enum LalrActionCode : int { kActShift = 1, kActReduce = 2, kActGoto = 3, kActAccept = 4 };
+namespace nbx {
 
 struct GrammarTables {
     struct Symbol {  // name in UTF-8

@@ -1,13 +1,14 @@
 #pragma once
-// Runs a program as a child process the way a hostile-input test needs it: with
-// standard input given as text, output and error collected, a time limit after
-// which it is killed (so a hang fails the test instead of stalling the suite), an
-// optional cap on its address space, and optionally as another user. Reports how
-// it ended and its peak resident memory.
+// Runs a program as a child process for the end-to-end tests: with standard input
+// given as text, output and error collected, a working folder, a time limit after
+// which it is killed (so a hang fails the test instead of stalling the suite), and
+// for the hostile-input tests an optional cap on its address space and file sizes,
+// and optionally another user. Reports how it ended and its peak resident memory.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nbx::test {
@@ -23,6 +24,14 @@ struct tChildOptions {
     std::optional<unsigned> iUser;  // setuid/setgid to this id first (needs root)
     std::optional<std::string> sStdoutPath;  // standard output goes there instead of sOut
 };
+
+// The options of a plain run: standard input and the working folder.
+inline tChildOptions Input(std::string sStdin, std::string sWorkDir = ".") {
+    tChildOptions o;
+    o.sStdin = std::move(sStdin);
+    o.sWorkDir = std::move(sWorkDir);
+    return o;
+}
 
 struct tChildResult {
     int iExit = -1;    // exit status, or -1 when killed by a signal
@@ -42,5 +51,8 @@ tChildResult RunNbx(const std::vector<std::string>& tArgs, const tChildOptions& 
 // Whether this build runs under AddressSanitizer (whose shadow memory rules out an
 // address-space cap, and whose frames and speed differ).
 bool UnderSanitizer();
+
+// The whole file as it is, byte for byte; "" when it cannot be read.
+std::string ReadFileBytes(const std::string& sPath);
 
 }  // namespace nbx::test

@@ -1,0 +1,160 @@
+#include "workbench/cLegend.h"
+
+#include "vm/IstroTable.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace nbx {
+
+namespace {
+
+struct tIstroText {
+    const char* sOperands;
+    const char* sMeaning;
+};
+
+// Indexed by opcode, in the order of kIstroTable.
+constexpr std::array<tIstroText, kOpCodeCount> kIstroTexts = {{
+    {"", "does nothing"},
+    {"type code; constant", "pushes the constant with its type code"},
+    {"", "opens a call frame: the cell for a function's result"},
+    {"target address; parameter count", "calls the compiled Sub or Function at the target"},
+    {"built-in id", "calls a built-in procedure (print, msgbox, ...)"},
+    {"number of cells", "reserves cells for variables"},
+    {"offset; local flag", "pops the top into a variable (local 1: in the current frame)"},
+    {"offset; local flag", "pushes a variable's value (local 1: in the current frame)"},
+    {"", "drops the top value (an unused result)"},
+    {"", "returns from a Sub or Function to its caller"},
+    {"target address", "jumps to the target"},
+    {"", "ends the program"},
+    {"operator", "pops two values, pushes the operator's result"},
+    {"operator", "pops one value, pushes the operator's result"},
+    {"source row", "sets the source row that runs now (shown with errors)"},
+    {"target address", "pops a boolean and jumps to the target when it is False"},
+}};
+
+constexpr std::array<const char*, kBinOpCount> kBinaryNames = {
+    "+", "-", "Mod", "\\", "*", "/", "^", "Imp", "Eqv", "Xor", "Or", "And", ">=", "<=", ">", "<", "<>", "=", "&"};
+constexpr std::array<const char*, kUnOpCount> kUnaryNames = {"+", "-", "Not"};
+constexpr std::array<const char*, kBuiltinCount> kBuiltinNames = {"print", "msgbox", "clng", "cstr", "inputbox", "rnd"};
+constexpr std::array<const char*, 5> kTypeNames = {"none", "integer", "string", "boolean", "real"};
+
+template <std::size_t N>
+QString Pick(const std::array<const char*, N>& tNames, int iCode) {
+    if (iCode < 0 || static_cast<std::size_t>(iCode) >= N) return {};
+    return QString::fromLatin1(tNames[static_cast<std::size_t>(iCode)]);
+}
+
+QTableWidget* NewTable(const char* sName, const QStringList& tHeaders, const std::vector<QStringList>& tRows) {
+    auto* oTable = new QTableWidget(static_cast<int>(tRows.size()), static_cast<int>(tHeaders.size()));
+    oTable->setObjectName(QString::fromLatin1(sName));
+    oTable->setHorizontalHeaderLabels(tHeaders);
+    oTable->verticalHeader()->hide();
+    oTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    oTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    oTable->setWordWrap(false);
+    for (int iRow = 0; iRow < static_cast<int>(tRows.size()); ++iRow)
+        for (int iCol = 0; iCol < tHeaders.size(); ++iCol)
+            oTable->setItem(iRow, iCol, new QTableWidgetItem(tRows[static_cast<std::size_t>(iRow)].value(iCol)));
+    oTable->resizeColumnsToContents();
+    oTable->horizontalHeader()->setStretchLastSection(true);
+    return oTable;
+}
+
+}  // namespace
+
+QString Mnemonic(int iOpCode) {
+    if (iOpCode < 0 || iOpCode >= kOpCodeCount) return {};
+    const std::string_view sName = kIstroTable[static_cast<std::size_t>(iOpCode)].sMnemonic;
+    return QString::fromLatin1(sName.data(), static_cast<qsizetype>(sName.size()));
+}
+
+QString TypeName(int iType) { return Pick(kTypeNames, iType); }
+QString BinaryOperatorName(int iCode) { return Pick(kBinaryNames, iCode); }
+QString UnaryOperatorName(int iCode) { return Pick(kUnaryNames, iCode); }
+QString BuiltinName(int iId) { return Pick(kBuiltinNames, iId); }
+
+QString InstructionOperands(int iOpCode) {
+    if (iOpCode < 0 || iOpCode >= kOpCodeCount) return {};
+    return QString::fromLatin1(kIstroTexts[static_cast<std::size_t>(iOpCode)].sOperands);
+}
+
+QString InstructionMeaning(int iOpCode) {
+    if (iOpCode < 0 || iOpCode >= kOpCodeCount) return {};
+    return QString::fromLatin1(kIstroTexts[static_cast<std::size_t>(iOpCode)].sMeaning);
+}
+
+cLegendDialog::cLegendDialog(QWidget* oParent) : QDialog(oParent) {
+    setObjectName(QStringLiteral("dlgLegend"));
+    setWindowTitle(QStringLiteral("Legend: instructions and codes"));
+    auto* oTabs = new QTabWidget(this);
+    oTabs->setObjectName(QStringLiteral("tabLegend"));
+
+    std::vector<QStringList> tIstros;
+    for (int i = 0; i < kOpCodeCount; ++i)
+        tIstros.push_back({QString::number(i), Mnemonic(i),
+                           QString::number(kIstroTable[static_cast<std::size_t>(i)].lLength), InstructionOperands(i),
+                           InstructionMeaning(i)});
+    oTabs->addTab(NewTable("tblInstructions", {QStringLiteral("Code"), QStringLiteral("Mnemonic"), QStringLiteral("Cells"),
+                            QStringLiteral("Operands"), QStringLiteral("Meaning")},
+                           tIstros),
+                  QStringLiteral("&Instructions"));
+
+    std::vector<QStringList> tOperators;
+    for (int i = 0; i < kBinOpCount; ++i)
+        tOperators.push_back({QStringLiteral("IBINOP"), QString::number(i), BinaryOperatorName(i)});
+    for (int i = 0; i < kUnOpCount; ++i)
+        tOperators.push_back({QStringLiteral("IUNOP"), QString::number(i), UnaryOperatorName(i)});
+    oTabs->addTab(NewTable("tblOperators", {QStringLiteral("Instruction"), QStringLiteral("Operand"), QStringLiteral("Operator")},
+                           tOperators),
+                  QStringLiteral("&Operators"));
+
+    std::vector<QStringList> tBuiltins;
+    for (int i = 0; i < kBuiltinCount; ++i) tBuiltins.push_back({QString::number(i), BuiltinName(i)});
+    oTabs->addTab(NewTable("tblBuiltins", {QStringLiteral("IPCALL id"), QStringLiteral("Built-in")}, tBuiltins),
+                  QStringLiteral("&Built-ins"));
+
+    std::vector<QStringList> tTypes;
+    for (int i = 0; i < static_cast<int>(kTypeNames.size()); ++i) tTypes.push_back({QString::number(i), TypeName(i)});
+    oTabs->addTab(NewTable("tblTypes", {QStringLiteral("Type code"), QStringLiteral("Type")}, tTypes), QStringLiteral("&Type codes"));
+
+    auto* oNote = new QLabel(
+        QStringLiteral("A stack cell is listed as Type:code, Val:value; a frame holds the result cell, "
+                       "the parameters and the locals of one call."),
+        this);
+    oNote->setWordWrap(true);
+    auto* oButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(oButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* oLayout = new QVBoxLayout(this);
+    oLayout->addWidget(oTabs, 1);
+    oLayout->addWidget(oNote);
+    oLayout->addWidget(oButtons);
+    resize(640, 480);
+}
+
+cTextDialog::cTextDialog(const QString& sTitle, QWidget* oParent) : QDialog(oParent) {
+    setObjectName(QStringLiteral("dlgText"));
+    setWindowTitle(sTitle);
+    auto* oBrowser = new QTextBrowser(this);
+    oBrowser->setObjectName(QStringLiteral("txtBrowser"));
+    oBrowser->setOpenExternalLinks(false);
+    auto* oButtons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(oButtons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* oLayout = new QVBoxLayout(this);
+    oLayout->addWidget(oBrowser, 1);
+    oLayout->addWidget(oButtons);
+    resize(760, 640);
+}
+
+void cTextDialog::SetMarkdown(const QString& sText) { findChild<QTextBrowser*>()->setMarkdown(sText); }
+void cTextDialog::SetPlainText(const QString& sText) { findChild<QTextBrowser*>()->setPlainText(sText); }
+
+}  // namespace nbx
