@@ -32,7 +32,7 @@ std::string NbxUsage() {
            "  --stacks         (run) list both machine stacks after a run that ends normally\n"
            "  --seed N         (run) a fixed sequence for rnd\n"
            "  --max-steps N    (run) stop a program after about N instructions\n"
-           "  --max-stack N    (run) at most N cells on the variable stack (default 67108864)\n"
+           "  --max-stack N    (run) at most N cells on the variable stack (default 4194304)\n"
            "\n"
            "Exit status: 0 success, 1 compilation failed, 2 run-time error, 64 usage error,\n"
            "66 the program file cannot be read.\n";
@@ -96,9 +96,9 @@ tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
             o.lMaxSteps = ParseCount(sName, value());
         } else if (sName == "--max-stack") {
             const std::uint64_t lCells = ParseCount(sName, value());
-            if (lCells < 1 || lCells > static_cast<std::uint64_t>(cStack::kDefaultLimit))
+            if (lCells < 1 || lCells > static_cast<std::uint64_t>(cStack::kMaxLimit))
                 throw NbxUsageError("--max-stack needs a number of cells from 1 to " +
-                                    std::to_string(cStack::kDefaultLimit));
+                                    std::to_string(cStack::kMaxLimit));
             o.lMaxStack = static_cast<std::int32_t>(lCells);
         } else {
             throw NbxUsageError("unknown option '" + a + "'");

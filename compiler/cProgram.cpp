@@ -82,6 +82,7 @@ void cProgram::Begin(ListBox& lstLog) {
     moScopeTable = moGlobalTable.get();
     moCompErr = cCompilerError();
     moCode = std::make_shared<cByteCode>();
+    moSourceMap = std::make_shared<cSourceMap>();
     moResSymbols = cResSymbols();
     mbResource = false;
     mtSteps.clear();
@@ -98,6 +99,7 @@ void cProgram::CompileRoot(const cReduction& oRoot, bool bResource) {
 }
 
 void cProgram::Finish() {
+    MarkNoStatement();
     moCode->Add_IEnd(1);
     const auto iGlobals = static_cast<std::int16_t>(moScopeTable->CountType(kSymConst) + moScopeTable->CountType(kSymVar));
     moCode->SetIstroParam(nbx::Value(iGlobals), mlDataAddr, 1);
@@ -128,6 +130,7 @@ void cProgram::RunSteps() {
                 break;
             }
             case eStep::WhileEnd:
+                MarkStatement(n.ChildSpan(4));  // the Wend
                 moCode->Add_IJump(t.lA, n.lRow);
                 PatchTarget(t.lB);
                 break;
@@ -167,6 +170,12 @@ std::string cProgram::ChildText(const cReduction& oNode, std::int32_t lPos) cons
 void cProgram::RaiseError(std::int32_t iErr, const cReduction& oNode) const {
     moCompErr.RaiseError(iErr, oNode.lRow, oNode.lCol);
 }
+
+void cProgram::MarkStatement(const tSourceSpan& oSpan) {
+    moSourceMap->Mark(moCode->Count(), moSourceMap->AddStatement(oSpan, mbResource));
+}
+
+void cProgram::MarkNoStatement() { moSourceMap->Mark(moCode->Count(), cSourceMap::kNoStatement); }
 
 // Points the forward jump appended at lAddr at the next instruction to come.
 void cProgram::PatchTarget(std::int32_t lAddr) const {

@@ -24,6 +24,7 @@
 #include "compiler/cCompilerError.h"
 #include "compiler/cReduction.h"
 #include "compiler/cResSymbols.h"
+#include "compiler/cSourceMap.h"
 #include "compiler/cSymbTable.h"
 #include "vm/Value.h"
 #include "vm/cByteCode.h"
@@ -51,6 +52,8 @@ public:
     // nullptr before any.
     std::shared_ptr<cByteCode> GetByteCode() const { return moCode; }
     std::shared_ptr<cSymbTable> GetSymbTable() const { return moGlobalTable; }
+    // Which statement each instruction of GetByteCode() belongs to.
+    std::shared_ptr<cSourceMap> GetSourceMap() const { return moSourceMap; }
 
 private:
     // What a scheduled step does; see the compile procedures for the operands.
@@ -99,6 +102,9 @@ private:
     std::string ChildText(const cReduction& oNode, std::int32_t lPos) const;
     [[noreturn]] void RaiseError(std::int32_t iErr, const cReduction& oNode) const;
     void PatchTarget(std::int32_t lAddr) const;
+    // The code appended from now on belongs to the statement at oSpan, or to none.
+    void MarkStatement(const tSourceSpan& oSpan);
+    void MarkNoStatement();
 
     // Declarations and procedures (cProgram_Declarations.cpp).
     void CompileDeclaration(const cReduction& oNode);
@@ -136,6 +142,7 @@ private:
     cCompilerError moCompErr;
     bool mbResource = false;
     std::shared_ptr<cByteCode> moCode;
+    std::shared_ptr<cSourceMap> moSourceMap;
     cResSymbols moResSymbols;
 
     std::int32_t mlDataAddr = 0;  // address of the INDATA that reserves the globals

@@ -11,6 +11,7 @@ namespace nbx {
 void cProgram::CompileDeclaration(const cReduction& oNode) {
     const std::int32_t iAccMod = GetAccessModifier(Child(oNode, 0));
     const std::int32_t iType = oNode.RuleIndex() == kRuleDeclarationConst ? kSymConst : kSymVar;
+    MarkStatement(oNode.Span());
     CompileDeclarators(Child(oNode, 2), iAccMod, iType);
 }
 
@@ -94,6 +95,9 @@ void cProgram::CompileProcedure(const cReduction& oNode) {
     moScopeTable = fi.oSymbTable.get();
     moScopeTable->AddVar(sName, kSymVar, kAccNone);  // the result variable, slot 0
 
+    // The jump over the body and the entry are no statement: a call goes on at
+    // the body's first statement.
+    MarkNoStatement();
     std::int32_t lJump = -1;
     if (iAccMod != kAccReserved) {
         lJump = moCode->Count();
@@ -115,6 +119,7 @@ void cProgram::CompileProcedure(const cReduction& oNode) {
 void cProgram::FinishProcedure(const tStep& tStepEnd) {
     const cReduction& oNode = *tStepEnd.pNode;
     const cFuncInfos& fi = *tStepEnd.pEntry->oFuncInfos;
+    MarkStatement(oNode.ChildSpan(6));  // End Sub, End Function
     moCode->Add_IReturn(oNode.lRow);
     PatchTarget(tStepEnd.lA);
     // The procedure's own constants and variables: all its storage but the result

@@ -30,6 +30,7 @@ void cProgram::CompileNode(const cReduction& oNode) {
 }
 
 void cProgram::CompileSimpleStatement(const cReduction& oNode) {
+    MarkStatement(oNode.Span());
     switch (oNode.RuleIndex()) {
         case kRuleSimpleStatementAssignment: CompileAssignment(Child(oNode, 0)); break;
         case kRuleSimpleStatementCall: CompileCallStatement(Child(oNode, 0)); break;
@@ -91,6 +92,8 @@ void cProgram::CompileCallStatement(const cReduction& oNode) {
 // An If tests its condition, runs its branch, and jumps past its else part, which
 // is an If of its own (an ElseIf), an Else part, or nothing.
 void cProgram::CompileIf(const cReduction& oNode) {
+    // If, ElseIf: the statement is the header, keyword to Then.
+    if (oNode.ChildHasText(0) && oNode.ChildHasText(2) && !oNode.ChildHasText(1)) MarkStatement(oNode.SpanOf(0, 2));
     switch (oNode.RuleIndex()) {
         case kRuleIfStatementBlock:
         case kRuleIfStatementSingle:
@@ -111,6 +114,7 @@ void cProgram::CompileIfBranch(const cReduction& oNode) {
 }
 
 void cProgram::CloseIf(const cReduction& oNode, std::int32_t lPopJF) {
+    MarkNoStatement();
     const std::int32_t lJump = moCode->Count();
     moCode->Add_IJump(-1, oNode.lRow);
     PatchTarget(lPopJF);  // a false condition goes on with the else part
@@ -120,6 +124,7 @@ void cProgram::CloseIf(const cReduction& oNode, std::int32_t lPopJF) {
 
 void cProgram::CompileWhile(const cReduction& oNode) {
     if (oNode.RuleIndex() != kRuleWhileStatement) return;
+    MarkStatement(oNode.SpanOf(0, 1));  // While and its condition
     Schedule({{eStep::Expression, &Child(oNode, 1)}, {eStep::WhileBody, &oNode, moCode->Count()}});
 }
 

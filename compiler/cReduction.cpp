@@ -74,4 +74,53 @@ std::string cReduction::ChildText(std::int32_t lPos) const {
     return oToken ? oToken->DataText() : std::string();
 }
 
+// Walks down the outermost children without recursion: trees nest as deep as
+// the program's brackets.
+const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bLast) const {
+    struct tAt {
+        const cReduction* pNode;
+        std::int32_t lNext;
+        std::int32_t lEnd;
+    };
+    const std::int32_t lStep = bLast ? -1 : 1;
+    std::vector<tAt> tPath{{this, bLast ? lTo : lFrom, bLast ? lFrom : lTo}};
+    while (!tPath.empty()) {
+        tAt& a = tPath.back();
+        if (a.pNode->oData == nullptr || (bLast ? a.lNext < a.lEnd : a.lNext > a.lEnd) || a.lNext < 0 ||
+            a.lNext >= a.pNode->ChildCount()) {
+            tPath.pop_back();
+            continue;
+        }
+        const cReduction* pNode = a.pNode;
+        const std::int32_t i = a.lNext;
+        a.lNext += lStep;
+        if (const cReduction* pChild = pNode->ChildNode(i)) {
+            const std::int32_t n = pChild->ChildCount();
+            tPath.push_back({pChild, bLast ? n - 1 : 0, bLast ? 0 : n - 1});
+            continue;
+        }
+        const auto& oToken = pNode->oData->Tokens(i);
+        if (oToken && oToken->Line() > 0) return oToken.get();
+    }
+    return nullptr;
+}
+
+tSourceSpan cReduction::SpanOf(std::int32_t lFrom, std::int32_t lTo) const {
+    const Token* pFirst = EdgeToken(lFrom, lTo, false);
+    const Token* pLast = EdgeToken(lFrom, lTo, true);
+    if (!pFirst || !pLast) return {};
+    // The end as the tokenizer moved over the last token's text: a carriage
+    // return starts a line, a line feed takes no column.
+    tSourceSpan o{pFirst->Line(), pFirst->Column(), pLast->Line(), pLast->Column()};
+    for (const char16_t c : pLast->DataUtf16()) {
+        if (c == u'\r') {
+            ++o.lLastLine;
+            o.lLastCol = 1;
+        } else if (c != u'\n') {
+            ++o.lLastCol;
+        }
+    }
+    return o;
+}
+
 }  // namespace nbx

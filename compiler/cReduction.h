@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "compiler/cSourceMap.h"
 #include "grammar/ParseObject.h"
 #include "grammar/Reduction.h"
 
@@ -43,11 +44,19 @@ public:
     bool ChildHasText(std::int32_t lPos) const;
     // The text of the child at pos, UTF-8; "" when it holds none.
     std::string ChildText(std::int32_t lPos) const;
+    // The source from the first token under child lFrom to the last token under
+    // child lTo, found on demand (only statements ask, so parsing pays nothing);
+    // unknown when those children hold no token the tokenizer placed.
+    tSourceSpan SpanOf(std::int32_t lFrom, std::int32_t lTo) const;
+    tSourceSpan ChildSpan(std::int32_t lPos) const { return SpanOf(lPos, lPos); }
+    tSourceSpan Span() const { return SpanOf(0, ChildCount() - 1); }
 
 private:
     using WorkList = std::vector<std::shared_ptr<ParseObject>>;
     static void DetachChildren(Reduction& oReduction, WorkList& tWork);
     static void Dismantle(const std::shared_ptr<ParseObject>& oObj, WorkList& tWork);
+    // The first (or with bLast the last) placed token under children lFrom..lTo.
+    const Token* EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bLast) const;
 };
 
 }  // namespace nbx

@@ -155,7 +155,9 @@ std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDro
     if (!*pSymbol) return nullptr;  // no symbol to give the token: the table lacks it
 
     AdvancePosition(sText.data(), sText.size());
-    return MakePooled<Token>(*pSymbol, Token::DataValue(std::move(sText)));
+    auto pToken = MakePooled<Token>(*pSymbol, Token::DataValue(std::move(sText)));
+    pToken->SetPosition(mlCurrentLineNumber, mlCurrentColumnNumber);
+    return pToken;
 }
 
 // The rest of the current line, without its line end, which stays for the next

@@ -47,10 +47,21 @@ public:
     std::int16_t TableIndex() const { return mpSymbol ? mpSymbol->TableIndex() : std::int16_t{-1}; }
     std::string Text() const { return mpSymbol ? mpSymbol->Text() : std::string(); }
 
+    // Where the tokenizer found the token: line and column (from 1) of its first
+    // character; 0 for a token it did not scan (start tokens, nonterminals).
+    std::int32_t Line() const { return mlLine; }
+    std::int32_t Column() const { return mlColumn; }
+    void SetPosition(std::int32_t lLine, std::int32_t lColumn) {
+        mlLine = lLine;
+        mlColumn = lColumn;
+    }
+
 private:
     std::shared_ptr<Symbol> mpSymbol;
     DataValue mvData;
     std::int16_t miState = 0;
+    std::int32_t mlLine = 0;
+    std::int32_t mlColumn = 0;
 };
 
 }  // namespace nbx

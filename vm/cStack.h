@@ -23,8 +23,12 @@ struct tStackEl {
 
 class cStack {
 public:
-    // Default limit on the number of cells: 64 Mi.
-    static constexpr std::int32_t kDefaultLimit = 64 * 1024 * 1024;
+    // Default limit on the number of cells: 4 Mi. A call takes three address
+    // cells, so a recursion a million calls deep still runs, while one without a
+    // base case stops at about 1.4 million calls, in well under 300 MB.
+    static constexpr std::int32_t kDefaultLimit = 4 * 1024 * 1024;
+    // The largest limit a user may ask for: 64 Mi (1 GiB of cells per stack).
+    static constexpr std::int32_t kMaxLimit = 64 * 1024 * 1024;
 
     cStack();
 

@@ -191,7 +191,7 @@ TEST(SafetyTest, EndlessRecursionRunsOutOfStackSpace) {
     tOutcome o = test::RunFast(d);
     EXPECT_EQ(o.sErrDescription, "(1C) Out of stack space Line: 3");
     EXPECT_TRUE(o.vVar.empty());
-    EXPECT_EQ(cStack::kDefaultLimit, 64 * 1024 * 1024);
+    EXPECT_EQ(cStack::kDefaultLimit, 4 * 1024 * 1024);
 }
 
 TEST(SafetyTest, VariableStackLimitAppliesToEveryPush) {

@@ -1,4 +1,4 @@
-#include "workbench/cMachineWatch.h"
+#include "inspect/cMachineWatch.h"
 
 #include "compiler/cSymbTable.h"
 #include "vm/CallFrame.h"
@@ -128,6 +128,13 @@ const cMachineWatch::tFrame* cMachineWatch::CurrentFrame() const {
     for (auto it = mtFrames.rbegin(); it != mtFrames.rend(); ++it)
         if (it->bActive) return &*it;
     return nullptr;
+}
+
+std::int32_t cMachineWatch::Depth() const {
+    std::int32_t n = 0;
+    for (const tFrame& oFrame : mtFrames)
+        if (oFrame.bActive) ++n;
+    return n;
 }
 
 std::vector<std::string> cMachineWatch::VarNames() const {

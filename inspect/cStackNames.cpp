@@ -1,4 +1,4 @@
-#include "workbench/cStackNames.h"
+#include "inspect/cStackNames.h"
 
 #include "compiler/cSymbTable.h"
 

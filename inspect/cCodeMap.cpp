@@ -1,4 +1,4 @@
-#include "workbench/cCodeMap.h"
+#include "inspect/cCodeMap.h"
 
 #include "vm/cByteCode.h"
 

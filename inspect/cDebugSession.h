@@ -1,0 +1,199 @@
+#pragma once
+// A debug session: one program run under a learner's control. It drives the
+// machine one instruction at a time (through cMachineWatch, which names the
+// stack cells) and steps by the source map's statements, so a While's condition
+// is on the While line, a call enters on the procedure's first statement, and
+// End Sub / End Function are reached only when they run.
+//
+// Step back: a run depends on nothing but its code, the random seed and the
+// answers given to inputbox. The session fixes the seed at Start and records
+// every answer, so any earlier step is reached again exactly by running the
+// same code from the start with the same seed and answers, silently (message
+// boxes are not shown again). Going forward after a step back answers inputbox
+// from the record as long as it lasts, then asks the user again.
+//
+// A "statement position" is the statement of the instruction at the program
+// counter together with the call depth. Step line stops as soon as that position
+// changes to another statement (into a call, out of one, or on); step over only
+// where the depth is not deeper than at the start; step out when a call returns.
+// A line breakpoint stops when a statement of its line is entered, an address
+// breakpoint before the instruction at its address runs.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/Host.h"
+#include "common/cError.h"
+#include "compiler/cSourceMap.h"
+#include "inspect/Decode.h"
+#include "inspect/cMachineWatch.h"
+
+namespace nbx {
+
+class cByteCode;
+class cSymbTable;
+
+// A plain run ended by the machine's stop request: a stop, not an error.
+bool IsStopRequest(const cError& oError);
+
+// A compiled program as the compiler hands it out.
+struct tProgramCode {
+    std::shared_ptr<const cByteCode> oCode;
+    std::shared_ptr<const cSymbTable> oSymbols;
+    std::shared_ptr<const cSourceMap> oSourceMap;
+};
+
+// One cell of a machine stack, named.
+struct tCell {
+    std::int32_t lIndex = 0;
+    std::int32_t iType = 0;
+    std::string sName;      // variable or role; "" for a temporary
+    std::string sTypeName;  // "integer", "string", ...
+    std::string sValue;     // as a literal: strings quoted
+    std::string sFrame;     // "main", the procedure's name, or "new frame"
+    bool operator==(const tCell&) const = default;
+};
+
+class cDebugSession {
+public:
+    // Why a command handed control back.
+    enum class eHalt {
+        Step,        // the one instruction asked for ran
+        Statement,   // step line or step over reached the next statement
+        Arrived,     // run to line reached its line; step out returned
+        Breakpoint,  // a breakpoint stopped the run
+        Paused,      // RequestPause
+        End,         // the program ended
+        Error,       // a run-time error or a fault; Failure() says which
+        Stopped,     // Stop: ended by the user's request, not an error
+    };
+    enum class eOutcome { Running, Ended, Failed, Stopped };
+
+    // Long runs look at pause and stop requests after this many instructions.
+    static constexpr std::int32_t kCheckEvery = 256;
+
+    // oHost shows the built-ins' boxes and must outlive the session.
+    cDebugSession(tProgramCode oProgram, Host* oHost);
+
+    // Prepares the run at address 0. Without a seed one is taken from the clock;
+    // Seed() tells which, so the same run can be made again.
+    void Start(std::optional<std::uint64_t> lSeed = std::nullopt);
+
+    eHalt StepInstruction();
+    eHalt StepLine();
+    eHalt StepOver();
+    eHalt StepOut();
+    eHalt RunToLine(std::int32_t lLine);
+    eHalt Continue();
+    // Goes back lSteps instructions (to the start at most); false when already at
+    // the start or nothing is running.
+    bool StepBack(std::int64_t lSteps = 1);
+    // Puts the run where it stood after lStep instructions; forward it runs on,
+    // ignoring breakpoints. False for a negative step.
+    bool GoToStep(std::int64_t lStep);
+    // Safe from any thread: the running command halts with Paused soon.
+    void RequestPause() noexcept { mbPause.store(true, std::memory_order_relaxed); }
+    // Safe from any thread: the running command (or the next) ends the run as stopped.
+    void RequestStop() noexcept { mbStop.store(true, std::memory_order_relaxed); }
+    // Ends the run now as stopped (a running program only).
+    void Stop();
+
+    void SetLineBreakpoints(std::set<std::int32_t> tLines) { mtLineBreaks = std::move(tLines); }
+    void SetAddressBreakpoints(std::set<std::int32_t> tAddrs) { mtAddrBreaks = std::move(tAddrs); }
+
+    eOutcome Outcome() const { return meOutcome; }
+    const std::optional<cError>& Failure() const { return moWatch.Failure(); }
+    std::int64_t Steps() const { return moWatch.Steps(); }
+    std::uint64_t Seed() const { return mlSeed; }
+    // Every inputbox answer so far (nullopt: Cancel), in order.
+    const std::vector<std::optional<std::string>>& Inputs() const { return moReplay.tAnswers; }
+
+    std::int32_t PC() const { return moWatch.Machine().GetPC(); }
+    // The statement of the instruction at the program counter, or kNoStatement.
+    std::int32_t Statement() const;
+    // Its first line in the program text; 0 for none (or a library statement).
+    std::int32_t Line() const;
+    std::int32_t LineOfStatement(std::int32_t lStatement) const;
+    std::int32_t Depth() const { return moWatch.Depth(); }
+    std::string Output() const { return msOutput.Text(); }
+
+    // After a failed instruction that met two types it cannot combine (an
+    // operator on an integer and a string, a condition that is no boolean): the
+    // two type names, left operand first; empty otherwise.
+    const std::vector<std::string>& MismatchTypes() const { return mtMismatch; }
+
+    std::vector<tCell> VarCells() const;
+    std::vector<tCell> AddrCells() const;
+    tInstruction Instruction(std::int32_t lAddr) const;
+
+    // The whole machine state at this moment.
+    struct tSnapshot {
+        std::int64_t lSteps = 0;
+        std::int32_t lPC = 0;
+        std::int32_t lBP = 0;
+        std::int32_t lRow = 0;
+        std::int32_t lStatement = cSourceMap::kNoStatement;
+        tSourceSpan oSpan;
+        std::string sInstruction;
+        std::vector<tCell> tVar;
+        std::vector<tCell> tAddr;
+        std::string sOutput;
+        eOutcome eState = eOutcome::Running;
+        std::string sError;
+        bool operator==(const tSnapshot&) const = default;
+    };
+    tSnapshot Snapshot() const;
+
+    const cMachineWatch& Watch() const { return moWatch; }
+    const tProgramCode& Program() const { return moProgram; }
+
+private:
+    // Answers inputbox from the record first, then from the user (recording);
+    // shows nothing while silent.
+    struct cReplayHost : Host {
+        Host* pUser = nullptr;
+        std::vector<std::optional<std::string>> tAnswers;
+        std::size_t lNext = 0;
+        bool bSilent = false;
+        void MessageBox(std::string_view sText, std::string_view sCaption) override;
+        std::optional<std::string> InputBox(std::string_view sPrompt, std::string_view sCaption) override;
+        void PumpEvents() override;
+    };
+    // Where the text stands: a statement at a call depth.
+    struct tPosition {
+        std::int32_t lStatement = cSourceMap::kNoStatement;
+        std::int32_t lDepth = 0;
+        bool operator==(const tPosition&) const = default;
+    };
+    enum class eGoal { Continue, Statement, Over, Out, Line };
+
+    void Restart();
+    eHalt Advance();
+    eHalt Run(eGoal eWhat, std::int32_t lLine);
+    bool IsStopped() const { return meOutcome != eOutcome::Running; }
+    eHalt Halted() const;
+    tPosition Here() const { return {Statement(), Depth()}; }
+
+    tProgramCode moProgram;
+    cReplayHost moReplay;
+    TextBuffer msOutput;
+    cMachineWatch moWatch;
+    std::uint64_t mlSeed = 0;
+    eOutcome meOutcome = eOutcome::Running;
+    bool mbStarted = false;
+    bool mbRan = false;           // a command has run since Start
+    bool mbEntered = false;       // the last instruction entered a statement
+    tPosition moLastStatement;    // the latest position with a statement
+    std::vector<std::string> mtMismatch;
+    std::set<std::int32_t> mtLineBreaks;
+    std::set<std::int32_t> mtAddrBreaks;
+    std::atomic<bool> mbPause{false};
+    std::atomic<bool> mbStop{false};
+};
+
+}  // namespace nbx

@@ -1,0 +1,117 @@
+#pragma once
+// One watched run of a compiled program: the machine driven instruction by
+// instruction through its single-step interface, with breakpoints, and a record of
+// the calls in progress so that every stack cell can be named.
+//
+// The machine's stacks do not say which procedure a frame belongs to, so the
+// watch follows the calls as they happen: IFRAME opens a frame whose arguments are
+// being prepared, IFCALL makes it the frame of the procedure at the call's target,
+// IPCALL (a built-in) and IRETURN close it again. Everything here runs the
+// reference stepper, never the fast loop, so a watched run stops exactly where
+// asked and can be inspected after every instruction.
+
+#include "common/cError.h"
+#include "vm/cVirtualMachine.h"
+#include "inspect/cCodeMap.h"
+#include "inspect/cStackNames.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace nbx {
+
+class cByteCode;
+class cSymbTable;
+
+class cMachineWatch {
+public:
+    // Why a command handed control back.
+    enum class eHalt {
+        Step,        // the one instruction asked for ran
+        Row,         // Step line reached another source row
+        Breakpoint,  // the next instruction carries a breakpoint
+        Paused,      // the caller's keep-going check said stop
+        End,         // IEND ran
+        Error,       // the instruction failed; Failure() says why
+    };
+
+    // A call in progress: IFRAME has run, and IFCALL too once bActive is set.
+    struct tFrame {
+        std::int32_t lBase = 0;      // variable-stack index of the result cell
+        std::int32_t lAddrBase = 0;  // address-stack index of the saved base pointer
+        const cSymbTableEl* oProc = nullptr;
+        bool bActive = false;
+    };
+
+    // Long runs ask the caller's keep-going check after this many instructions.
+    static constexpr std::int32_t kCheckEvery = 256;
+
+    // oHost shows the built-ins' boxes and must outlive the watch.
+    cMachineWatch(std::shared_ptr<const cByteCode> oCode, std::shared_ptr<const cSymbTable> oSymbols, Host* oHost);
+
+    // Prepares the run; txtOut receives the output and must outlive the watch.
+    void Start(OutputBox& txtOut);
+
+    eHalt StepInstruction();
+    // Runs until the next instruction belongs to another source row.
+    eHalt StepLine(const std::function<bool()>& fnKeepGoing = {});
+    // Runs until a breakpoint, the end or an error. The instruction the run stands
+    // on is not checked (it is where the last command stopped), except when no
+    // command has run since Start.
+    eHalt Continue(const std::function<bool()>& fnKeepGoing = {});
+
+    // A row breakpoint stops at every start of a run of that row's code.
+    void SetRowBreakpoints(std::set<std::int32_t> tRows) { mtRowBreaks = std::move(tRows); }
+    void SetAddressBreakpoints(std::set<std::int32_t> tAddrs) { mtAddrBreaks = std::move(tAddrs); }
+    bool IsBreakpoint(std::int32_t lAddr) const;
+
+    bool IsFinished() const { return mbEnded || moFailure.has_value(); }
+    bool HasEnded() const { return mbEnded; }
+    const std::optional<cError>& Failure() const { return moFailure; }
+    std::int64_t Steps() const { return mlSteps; }
+
+    cVirtualMachine& Machine() { return moMachine; }
+    const cVirtualMachine& Machine() const { return moMachine; }
+    const cCodeMap& Map() const { return moMap; }
+    const cStackNames& Names() const { return moNames; }
+    const std::vector<tFrame>& Frames() const { return mtFrames; }
+    // The innermost frame whose procedure is running, or nullptr in the main code.
+    const tFrame* CurrentFrame() const;
+    // Calls of compiled procedures in progress (built-ins do not count).
+    std::int32_t Depth() const;
+
+    // Per variable-stack cell, the name of the variable it holds ("" for none).
+    std::vector<std::string> VarNames() const;
+    // Per address-stack cell, what it holds.
+    std::vector<std::string> AddrNames() const;
+
+private:
+    eHalt Advance();
+    void Track(std::int32_t op, std::int32_t lVarCount, std::int32_t lAddrCount);
+    eHalt RunUntil(const std::function<bool()>& fnKeepGoing, const std::function<bool()>& fnArrived);
+    eHalt Finished() const { return mbEnded ? eHalt::End : eHalt::Error; }
+
+    std::shared_ptr<const cByteCode> moCode;
+    std::shared_ptr<const cSymbTable> moSymbols;
+    cVirtualMachine moMachine;
+    cStackNames moNames;
+    cCodeMap moMap;
+    std::map<const cSymbTableEl*, std::vector<std::string>> mtFrameNames;
+
+    std::set<std::int32_t> mtRowBreaks;
+    std::set<std::int32_t> mtAddrBreaks;
+    std::vector<tFrame> mtFrames;
+    std::optional<cError> moFailure;
+    bool mbEnded = false;
+    bool mbStarted = false;
+    bool mbHasStopped = false;  // a command has run since Start: the run stands where it stopped
+    std::int64_t mlSteps = 0;
+};
+
+}  // namespace nbx
