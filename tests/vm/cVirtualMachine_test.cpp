@@ -213,16 +213,15 @@ TEST(MachineTest, JumpOntoARowMarkRunsIt) {
     EXPECT_EQ(o, test::RunStepped(c));
 }
 
-// A jump on a line of its own that lands in the middle of another line: the
-// instructions there run under the jump's row, as single steps run them.
+// A jump on a line of its own that lands in the middle of another line: what runs
+// there runs under the jump's row, as single steps run it.
 TEST(MachineTest, JumpIntoTheMiddleOfALineKeepsTheJumpsRow) {
     cByteCode c;
     c.Add_IConst(1, Value(1), 1);
     const std::int32_t lFirst = c.Count();
     c.Add_IJump(0, 1);
     const std::int32_t lTarget = c.Count();
-    c.Add_IConst(2, Value("s"), 1);  // no mark of its own: row 1 goes on
-    c.Add_IBinOp(kOpAdd, 1);         // 1 + "s": the codes differ
+    c.Add_IConst(1, Value(2), 1);  // no mark of its own: row 1 goes on
     c.Add_IEnd(1);
     const std::int32_t lSecond = c.Count();
     c.Add_IJump(0, 5);
@@ -232,8 +231,9 @@ TEST(MachineTest, JumpIntoTheMiddleOfALineKeepsTheJumpsRow) {
     c.SetIstroParam(Value(lSecond), lFirst, 1);
     c.SetIstroParam(Value(lTarget), lSecond + 2, 1);
     tOutcome o = test::RunFast(c);
-    EXPECT_EQ(o.sErrDescription, "(1) Type Mismatch Line: 5");
+    EXPECT_FALSE(o.bError) << o.sErrDescription;
     EXPECT_EQ(o.lRow, 5);
+    EXPECT_THAT(o.vVar, ElementsAre("00000 Type:1, Val:1", "00001 Type:1, Val:2"));
     EXPECT_EQ(o, test::RunStepped(c));
 }
 
