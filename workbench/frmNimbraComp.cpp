@@ -7,6 +7,7 @@
 #include "workbench/cFindDialog.h"
 #include "workbench/cMachineWatch.h"
 #include "workbench/cQtListBox.h"
+#include "workbench/cRecovery.h"
 #include "workbench/frmDebug.h"
 #include "workbench/iDialogs.h"
 #include "workbench/modCommDialogs.h"
@@ -78,8 +79,29 @@ frmNimbraComp::frmNimbraComp(const cWorkbenchSetup& oSetup)
 
     if (!moSetup.bDebugRun) moHook.Hook(this, kWhKeyboard, true);
     msFileName = kNewFile;
+    if (!moSetup.sRecoveryFolder.isEmpty()) {
+        moRecovery = std::make_unique<cRecovery>(
+            moSetup.sRecoveryFolder,
+            [this]() -> std::optional<cRecoveredText> {
+                if (!mbChanged) return std::nullopt;
+                return cRecoveredText{msFileName, txtProgram->toPlainText()};
+            },
+            moSetup.iRecoveryDelayMs);
+    }
     FileNew();
     LoadFile(moSetup.sProgramFolder + QStringLiteral("/start.txt"));
+    RestoreLostWork();
+}
+
+void frmNimbraComp::RestoreLostWork() {
+    if (!moRecovery) return;
+    const std::optional<cRecoveredText> oLost =
+        moRecovery->OfferRestore(*moSetup.oDialogs, this, !moSetup.bRestoreWithoutAsking);
+    if (!oLost) return;
+    txtProgram->setPlainText(oLost->sText);
+    SetFileName(oLost->sFileName);
+    mbChanged = true;
+    moRecovery->WriteNow();  // the restored text is this window's unsaved text now
 }
 
 frmNimbraComp::~frmNimbraComp() {
@@ -156,7 +178,16 @@ void frmNimbraComp::SetFileName(const QString& sPath) {
     setWindowTitle(sPath);
 }
 
-void frmNimbraComp::OnTextChanged() { mbChanged = true; }
+void frmNimbraComp::OnTextChanged() {
+    mbChanged = true;
+    if (moRecovery) moRecovery->Changed();
+}
+
+// Saved, loaded or deliberately thrown away: no copy of the text is kept any more.
+void frmNimbraComp::SetUnchanged() {
+    mbChanged = false;
+    if (moRecovery) moRecovery->Discard();
+}
 
 bool frmNimbraComp::LoadFile(const QString& sPath) {
     std::string sText;
@@ -168,7 +199,7 @@ bool frmNimbraComp::LoadFile(const QString& sPath) {
     }
     txtProgram->setPlainText(SourceToEditorText(QString::fromStdString(sText)));
     SetFileName(sPath);
-    mbChanged = false;
+    SetUnchanged();
     return true;
 }
 
@@ -187,7 +218,7 @@ bool frmNimbraComp::ConfirmDiscard() {
 void frmNimbraComp::FileNew() {
     if (!ConfirmDiscard()) return;
     txtProgram->clear();
-    mbChanged = false;
+    SetUnchanged();
     SetFileName(kNewFile);
 }
 
@@ -236,7 +267,7 @@ void frmNimbraComp::FileSave() {
     }
     try {
         SaveTo(msFileName);
-        mbChanged = false;
+        SetUnchanged();
     } catch (const cError& oError) {
         ShowError(*moSetup.oDialogs, this, Describe(oError));
     }
@@ -252,7 +283,7 @@ void frmNimbraComp::FileSaveAs() {
     try {
         SaveTo(sPath);
         SetFileName(sPath);
-        mbChanged = false;
+        SetUnchanged();
         moRecent.Add(sPath);
         RebuildRecentMenu();
     } catch (const cError& oError) {
@@ -536,6 +567,7 @@ void frmNimbraComp::closeEvent(QCloseEvent* oEvent) {
     }
     moHook.UnHook();
     if (moFind) moFind->close();
+    if (moRecovery) moRecovery->Discard();
     oEvent->accept();
 }
 

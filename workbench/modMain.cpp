@@ -4,6 +4,8 @@
 #include "workbench/cQtDialogs.h"
 #include "grammar/GrammarParser.h"
 #include "workbench/cQtHost.h"
+#include "workbench/cCodeEditor.h"
+#include "workbench/cRecovery.h"
 #include "workbench/frmNimbraComp.h"
 
 #include <QApplication>
@@ -66,8 +68,16 @@ int Main(QApplication& oApp) {
     oSetup.bDebugRun = IsDebugRun(oApp.arguments());
     QSettings oSettings(AppTitle(), AppTitle());
     oSetup.oSettings = &oSettings;
+    oSetup.sRecoveryFolder = cRecovery::DefaultFolder();
+    // For the kill test and for scripts: --restore takes back lost work without
+    // asking; --insert-text=TEXT types TEXT at the start, as the user would.
+    const QStringList tArguments = oApp.arguments().mid(1);
+    oSetup.bRestoreWithoutAsking = tArguments.contains(QStringLiteral("--restore"));
     frmNimbraComp oMain(oSetup);
     oMain.show();
+    const QString kInsert = QStringLiteral("--insert-text=");
+    for (const QString& sArgument : tArguments)
+        if (sArgument.startsWith(kInsert)) oMain.Editor()->insertPlainText(sArgument.mid(kInsert.size()));
     return oApp.exec();
 }
 
