@@ -33,7 +33,7 @@ for name in "${targets[@]}"; do
     fi
     if [ ! -d "$corpus/$name" ]; then
         mkdir -p "$corpus/$name"
-        [ -d "$here/corpus/$name" ] && cp -r "$here/corpus/$name/." "$corpus/$name/"
+        if [ -d "$here/corpus/$name" ]; then cp -r "$here/corpus/$name/." "$corpus/$name/"; fi
     fi
     extra=()
     [ "$name" = compile ] && extra+=(-dict="$here/nbx.dict")
