@@ -26,12 +26,13 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DNBX_WERROR=ON -DNBX_SANITIZE=ON 
     -DNBX_TESTS=ON -DNBX_BENCH=OFF -DNBX_GUI=ON -DNBX_FUZZ=OFF
 
 # Fuzzing: the libFuzzer targets built with clang under AddressSanitizer and
-# UndefinedBehaviorSanitizer, each run for a short fixed time from its seeds; any
+# UndefinedBehaviorSanitizer, each run for a short fixed time from its corpus in
+# fuzz/corpus (copied, so the repository is not written) and its seeds; any
 # finding fails the suite (fuzz/run-long.sh runs them for longer).
 echo "== build-fuzz: configure and build the fuzz targets"
 nbx_configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNBX_WERROR=ON \
     -DNBX_FUZZ=ON -DNBX_SANITIZE=ON -DNBX_TESTS=OFF -DNBX_BENCH=OFF -DNBX_GUI=OFF
-cmake --build build-fuzz -j "$jobs" --target fuzz_seeds fuzz_table fuzz_compile fuzz_vm fuzz_text
+cmake --build build-fuzz -j "$jobs" --target fuzz_seeds fuzz_table fuzz_compile fuzz_vm fuzz_text fuzz_builder fuzz_programs
 rm -rf build-fuzz/corpus
 fuzz/run-targets.sh build-fuzz 15 build-fuzz/corpus
 echo "All tests passed."
