@@ -15,6 +15,8 @@ let stopTimer = null;
 const editor = createEditor($("editor"), () => {
   if (phase !== "idle") send({ cmd: "breakpoints", breakpoints: editor.breakpoints() });
 });
+// The whole text, for scripts that drive the page (the editor shows only what is in view).
+$("editor").programText = () => editor.text();
 
 function setPhase(p, status) {
   phase = p;
@@ -150,7 +152,8 @@ const handlers = {
     if (report.halt === "end" || report.halt === "error") {
       showState(null);
       if (report.halt === "error") addLog("Runtime Error: " + report.error, "error");
-      setPhase("idle", report.halt === "end" ? "Program ended" : "Run-time error");
+      const stopped = /^\(12\) /.test(report.error || "");
+      setPhase("idle", report.halt === "end" ? "Program ended" : stopped ? "Stopped" : "Run-time error");
       return;
     }
     const words = { breakpoint: "Breakpoint", paused: "Paused", start: "Ready to step" };
@@ -201,6 +204,7 @@ const commands = {
   },
   stop() {
     if (phase === "idle") return;
+    setPhase("running", "Stopping…");  // a box closed now answers nothing
     if ($("box").open) $("box").close();
     send({ cmd: "stop" });
     // A worker that does not answer is replaced: the page never waits on a program.
@@ -210,7 +214,7 @@ const commands = {
       addLog("Runtime Error: Stopped", "error");
       showState(null);
       setPhase("idle", "Stopped");
-    }, 500);
+    }, 1500);
   },
   stepLine() {
     if (phase === "idle") start(null);

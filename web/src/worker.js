@@ -90,9 +90,12 @@ const commands = {
     if (!result.ok) return;
     session.setBreakpoints(breakpoints.join(","));
     const r = JSON.parse(session.start(seed ?? -1, 0));
-    post("started", { state: state() });
-    if (r.halt === "error") halted(r);
-    else if (mode) go(mode);
+    if (r.halt === "error" || !mode) {
+      halted(r);
+    } else {
+      post("started", { state: state() });
+      go(mode);
+    }
   },
   breakpoints({ breakpoints }) {
     session.setBreakpoints(breakpoints.join(","));

@@ -42,8 +42,7 @@ export async function setProgram(page, text) {
   await page.keyboard.insertText(text);
 }
 
-export const programText = (page) => page.evaluate(() =>
-  [...document.querySelectorAll(".cm-line")].map((l) => l.textContent).join("\n"));
+export const programText = (page) => page.evaluate(() => document.getElementById("editor").programText());
 
 export const waitPhase = (page, phase, timeout) =>
   page.waitForSelector(`body[data-phase=${phase}]`, { timeout });

@@ -20,7 +20,7 @@ const startTxt = join(root, "data/start.txt");
 
 test("start.txt opens in the editor and runs with the output nbx prints", async () => {
   const page = await openPage(b);
-  assert.equal(await programText(page), readFileSync(startTxt, "utf8").replace(/\r?\n$/, "").replace(/\r\n/g, "\n"));
+  assert.equal(await programText(page), readFileSync(startTxt, "utf8").replace(/\r\n/g, "\n"));
   await page.keyboard.press("F5");
   await waitPhase(page, "idle");
   const native = spawnSync(nativeNbx, ["run", startTxt], { encoding: "utf8" });
@@ -94,7 +94,7 @@ test("Stop ends While True within a second, answered by the machine", async () =
   await page.waitForTimeout(300);
   await page.keyboard.press("Shift+F5");
   await waitPhase(page, "idle", 1000);
-  assert.match(await logText(page), /Runtime Error: \(12\) Stopped Line: [34]/);
+  assert.match(await logText(page), /Runtime Error: \(12\) Run stopped by request Line: [34]/);
 });
 
 test("Pause holds an endless loop where it is; it can be stepped and stopped", async () => {
@@ -143,7 +143,7 @@ test("the Examples menu loads an example", async () => {
   const page = await openPage(b);
   await page.selectOption("#examples", "hello.vb");
   await page.waitForFunction(() => document.querySelector("#status").textContent === "Example loaded");
-  assert.equal(await programText(page), readFileSync(join(root, "examples/hello.vb"), "utf8").replace(/\r?\n$/, ""));
+  assert.equal(await programText(page), readFileSync(join(root, "examples/hello.vb"), "utf8").replace(/\r\n/g, "\n"));
 });
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");

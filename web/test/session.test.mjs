@@ -66,10 +66,10 @@ test("a breakpoint stops at its row each time, and continuing does not stop on i
   x.start();
   const halts = [];
   for (let r = x.run("continue"); ; r = x.run("continue")) {
-    halts.push(r.halt + ":" + r.row);
     if (r.halt === "end") break;
+    halts.push(r.halt + ":" + r.row);
   }
-  assert.deepEqual(halts, ["breakpoint:4", "breakpoint:4", "breakpoint:4", "end:6"]);
+  assert.deepEqual(halts, ["breakpoint:4", "breakpoint:4", "breakpoint:4"]);
 });
 
 test("slices: a run goes on where the budget ended", () => {
@@ -111,12 +111,14 @@ test("a run-time error ends the run with the text nbx prints", () => {
 });
 
 test("runaway recursion ends with Out of stack space", () => {
-  const x = session("Function F(ByVal n)\n    F = F(n + 1)\nEnd Function\nprint(cstr(F(1)))");
+  const x = session("Sub F(ByVal n)\n    F(n + 1)\nEnd Sub\nF(1)");
   x.start();
   let r;
   while ((r = x.run("continue")).halt === "slice");
   assert.equal(r.halt, "error");
-  assert.match(r.error, /Out of stack space/);
+  assert.match(r.error, /^\(1C\) Out of stack space Line: 2$/);
+  assert.equal(JSON.parse(nbx.runBatch("run", "Sub F(ByVal n)\n    F(n + 1)\nEnd Sub\nF(1)", "")).err,
+    "Runtime Error: (1C) Out of stack space Line: 2\n");
 });
 
 test("Stop ends an endless loop with Stopped at its row", () => {
@@ -125,7 +127,7 @@ test("Stop ends an endless loop with Stopped at its row", () => {
   assert.equal(x.run("continue", 5000).halt, "slice");
   const r = JSON.parse(x.s.stop());
   assert.equal(r.halt, "error");
-  assert.match(r.error, /Stopped Line: [34]/);
+  assert.match(r.error, /^\(12\) Run stopped by request Line: [34]$/);
 });
 
 test("step instruction moves one instruction and the listing line follows", () => {

@@ -42,6 +42,10 @@ namespace {
 
 constexpr const char* kDataDir = "/nbx";
 
+// The desktop's default stack limit (64M cells) does not fit in a browser tab's
+// memory: the run would end with "Out of memory" instead of "Out of stack space".
+constexpr std::int32_t kWebStackLimit = 8 * 1024 * 1024;
+
 std::string DataFile(const char* sName) { return std::string(kDataDir) + "/" + sName; }
 
 // The one parser with the dialect's table, loaded on first use.
@@ -198,7 +202,7 @@ int RunNbxCommand(const std::string& sArgs, const std::string& sSource, std::FIL
     cVirtualMachine oMachine(&oHost);
     oMachine.SetRandomSeed(o.lSeed);
     oMachine.SetStepLimit(o.lMaxSteps);
-    if (o.lMaxStack) oMachine.SetStackLimit(*o.lMaxStack);
+    oMachine.SetStackLimit(o.lMaxStack ? *o.lMaxStack : kWebStackLimit);
     try {
         oMachine.Execute(*oProgram.GetByteCode(), txtOut);
     } catch (const cError& e) {
@@ -315,14 +319,14 @@ public:
     }
 
     // Prepares a run of the last program compiled; the machine stands on address 0.
-    // dSeed < 0: rnd is seeded from the clock.
+    // dSeed < 0: rnd is seeded from the clock; lMaxStack <= 0: the browser's default.
     std::string Start(double dSeed, int lMaxStack) {
         if (!mbCompiled) return JsonObject().Text("halt", "error").Text("error", "No Program").Done();
         moOutput.Clear();
         moHost = AnsweringHost();
         moWatch = std::make_unique<cMachineWatch>(moCode, moSymbols, &moHost);
         if (dSeed >= 0) moWatch->Machine().SetRandomSeed(static_cast<std::uint64_t>(dSeed));
-        if (lMaxStack > 0) moWatch->Machine().SetStackLimit(lMaxStack);
+        moWatch->Machine().SetStackLimit(lMaxStack > 0 ? lMaxStack : kWebStackLimit);
         moWatch->SetRowBreakpoints(mtRowBreaks);
         moWatch->Start(moOutput);
         return Halt("start", true);
