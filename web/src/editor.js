@@ -94,7 +94,8 @@ export function createEditor(parent, onBreakpointsChanged) {
         nbxLanguage,
         syntaxHighlighting(classHighlighter),
         keymap.of([...defaultKeymap, ...historyKeymap]),
-        EditorView.contentAttributes.of({ "aria-label": "Program text" }),
+        // An explicit tab stop tells checkers that the scrolled text can be reached by keyboard.
+        EditorView.contentAttributes.of({ "aria-label": "Program text", tabindex: "0" }),
       ],
     }),
   });

@@ -181,7 +181,7 @@ function startWorker() {
 function start(runMode) {
   output.replaceChildren();
   mode = runMode;
-  setPhase(runMode ? "running" : "paused", runMode ? "Running…" : "Compiling…");
+  setPhase("running", "Compiling…");
   send({ cmd: "start", source: editor.text(), breakpoints: editor.breakpoints(), mode: runMode });
 }
 

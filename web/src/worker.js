@@ -111,7 +111,8 @@ const commands = {
   pause() {
     if (!running) return;
     running = null;
-    post("halted", { report: { halt: "paused", output: "" }, state: state() });
+    const st = state();
+    post("halted", { report: { halt: "paused", output: "", row: st.row }, state: st });
   },
   stop() {
     running = null;

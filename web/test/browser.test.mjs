@@ -33,13 +33,13 @@ test("start.txt opens in the editor and runs with the output nbx prints", async 
 
 const errorCases = [
   { what: "a syntax error", program: "Dim a\nDim b\na = = 1\n", text: /SYNTAX ERROR\. Line:3, Column:5/, row: 3 },
-  { what: "a compiler error", program: "Dim a\n\nb = 1\n", text: /Not Defined Line: 3 Col: 1/, row: 3 },
+  { what: "a compiler error", file: "examples/errors/e06_not_defined.vb", text: /Compiler Error: \(6\) Variable\/Function Not Defined Line: 3 Col: 13/, row: 3 },
   { what: "a run-time error", program: 'Dim a\na = 1\nprint("before")\na = a & "x"\n', text: /Runtime Error: \(1\) Type Mismatch Line: 4/, row: 4 },
 ];
 for (const c of errorCases) {
   test(`${c.what} shows in the log and takes the caret to its line`, async () => {
     const page = await openPage(b);
-    await setProgram(page, c.program);
+    await setProgram(page, c.program ?? readFileSync(join(root, c.file), "utf8"));
     await page.keyboard.press("F5");
     const link = page.locator("#log .log-link", { hasText: c.text });
     await link.waitFor();
@@ -56,7 +56,7 @@ test("a breakpoint in a procedure stops there with named cells; step line and co
   await setProgram(page, "Dim total\nFunction Twice(ByVal n)\n    Twice = n * 2\nEnd Function\ntotal = Twice(21)\nprint(cstr(total))");
   await page.click(".cm-line:nth-child(3)");
   await page.keyboard.press("F9");
-  assert.equal(await page.locator(".cm-breakpoint-dot").count(), 1);
+  assert.equal(await page.locator(".cm-breakpoint-dot:visible").count(), 1);
   await page.keyboard.press("F5");
   await waitPhase(page, "paused");
   assert.match(await page.textContent("#status"), /Breakpoint at line 3/);
@@ -78,7 +78,7 @@ test("step instruction from the start shows the machine before the first instruc
   await setProgram(page, 'print("a")\nprint("b")');
   await page.keyboard.press("F11");
   await waitPhase(page, "paused");
-  assert.match(await page.textContent("#status"), /Ready to step at line 1/);
+  assert.match(await page.textContent("#status"), /^Ready to step at line 1$/);
   const first = await page.textContent("#bytecode li.current");
   await page.keyboard.press("F11");
   await page.waitForFunction((f) => document.querySelector("#bytecode li.current")?.textContent !== f, first);
@@ -88,7 +88,7 @@ test("step instruction from the start shows the machine before the first instruc
 
 test("Stop ends While True within a second, answered by the machine", async () => {
   const page = await openPage(b);
-  await setProgram(page, "Dim i\nWhile True\n    i = i + 1\nWend");
+  await setProgram(page, "Dim i = 0\nWhile True\n    i = i + 1\nWend");
   await page.keyboard.press("F5");
   await waitPhase(page, "running");
   await page.waitForTimeout(300);
@@ -99,7 +99,7 @@ test("Stop ends While True within a second, answered by the machine", async () =
 
 test("Pause holds an endless loop where it is; it can be stepped and stopped", async () => {
   const page = await openPage(b);
-  await setProgram(page, "Dim i\nWhile True\n    i = i + 1\nWend");
+  await setProgram(page, "Dim i = 0\nWhile True\n    i = i + 1\nWend");
   await page.keyboard.press("F5");
   await waitPhase(page, "running");
   await page.click("#pause");
@@ -132,6 +132,7 @@ test("a share link brings the program back", async () => {
   const page = await openPage(b);
   await setProgram(page, program);
   await page.click("#share");
+  await page.locator("#shareDialog[open]").waitFor();
   const link = await page.inputValue("#shareLink");
   assert.match(link, /#code=[A-Za-z0-9_-]+$/);
   assert.ok(link.length < program.length, "the program is compressed");
