@@ -17,7 +17,12 @@ try {
   const page = await b.page();
   const files = new Map();
   page.on("response", async (r) => {
-    if (r.ok()) files.set(r.url(), (await r.body()).length ? gzipSync(await r.body()).length : 0);
+    if (!r.ok()) return;
+    try {
+      files.set(r.url(), gzipSync(await r.body()).length);
+    } catch {
+      // a response that ends with the page (the measurement is over by then)
+    }
   });
   const t0 = Date.now();
   await page.goto(b.server.url);
@@ -26,6 +31,7 @@ try {
   await page.keyboard.press("F5");
   await waitPhase(page, "idle");
   const tRun = Date.now() - t0;
+  page.removeAllListeners("response");
   const total = [...files.values()].reduce((a, n) => a + n, 0);
   console.log(`first load: ${files.size} files, ${(total / 1024).toFixed(0)} KiB gzip`);
   for (const [url, n] of files) console.log(`  ${url.replace(b.server.url, "/")}: ${(n / 1024).toFixed(1)} KiB`);
