@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite twice: once in a normal build with
 # warnings as errors, once more under AddressSanitizer and UndefinedBehaviorSanitizer;
-# then runs each fuzz target for a short time.
+# then runs each fuzz target for a short time; last builds the browser workbench and
+# tests it under Node.js and in chromium.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
@@ -35,4 +36,11 @@ nbx_configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build-fuzz -j "$jobs" --target fuzz_seeds fuzz_table fuzz_compile fuzz_vm fuzz_text fuzz_builder fuzz_programs
 rm -rf build-fuzz/corpus
 fuzz/run-targets.sh build-fuzz 15 build-fuzz/corpus
+
+# The browser workbench: the WebAssembly build against the golden examples and the
+# native runner under Node.js, then the page in Debian's chromium.
+echo "== build-web: build the browser workbench"
+web/build.sh "${NBX_WEB_TEST_PACKAGES[@]}"
+echo "== build-web: tests"
+(cd web && node --test --test-concurrency=1 test/)
 echo "All tests passed."
