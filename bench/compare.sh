@@ -20,7 +20,8 @@
 # generated 100,000-line program (bench/gen_program.py) beside `luac5.4 -p` of its Lua
 # twin; `nbx run` and `nbx check` of a 1,000,000-line program beside `lua5.4` on its twin
 # (wall time and peak memory); and the start-up, `nbx run` of a one-line program beside
-# `lua5.4 -e 'print(1)'`. The issue's goals for these are shown but not enforced.
+# `lua5.4 -e 'print(1)'`. Their goals are shown but not enforced. A peak memory is
+# never below this script's own (about 13 MB): a child starts as a copy of it.
 #
 # Peers (Debian 12): apt-get install -y lua5.4 luajit yabasic brandy gambas3-scripter basic256
 set -u
