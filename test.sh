@@ -10,6 +10,14 @@ source scripts/setup.sh
 nbx_ensure_packages "${NBX_PACKAGES[@]}" "${NBX_TEST_PACKAGES[@]}"
 jobs=$(nproc)
 
+# Each stage says how long it took, so that a slow one shows in CI's log.
+stage_start=$SECONDS
+stage_done() {
+    echo "== $1 took $((SECONDS - stage_start)) s"
+    stage_start=$SECONDS
+}
+stage_done "set-up"
+
 run_suite() {
     local dir=$1; shift
     echo "== $dir: configure and build"
@@ -17,6 +25,7 @@ run_suite() {
     cmake --build "$dir" -j "$jobs"
     echo "== $dir: tests"
     QT_QPA_PLATFORM=offscreen ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+    stage_done "$dir"
 }
 
 # Every option is named, so that nothing an earlier configuration left in a folder's
@@ -36,6 +45,7 @@ nbx_configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWith
 cmake --build build-fuzz -j "$jobs" --target fuzz_seeds fuzz_table fuzz_compile fuzz_vm fuzz_text fuzz_builder fuzz_programs
 rm -rf build-fuzz/corpus
 fuzz/run-targets.sh build-fuzz 15 build-fuzz/corpus
+stage_done "build-fuzz"
 
 # The browser workbench: the WebAssembly build against the golden examples and the
 # native runner under Node.js, then the page in Debian's chromium.
@@ -43,4 +53,6 @@ echo "== build-web: build the browser workbench"
 web/build.sh "${NBX_WEB_TEST_PACKAGES[@]}"
 echo "== build-web: tests"
 (cd web && node --test --test-concurrency=1 test/)
+stage_done "build-web"
+echo "== all stages took $SECONDS s"
 echo "All tests passed."
