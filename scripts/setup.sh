@@ -4,7 +4,7 @@
 #   nbx_configure DIR [CMAKE-ARGS...]
 
 NBX_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-              qt6-base-dev libgl-dev clang libclang-rt-14-dev valgrind)
+              qt6-base-dev libgl-dev clang libclang-rt-14-dev valgrind xvfb xauth)
 
 nbx_missing_packages() {
     local p missing=()
