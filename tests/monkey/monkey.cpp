@@ -95,6 +95,14 @@ const char* const kFragments[] = {
     "Dim r = inputbox(\"Again?\")\nWhile r <> \"no\"\n    r = inputbox(\"Again?\")\nWend\n",
 };
 
+// Programs that never end by themselves: the monkey has to stop them.
+const char* const kEndless[] = {
+    "Dim n = 0\nWhile True\n    n += 1\nWend\n",
+    "While True\nWend\n",
+    "Dim t = 0\nWhile True\n    t++\n    print(cstr(t))\nWend\n",
+    "Dim r = inputbox(\"Again?\")\nWhile True\n    r = inputbox(\"Again?\")\n    msgbox(r)\nWend\n",
+};
+
 // Keys a user presses in the windows: the commands' shortcuts, Escape and the keys that
 // move the caret or change the text.
 const QKeyCombination kKeys[] = {
@@ -241,9 +249,10 @@ private:
             // which the box must refuse.
             if (!Chance(10)) return ActOnModal(oModal);
         }
-        switch (Pick(20)) {
+        switch (Pick(21)) {
             case 0: case 1: case 2: case 3: return TypeFragment();
             case 4: return PasteProgram();
+            case 19: return RunProgram();
             case 5: case 6: case 7: case 8: case 9: return PressKey();
             case 10: case 11: case 12: return TriggerAction();
             case 13: case 14: return ClickButton();
@@ -336,11 +345,25 @@ private:
         QPlainTextEdit* oEditor = Editor();
         if (!oEditor || mtPrograms.isEmpty()) return;
         const int i = Pick(static_cast<int>(mtPrograms.size()) + 1);
-        const QString sText = i < mtPrograms.size() ? mtPrograms[i]
-                                                   : QStringLiteral("Dim n = 0\nWhile True\n    n += 1\nWend\n");
+        const QString sText = i < mtPrograms.size() ? mtPrograms[i] : QString::fromLatin1(kEndless[Pick(std::size(kEndless))]);
         Trace("paste program " + QString::number(i));
         if (Chance(50)) oEditor->selectAll();
         oEditor->insertPlainText(sText);
+    }
+
+    // A whole program replaces the text and is started at once, as Run, Step or Continue,
+    // so that runs (endless ones among them) are common, not only when typing happens
+    // to leave a valid program.
+    void RunProgram() {
+        QPlainTextEdit* oEditor = Editor();
+        if (!oEditor) return;
+        oEditor->selectAll();
+        PasteProgram();
+        static const QKeyCombination kStarts[] = {Qt::Key_F5, Qt::Key_F5, Qt::Key_F10, Qt::Key_F11, Qt::Key_F6, Qt::Key_F8};
+        const QKeyCombination oKey = kStarts[Pick(std::size(kStarts))];
+        FocusEditor();
+        Trace("start with " + QKeySequence(oKey).toString());
+        Press(oKey);
     }
 
     void PressKey() {
