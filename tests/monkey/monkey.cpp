@@ -244,10 +244,17 @@ private:
     void Act() {
         ReshowMain();
         if (QWidget* oPopup = QApplication::activePopupWidget()) return ActOnPopup(oPopup);
+        // Events sent here bypass the window system's modality, so while a box is open
+        // only the box gets them, as only the box would get a user's.
         if (QWidget* oModal = QApplication::activeModalWidget()) {
-            // Now and then the user ignores the box for a while and clicks elsewhere,
-            // which the box must refuse.
-            if (!Chance(10)) return ActOnModal(oModal);
+            if (auto* oFiles = qobject_cast<QFileDialog*>(oModal)) return AnswerFileDialog(oFiles);
+            if (Chance(90)) return ActOnModal(oModal);
+            // Now and then the user presses some key on the box instead of answering.
+            const QKeyCombination oKey = kKeys[Pick(std::size(kKeys))];
+            Trace("key " + QKeySequence(oKey).toString() + " on " + Describe(oModal));
+            QWidget* oTarget = oModal->focusWidget() ? oModal->focusWidget() : oModal;
+            QTest::keyClick(oTarget, oKey.key(), oKey.keyboardModifiers());
+            return;
         }
         switch (Pick(21)) {
             case 0: case 1: case 2: case 3: return TypeFragment();
@@ -267,7 +274,11 @@ private:
     QList<QWidget*> Windows() const {
         QList<QWidget*> tWindows;
         for (QWidget* oWindow : QApplication::topLevelWidgets())
-            if (oWindow->isVisible() && !oWindow->isMinimized() && !qobject_cast<QMenu*>(oWindow)) tWindows << oWindow;
+            // A file dialog is only ever answered (AnswerFileDialog): its own commands
+            // delete and rename files wherever it points.
+            if (oWindow->isVisible() && !oWindow->isMinimized() && !qobject_cast<QMenu*>(oWindow) &&
+                !qobject_cast<QFileDialog*>(oWindow))
+                tWindows << oWindow;
         return tWindows;
     }
 
@@ -501,7 +512,7 @@ private:
             QTest::mouseClick(oButton, Qt::LeftButton);
             return;
         }
-        if (auto* oFiles = qobject_cast<QFileDialog*>(oModal)) return AnswerFileDialog(oFiles);
+
         if (auto* oInput = qobject_cast<QInputDialog*>(oModal)) {
             static const char* const kAnswers[] = {"no", "42", "", "Ada", "1e999", "x\ty"};
             const QString sAnswer = QString::fromLatin1(kAnswers[Pick(std::size(kAnswers))]);
@@ -582,14 +593,20 @@ int main(int argc, char* argv[]) {
     nbx::cQtDialogs oDialogs;
     nbx::cQtHost oEngineHost(oDialogs, nullptr);
     nbx::GrammarParser oParser(&oEngineHost);
-    oParser.LoadCompiledGrammar(NBX_BIN_DIR "/nbx.cgt");
+    // The workbench gets a copy of its program folder: a Save of the start text would
+    // otherwise write into the build's own start.txt.
+    const QString sProgramFolder = oWork.filePath(QStringLiteral("bin"));
+    QDir().mkpath(sProgramFolder);
+    for (const char* sFile : {"nbx.cgt", "nbxres.vb", "start.txt"})
+        QFile::copy(QStringLiteral(NBX_BIN_DIR "/") + sFile, sProgramFolder + '/' + sFile);
+    oParser.LoadCompiledGrammar((sProgramFolder + QStringLiteral("/nbx.cgt")).toStdString());
     // The settings go to the monkey's own folder, so the user's recent files stay as they are.
     QSettings oSettings(oWork.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
 
     nbx::cWorkbenchSetup oSetup;
     oSetup.oDialogs = &oDialogs;
     oSetup.oParser = &oParser;
-    oSetup.sProgramFolder = QStringLiteral(NBX_BIN_DIR);
+    oSetup.sProgramFolder = sProgramFolder;
     oSetup.bDebugRun = false;
     oSetup.oSettings = &oSettings;
 
