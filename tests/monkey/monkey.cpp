@@ -134,6 +134,9 @@ public:
         if (moTrace) std::fclose(moTrace);
     }
 
+    // The window Exit may close; it is shown again, so the run goes on.
+    void SetMain(QWidget* oMain) { moMain = oMain; }
+
     // Starts the heartbeat, its watchdog and the first action.
     void Start() {
         mtLastBeat.store(Now());
@@ -145,7 +148,7 @@ public:
         QTimer::singleShot(0, this, [this] { Step(); });
     }
 
-    // Ends the watchdog; true once the time is up without a hang.
+    // Ends the watchdog once the event loop has come back after the last action.
     void Finish() {
         mbDone.store(true);
         if (moWatchdog.joinable()) moWatchdog.join();
@@ -406,10 +409,6 @@ private:
         }
     }
 
-  public:
-    void SetMain(QWidget* oMain) { moMain = oMain; }
-
-  private:
     void ClickButton() {
         QList<QWidget*> tButtons;
         for (QAbstractButton* oButton : Visible<QAbstractButton>()) tButtons << oButton;
