@@ -44,6 +44,9 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <pthread.h>
+#include <time.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -57,7 +60,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A hang is 5 s without an answered event in which the main thread also had the CPU
+// for most of a second: on a machine shared with busy neighbours a niced process may
+// get no CPU for seconds, which says nothing about the workbench. A wait that uses no
+// CPU at all (a deadlock) counts as a hang after a minute.
 constexpr int kHangMs = 5000;
+constexpr int kHangCpuMs = 800;
+constexpr int kStallMs = 60000;
 constexpr int kUnwindSeconds = 30;
 
 // Lines of the dialect, valid and invalid, typed one at a time; whole programs come from
@@ -139,9 +148,10 @@ public:
 
     // Starts the heartbeat, its watchdog and the first action.
     void Start() {
-        mtLastBeat.store(Now());
+        pthread_getcpuclockid(pthread_self(), &moMainClock);
+        Beat();
         auto* oBeat = new QTimer(this);
-        connect(oBeat, &QTimer::timeout, this, [this] { mtLastBeat.store(Now()); });
+        connect(oBeat, &QTimer::timeout, this, [this] { Beat(); });
         oBeat->start(100);
         moWatchdog = std::thread([this] { Watch(); });
         moClock.start();
@@ -161,6 +171,17 @@ private:
         return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
     }
 
+    long long MainCpuMs() const {
+        timespec oTime{};
+        clock_gettime(moMainClock, &oTime);
+        return oTime.tv_sec * 1000LL + oTime.tv_nsec / 1000000;
+    }
+
+    void Beat() {
+        mtLastBeatCpu.store(MainCpuMs());
+        mtLastBeat.store(Now());
+    }
+
     std::string Last() {
         const std::lock_guard oLock(moLastMutex);
         return msLast;
@@ -177,10 +198,12 @@ private:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             const long long lSilent = Now() - mtLastBeat.load();
-            if (lSilent > kHangMs) {
+            const long long lBusy = MainCpuMs() - mtLastBeatCpu.load();
+            if ((lSilent > kHangMs && lBusy > kHangCpuMs) || lSilent > kStallMs) {
                 std::fprintf(stderr,
-                             "monkey: the workbench answered no event for %lld ms (seed %u, action %ld: %s)\n",
-                             lSilent, muSeed, mlActions.load(), Last().c_str());
+                             "monkey: the workbench answered no event for %lld ms, %lld ms of them on the CPU"
+                             " (seed %u, action %ld: %s)\n",
+                             lSilent, lBusy, muSeed, mlActions.load(), Last().c_str());
                 std::fflush(stderr);
                 std::_Exit(1);
             }
@@ -563,6 +586,8 @@ private:
     std::string msLast;
     QElapsedTimer moClock;
     std::atomic<long long> mtLastBeat{0};
+    std::atomic<long long> mtLastBeatCpu{0};
+    clockid_t moMainClock{};
     std::atomic<bool> mbDone{false};
     std::thread moWatchdog;
     QPointer<QWidget> moMain;
