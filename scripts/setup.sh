@@ -5,8 +5,9 @@
 
 NBX_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
               qt6-base-dev libgl-dev clang libclang-rt-14-dev valgrind)
-# Needed by the tests only: Graphviz draws nbxgram's DOT output.
-NBX_TEST_PACKAGES=(graphviz)
+# Needed by the tests only: Graphviz draws nbxgram's DOT output; Xvfb is the real X
+# server the workbench's screenshot and monkey tests run under.
+NBX_TEST_PACKAGES=(graphviz xvfb xauth)
 
 nbx_missing_packages() {
     local p missing=()
