@@ -16,9 +16,18 @@
 namespace nbx {
 namespace {
 
+// The tables' character sets, each sorted for a binary search: a file need not
+// list the members in the order of unsigned code units.
+std::vector<std::u16string> SortedSets(const GrammarTables& oTables) {
+    std::vector<std::u16string> tSets = oTables.charSets;
+    for (std::u16string& sSet : tSets) std::sort(sSet.begin(), sSet.end());
+    return tSets;
+}
+
 // The longest text at lAt the DFA accepts: its length, and its symbol in iSymbol;
 // 0 when no terminal reads the text there.
-std::size_t LongestMatch(const GrammarTables& oTables, std::u16string_view s, std::size_t lAt, int& iSymbol) {
+std::size_t LongestMatch(const GrammarTables& oTables, const std::vector<std::u16string>& tSets,
+                         std::u16string_view s, std::size_t lAt, int& iSymbol) {
     const auto lStates = static_cast<int>(oTables.dfaStates.size());
     int lState = oTables.initialDfaState;
     std::size_t lLength = 0;
@@ -27,8 +36,8 @@ std::size_t LongestMatch(const GrammarTables& oTables, std::u16string_view s, st
         const char16_t c = s[p];
         int lTarget = -1;
         for (const GrammarTables::Edge& oEdge : oTables.dfaStates[static_cast<std::size_t>(lState)].edges) {
-            if (oEdge.charSet < 0 || static_cast<std::size_t>(oEdge.charSet) >= oTables.charSets.size()) continue;
-            const std::u16string& sSet = oTables.charSets[static_cast<std::size_t>(oEdge.charSet)];
+            if (oEdge.charSet < 0 || static_cast<std::size_t>(oEdge.charSet) >= tSets.size()) continue;
+            const std::u16string& sSet = tSets[static_cast<std::size_t>(oEdge.charSet)];
             if (std::binary_search(sSet.begin(), sSet.end(), c)) {
                 lTarget = oEdge.target;
                 break;
@@ -64,6 +73,7 @@ bool NotBefore(std::int32_t lLineA, std::int32_t lColA, std::int32_t lLineB, std
 
 std::vector<tViewToken> TokenizeForView(const GrammarTables& oTables, std::string_view sText) {
     const std::u16string s = Utf8ToUtf16(ToCrLf(sText));
+    const std::vector<std::u16string> tSets = SortedSets(oTables);
     std::vector<tViewToken> tTokens;
     std::int32_t lLine = 1;
     std::int32_t lColumn = 1;
@@ -78,7 +88,7 @@ std::vector<tViewToken> TokenizeForView(const GrammarTables& oTables, std::strin
     };
     while (lPos < s.size()) {
         int iSymbol = -1;
-        std::size_t lLength = LongestMatch(oTables, s, lPos, iSymbol);
+        std::size_t lLength = LongestMatch(oTables, tSets, s, lPos, iSymbol);
         if (lLength == 0) {
             emit(tViewToken::eClass::Error, SymbolOfKind(oTables, kSymbolError, "(Error)"), 1);
             continue;
@@ -98,7 +108,7 @@ std::vector<tViewToken> TokenizeForView(const GrammarTables& oTables, std::strin
             std::size_t p = lPos + lLength;
             while (p < s.size() && lLevel > 0) {
                 int iInner = -1;
-                const std::size_t lInner = LongestMatch(oTables, s, p, iInner);
+                const std::size_t lInner = LongestMatch(oTables, tSets, s, p, iInner);
                 if (lInner == 0) {
                     ++p;
                     continue;
