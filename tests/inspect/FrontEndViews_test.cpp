@@ -329,5 +329,26 @@ TEST(FrontEndViewsTokens, LexicalErrorIsOneCharacterAndTheScanGoesOn) {
               "1:4-1:4  (EOF)\n");
 }
 
+// Block comments, on a small table written out here: "{" opens one, "}" closes it,
+// they nest, and one the text never closes runs to its end.
+TEST(FrontEndViewsTokens, BlockCommentsNestAndRunToTheEnd) {
+    GrammarTables t;
+    t.symbols = {{"EOF", kSymbolEnd}, {"Error", kSymbolError}, {"Whitespace", kSymbolWhitespace},
+                 {"a", kSymbolTerminal}, {"Comment Start", kSymbolCommentStart}, {"Comment End", kSymbolCommentEnd}};
+    t.charSets = {u"a", u" ", u"{", u"}"};
+    t.initialDfaState = 0;
+    t.dfaStates = {{-1, {{0, 1}, {1, 2}, {2, 3}, {3, 4}}}, {3, {}}, {2, {{1, 2}}}, {4, {}}, {5, {}}};
+    EXPECT_EQ(TokensText(TokenizeForView(t, "a  {a {a} a} a")),
+              "1:1-1:2  a  \"a\"\n"
+              "1:2-1:4  (Whitespace)  \"  \"  white space\n"
+              "1:4-1:13  (Comment Start)  \"{a {a} a}\"  comment\n"
+              "1:13-1:14  (Whitespace)  \" \"  white space\n"
+              "1:14-1:15  a  \"a\"\n"
+              "1:15-1:15  (EOF)\n");
+    EXPECT_EQ(TokensText(TokenizeForView(t, "{a\n{}")),
+              "1:1-2:3  (Comment Start)  \"{a\\r\\n{}\"  comment\n"
+              "2:3-2:3  (EOF)\n");
+}
+
 }  // namespace
 }  // namespace nbx::test
