@@ -6,11 +6,17 @@
 #   ./run.sh --screenshots
 #                     runs start.txt in the workbench without a display and writes
 #                     pictures of both windows into build/screenshots/
+#   ./run.sh --web    builds the browser workbench into build-web/site/ and serves it on
+#                     http://127.0.0.1:8080/ with Python's static file server
 set -euo pipefail
 file=""
 screenshots=""
+web=""
 if [ "${1:-}" = "--screenshots" ]; then
     screenshots=1
+    shift
+elif [ "${1:-}" = "--web" ]; then
+    web=1
     shift
 elif [ $# -gt 0 ]; then
     file=$(realpath -- "$1")
@@ -18,6 +24,12 @@ elif [ $# -gt 0 ]; then
 fi
 cd "$(dirname "$0")"
 source scripts/setup.sh
+
+if [ -n "$web" ]; then
+    web/build.sh
+    echo "The workbench is at http://127.0.0.1:8080/ (Ctrl+C ends the server)"
+    exec python3 -m http.server 8080 --bind 127.0.0.1 --directory build-web/site
+fi
 
 nbx_ensure_packages "${NBX_PACKAGES[@]}"
 # The options the main job needs; NBX_WERROR is left as build/ has it (off at first,

@@ -16,6 +16,13 @@
 # wall seconds of the whole process (start-up included). Every run's checksum is checked.
 # Peers that are not installed are skipped; lua5.4 is needed for the ratios.
 #
+# Then, each alternating with its Lua counterpart round by round: `nbx check` of the
+# generated 100,000-line program (bench/gen_program.py) beside `luac5.4 -p` of its Lua
+# twin; `nbx run` and `nbx check` of a 1,000,000-line program beside `lua5.4` on its twin
+# (wall time and peak memory); and the start-up, `nbx run` of a one-line program beside
+# `lua5.4 -e 'print(1)'`. Their goals are shown but not enforced. A peak memory is
+# never below this script's own (about 13 MB): a child starts as a copy of it.
+#
 # Peers (Debian 12): apt-get install -y lua5.4 luajit yabasic brandy gambas3-scripter basic256
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
@@ -148,25 +155,103 @@ for p in order:
 for (w, p), got in bad.items():
     print(f"\n! {w} / {p}: printed '{got}', expected '{EXPECT[w]}'")
 
+def alternate(cmds):
+    """Runs each command of cmds (name -> argv) once per round, one after the other in the
+    given order; returns name -> [(wall seconds, peak KB, exit status, stdout, stderr)]."""
+    res = {n: [] for n in cmds}
+    for r in range(RUNS):
+        for n, argv in cmds.items():
+            res[n].append(run(argv))
+            print(f"  {n} round {r + 1}: {res[n][-1][0]:.3f} s {res[n][-1][1] / 1024:.0f} MB", file=sys.stderr)
+    return res
+
+def med_s(rs):
+    return statistics.median(c[0] for c in rs)
+
+def peak_mb(rs):
+    return max(c[1] for c in rs) / 1024
+
+def rel(rs, base):
+    """The median over the rounds of the time divided by base's time in the same round."""
+    return statistics.median(a[0] / b[0] for a, b in zip(rs, base))
+
 # The compile figure: a generated 100,000-line program, beside luac5.4 -p on the same
-# program in Lua.
+# program in Lua, alternately.
 gen = os.path.join(HERE, "gen_program.py")
 big_vb, big_lua = os.path.join(WORK, "big.vb"), os.path.join(WORK, "big.lua")
 with open(big_vb, "w") as f:
     subprocess.run([sys.executable, gen, "--lines", "100000"], stdout=f, check=True)
 with open(big_lua, "w") as f:
     subprocess.run([sys.executable, gen, "--lines", "100000", "--lang", "lua"], stdout=f, check=True)
-chk = [run([NBX, "check", big_vb]) for _ in range(RUNS)]
-chk_ok = all(c[2] == 0 and "Compilation was ok!" in c[3] for c in chk)
-chk_s, chk_kb = statistics.median(c[0] for c in chk), max(c[1] for c in chk)
 luac = shutil.which("luac5.4")
-lc = [run([luac, "-p", big_lua]) for _ in range(RUNS)] if luac else []
+cc = {"luac5.4 -p": [luac, "-p", big_lua]} if luac else {}
+cc["nbx check"] = [NBX, "check", big_vb]
+cc = alternate(cc)
+chk = cc["nbx check"]
+lc = cc.get("luac5.4 -p", [])
+chk_ok = all(c[2] == 0 and "Compilation was ok!" in c[3] for c in chk)
+chk_s, chk_kb = med_s(chk), max(c[1] for c in chk)
+chk_rel = rel(chk, lc) if lc else None
 print("\n## Compiling 100,000 lines\n")
-print("| command | median s | peak resident MB |")
-print("|---|---:|---:|")
-print(f"| nbx check (generated program) | {chk_s:.3f} | {chk_kb / 1024:.0f} |" + ("" if chk_ok else " compile FAILED |"))
+print("| command | median s | peak resident MB | ratio to luac5.4 -p |")
+print("|---|---:|---:|---:|")
+print(f"| nbx check (generated program) | {chk_s:.3f} | {chk_kb / 1024:.0f} | {cell(chk_rel, '.2f')} |" + ("" if chk_ok else " compile FAILED |"))
 if lc:
-    print(f"| luac5.4 -p (same program in Lua) | {statistics.median(c[0] for c in lc):.3f} | {max(c[1] for c in lc) / 1024:.0f} |")
+    print(f"| luac5.4 -p (same program in Lua) | {med_s(lc):.3f} | {peak_mb(lc):.0f} | 1.00 |")
+
+# A program of 1,000,000 lines of one statement each, and its Lua twin; lua5.4 compiles
+# and runs it, nbx runs it and, separately, only compiles it.
+LINES = 1000000
+m_vb, m_lua = os.path.join(WORK, "million.vb"), os.path.join(WORK, "million.lua")
+# Written in small pieces: the peak memory a child reports starts from this process's
+# own (the child begins as a copy of it), which must stay small.
+for path, first in ((m_vb, "Dim v0 = 0\n"), (m_lua, "local v0 = 0\n")):
+    with open(path, "w") as f:
+        f.write(first)
+        for _ in range(LINES // 1000):
+            f.write("v0 = v0 + 1\n" * 1000)
+        f.write("print(v0)\n")
+mm = {}
+if "lua5.4" in PEERS:
+    mm["lua5.4"] = ["lua5.4", m_lua]
+mm["nbx run"] = [NBX, "run", m_vb]
+mm["nbx check"] = [NBX, "check", m_vb]
+mm = alternate(mm)
+mrun_ok = all(c[2] == 0 and checksum(c[3]) == str(LINES) for c in mm["nbx run"])
+mchk_ok = all(c[2] == 0 and "Compilation was ok!" in c[3] for c in mm["nbx check"])
+print("\n## A program of 1,000,000 lines (`v0 = v0 + 1`)\n")
+print("| command | median s | peak resident MB | ratio to lua5.4 |")
+print("|---|---:|---:|---:|")
+for n in mm:
+    ok = (n == "nbx run" and mrun_ok) or (n == "nbx check" and mchk_ok) or \
+         (n == "lua5.4" and all(checksum(c[3]) == str(LINES) for c in mm[n]))
+    rr = rel(mm[n], mm["lua5.4"]) if "lua5.4" in mm else None
+    print(f"| {n} | {med_s(mm[n]):.3f} | {peak_mb(mm[n]):.0f} | {cell(rr, '.2f')} |" + ("" if ok else " FAILED |"))
+
+# Start-up: a one-line program, beside lua5.4 printing one number. Both are a few
+# milliseconds, so each round runs each command 5 times and keeps the total.
+one_vb = os.path.join(WORK, "one.vb")
+with open(one_vb, "w") as f:
+    f.write("print(1)\n")
+su = {}
+if "lua5.4" in PEERS:
+    su["lua5.4 -e 'print(1)'"] = ["lua5.4", "-e", "print(1)"]
+su["nbx run (one line)"] = [NBX, "run", one_vb]
+su_res = {n: [] for n in su}
+for r in range(max(RUNS, 5)):
+    for n, argv in su.items():
+        rs = [run(argv) for _ in range(5)]
+        su_res[n].append((sum(c[0] for c in rs), max(c[1] for c in rs), max(abs(c[2]) for c in rs),
+                          rs[-1][3], rs[-1][4]))
+su_ok = all(c[2] == 0 and checksum(c[3]) == "1" for c in su_res["nbx run (one line)"])
+su_base = su_res.get("lua5.4 -e 'print(1)'")
+print("\n## Start-up\n")
+print("| command | median ms per process | peak resident MB | ratio to lua5.4 |")
+print("|---|---:|---:|---:|")
+for n, rs in su_res.items():
+    rr = rel(rs, su_base) if su_base else None
+    print(f"| {n} | {med_s(rs) * 1000 / 5:.1f} | {peak_mb(rs):.0f} | {cell(rr, '.2f')} |" +
+          ("" if n.startswith("lua") or su_ok else " FAILED |"))
 
 deep = [run([NBX, "run", os.path.join(HERE, "workloads", "deep.vb")]) for _ in range(RUNS)]
 deep_ok = all(c[2] == 0 and checksum(c[3]) == "1000000" for c in deep)
@@ -200,6 +285,15 @@ for w in WORKLOADS:
 target("compile 100,000 lines: under 0.5 s", f"{chk_s:.3f} s", chk_ok and chk_s < 0.5)
 target("compile 100,000 lines: under 300 MB", f"{chk_kb / 1024:.0f} MB", chk_ok and chk_kb < 300 * 1024)
 target("recursion 1,000,000 deep: under 200 MB", f"{deep_kb / 1024:.0f} MB", deep_ok and deep_kb < 200 * 1024)
+def goal(name, measured, met):
+    print(f"| {name} | {measured} | {'yes' if met else 'not yet'} |")
+goal("goal: compile 100,000 lines within 2 x luac5.4 -p", cell(chk_rel, '.2f'), chk_ok and chk_rel is not None and chk_rel <= 2.0)
+goal("goal: run of 1,000,000 lines within 2 s", f"{med_s(mm['nbx run']):.3f} s", mrun_ok and med_s(mm['nbx run']) <= 2.0)
+goal("goal: run of 1,000,000 lines within 400 MB", f"{peak_mb(mm['nbx run']):.0f} MB", mrun_ok and peak_mb(mm['nbx run']) <= 400)
+goal("goal: check of 1,000,000 lines within 1 s", f"{med_s(mm['nbx check']):.3f} s", mchk_ok and med_s(mm['nbx check']) <= 1.0)
+goal("goal: check of 1,000,000 lines within 200 MB", f"{peak_mb(mm['nbx check']):.0f} MB", mchk_ok and peak_mb(mm['nbx check']) <= 200)
+su_rel = rel(su_res["nbx run (one line)"], su_base) if su_base else None
+goal("goal: start-up within 1.5 x lua5.4 -e 'print(1)'", cell(su_rel, '.2f'), su_ok and su_rel is not None and su_rel <= 1.5)
 
 print(f"\nMachine: {platform.machine()}, {os.cpu_count()} cores, "
       + next((l.split(':', 1)[1].strip() for l in open('/proc/cpuinfo') if l.startswith('model name')), '?')

@@ -1,6 +1,6 @@
 #pragma once
 // Pieces shared by the fuzz targets: a scratch file per process, the folder of the
-// data files, a host whose answers never vary, and a run of one program both
+// data files, the engine with the dialect's table, a host whose answers never vary, and a run of one program both
 // through the machine's fast loop and by single steps, whose outcomes must agree.
 
 #include <cstdint>
@@ -14,6 +14,8 @@
 
 #include "common/Host.h"
 #include "common/cError.h"
+#include "grammar/GrammarParser.h"
+#include "vm/Value.h"
 #include "vm/cByteCode.h"
 #include "vm/cRunTimeError.h"
 #include "vm/cVirtualMachine.h"
@@ -51,6 +53,22 @@ private:
 inline std::string DataDir() {
     if (const char* s = std::getenv("NBX_DATA_DIR"); s != nullptr && *s != '\0') return s;
     return NBX_FUZZ_DATA_DIR;
+}
+
+// One engine for the whole process, with the dialect's table loaded (and "." as
+// the decimal separator, whatever the locale).
+inline GrammarParser& DialectParser() {
+    static GrammarParser* pParser = [] {
+        Value::SetDecimalSeparator('.');
+        auto* p = new GrammarParser();
+        const std::string sTable = DataDir() + "/nbx.cgt";
+        if (!p->LoadCompiledGrammar(sTable)) {
+            std::fprintf(stderr, "cannot load %s (set NBX_DATA_DIR)\n", sTable.c_str());
+            std::abort();
+        }
+        return p;
+    }();
+    return *pParser;
 }
 
 // Answers every inputbox in turn from a fixed list (Cancel once it runs out), so

@@ -13,30 +13,10 @@
 #include "FuzzSupport.h"
 #include "common/TextFile.h"
 #include "compiler/cProgram.h"
-#include "grammar/GrammarParser.h"
-#include "vm/Value.h"
-
-namespace {
-
-nbx::GrammarParser& Parser() {
-    static nbx::GrammarParser* pParser = [] {
-        nbx::Value::SetDecimalSeparator('.');
-        auto* p = new nbx::GrammarParser();
-        const std::string sTable = nbx::fuzz::DataDir() + "/nbx.cgt";
-        if (!p->LoadCompiledGrammar(sTable)) {
-            std::fprintf(stderr, "cannot load %s (set NBX_DATA_DIR)\n", sTable.c_str());
-            std::abort();
-        }
-        return p;
-    }();
-    return *pParser;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t lSize) {
     using namespace nbx;
-    GrammarParser& oParser = Parser();
+    GrammarParser& oParser = fuzz::DialectParser();
     if (lSize > 8192) return -1;
 
     const std::string sText =

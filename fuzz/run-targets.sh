@@ -3,9 +3,11 @@
 # time, and fails on the first finding (crash, sanitizer report, leak, time-out,
 # memory blow-up). Used by ./test.sh (short runs) and fuzz/run-long.sh.
 #   fuzz/run-targets.sh BUILD-DIR SECONDS CORPUS-DIR [TARGET...]
-# TARGET names are table, compile, vm, text (all four by default). Each target's
-# corpus is CORPUS-DIR/<name>, started from the build's seeds if it does not exist
-# yet; new inputs the fuzzer finds are added to it. A finding is written to
+# TARGET names are table, compile, vm, text, builder, programs (all by default).
+# Each target's corpus is CORPUS-DIR/<name>; when it does not exist yet it starts
+# as a copy of the minimised corpus kept in the repository (fuzz/corpus/<name>),
+# which is never written. The build's seeds are read as well; new inputs the
+# fuzzer finds are added to CORPUS-DIR/<name>. A finding is written to
 # BUILD-DIR/findings/<name>-crash-... (or leak-, timeout-, oom-); rerun it with
 #   BUILD-DIR/bin/fuzz_<name> FILE
 # and turn it into a regression test before fixing it.
@@ -18,7 +20,7 @@ fi
 build=$1 seconds=$2 corpus=$3
 shift 3
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text)
+[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs)
 here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$build/findings" "$corpus"
@@ -29,9 +31,13 @@ for name in "${targets[@]}"; do
         echo "error: $exe or $seeds is missing: build the targets fuzz_$name and fuzz_seeds" >&2
         exit 1
     fi
-    mkdir -p "$corpus/$name"
+    if [ ! -d "$corpus/$name" ]; then
+        mkdir -p "$corpus/$name"
+        if [ -d "$here/corpus/$name" ]; then cp -r "$here/corpus/$name/." "$corpus/$name/"; fi
+    fi
     extra=()
     [ "$name" = compile ] && extra+=(-dict="$here/nbx.dict")
+    [ "$name" = builder ] && extra+=(-dict="$here/nbxgram.dict")
     echo "== fuzz_$name: ${seconds}s"
     # -timeout: one input taking longer is a hang; -rss_limit_mb: a blow-up is a finding.
     # The seeds come second, so only the corpus folder receives new inputs.

@@ -61,6 +61,16 @@ bool CGTReader::OpenFile(const std::string& FileName, std::string_view Mode) {
         mbFileOpen = false;
         return false;
     }
+    if (!bWrite) {
+        // Read to the end, then close: the reads below work on the bytes in memory.
+        mtBytes.clear();
+        mlReadPosition = 0;
+        std::uint8_t tChunk[65536];
+        for (std::size_t n; (n = std::fread(tChunk, 1, sizeof tChunk, mpFile)) > 0;)
+            mtBytes.insert(mtBytes.end(), tChunk, tChunk + n);
+        std::fclose(mpFile);
+        mpFile = nullptr;
+    }
     mbEof = false;
     mbWriteFailed = false;
     mbFileOpen = true;
@@ -85,22 +95,20 @@ void CGTReader::CloseFile() {
         std::fclose(mpFile);
         mpFile = nullptr;
     }
+    mtBytes.clear();
+    mtBytes.shrink_to_fit();
+    mlReadPosition = 0;
     mbFileOpen = false;
 }
 
 bool CGTReader::Eof() const { return !mbFileOpen || mbEof; }
 
 bool CGTReader::ReadByte(std::uint8_t& bOut) {
-    if (mpFile == nullptr || mbEof) {
+    if (!mbFileOpen || mbEof || mlReadPosition >= mtBytes.size()) {
         mbEof = true;
         return false;
     }
-    const int c = std::getc(mpFile);
-    if (c == EOF) {
-        mbEof = true;
-        return false;
-    }
-    bOut = static_cast<std::uint8_t>(c);
+    bOut = mtBytes[mlReadPosition++];
     return true;
 }
 
@@ -118,6 +126,19 @@ std::int16_t CGTReader::ReadInteger() {
 
 std::u16string CGTReader::ReadString(std::size_t lLimit) {
     std::u16string s;
+    // The common case, a terminated string: found and converted in one pass each.
+    if (mbFileOpen && !mbEof) {
+        std::size_t lEnd = mlReadPosition;
+        while (lEnd + 1 < mtBytes.size() && (mtBytes[lEnd] | mtBytes[lEnd + 1]) != 0) lEnd += 2;
+        if (lEnd + 1 < mtBytes.size()) {
+            const std::size_t lUnits = std::min((lEnd - mlReadPosition) / 2, lLimit);
+            s.resize(lUnits);
+            for (std::size_t i = 0; i < lUnits; ++i)
+                s[i] = static_cast<char16_t>(mtBytes[mlReadPosition + 2 * i] | (mtBytes[mlReadPosition + 2 * i + 1] << 8));
+            mlReadPosition = lEnd + 2;
+            return s;
+        }
+    }
     for (;;) {
         std::uint8_t lo = 0;
         std::uint8_t hi = 0;
@@ -157,7 +178,10 @@ bool CGTReader::GetNextRecord() {
     mlRecordType = ReadEntry().ToNumber().value_or(0);
     // A truncated record stops at the end of the file; its missing fields then read
     // as empty through RetrieveNext.
-    for (std::int32_t i = 1; i < n && !mbEof; ++i) Store({ReadEntry()});
+    for (std::int32_t i = 1; i < n && !mbEof; ++i) {
+        mtEntries.push_back(ReadEntry());
+        if (mpHost != nullptr) mpHost->PumpEvents();
+    }
     mlRetrievePosition = 0;
     return true;
 }

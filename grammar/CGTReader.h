@@ -81,7 +81,11 @@ private:
     void WriteEntry(const EntryValue& vValue);
 
     Host* mpHost;
-    std::FILE* mpFile = nullptr;
+    std::FILE* mpFile = nullptr;  // writing only
+    // Reading: the whole file, read at once; a byte at a time through the C library
+    // was most of the cost of loading a table.
+    std::vector<std::uint8_t> mtBytes;
+    std::size_t mlReadPosition = 0;
     bool mbFileOpen = false;
     bool mbEof = false;
     bool mbWriteFailed = false;

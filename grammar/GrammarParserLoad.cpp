@@ -50,7 +50,7 @@ bool GrammarParser::LoadTables(const std::string& FileName) {
             break;
         case kRecordCharacterSet: {
             auto pSet = std::make_shared<NumberSet>();
-            for (const char16_t c : r.sCharacters) pSet->Add(static_cast<std::int16_t>(c));
+            pSet->AddUnits(r.sCharacters);
             mtCharacterSetTable.SetMember(iIndex, std::move(pSet));
             break;
         }

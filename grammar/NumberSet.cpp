@@ -14,6 +14,16 @@ void NumberSet::Add(std::int16_t Number) {
     mtMembers.insert(it, Number);
 }
 
+void NumberSet::AddUnits(std::u16string_view Units) {
+    const std::size_t lOld = mtMembers.size();
+    mtMembers.resize(lOld + Units.size());
+    std::transform(Units.begin(), Units.end(), mtMembers.begin() + static_cast<std::ptrdiff_t>(lOld),
+                   [](char16_t c) { return static_cast<std::int16_t>(c); });
+    if (!std::is_sorted(mtMembers.begin(), mtMembers.end())) std::sort(mtMembers.begin(), mtMembers.end());
+    mtMembers.erase(std::unique(mtMembers.begin(), mtMembers.end()), mtMembers.end());
+    if (lOld == 0) mtMembers.shrink_to_fit();
+}
+
 bool NumberSet::HasMember(std::int16_t Number) const {
     if (mtMembers.empty() || Number < mtMembers.front() || Number > mtMembers.back()) return false;
     return std::binary_search(mtMembers.begin(), mtMembers.end(), Number);

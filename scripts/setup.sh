@@ -57,3 +57,15 @@ nbx_configure() {
         return 1
     }
 }
+
+# The browser workbench needs more than the desktop: Emscripten for the WebAssembly
+# build and Node.js with npm for the page (nodejs from Debian or any other source
+# that puts node and npm on the PATH); its tests also need Debian's chromium.
+NBX_WEB_PACKAGES=(emscripten)
+NBX_WEB_TEST_PACKAGES=(chromium)
+
+nbx_ensure_web() {
+    local extra=()
+    command -v node >/dev/null && command -v npm >/dev/null || extra=(nodejs npm)
+    nbx_ensure_packages "${NBX_WEB_PACKAGES[@]}" "${extra[@]}" "$@"
+}

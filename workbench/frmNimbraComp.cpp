@@ -7,6 +7,7 @@
 #include "workbench/cFindDialog.h"
 #include "workbench/cMachineWatch.h"
 #include "workbench/cQtListBox.h"
+#include "workbench/cRecovery.h"
 #include "workbench/frmDebug.h"
 #include "workbench/iDialogs.h"
 #include "workbench/modCommDialogs.h"
@@ -85,8 +86,29 @@ frmNimbraComp::frmNimbraComp(const cWorkbenchSetup& oSetup)
 
     if (!moSetup.bDebugRun) moHook.Hook(this, kWhKeyboard, true);
     msFileName = kNewFile;
+    if (!moSetup.sRecoveryFolder.isEmpty()) {
+        moRecovery = std::make_unique<cRecovery>(
+            moSetup.sRecoveryFolder,
+            [this]() -> std::optional<cRecoveredText> {
+                if (!mbChanged) return std::nullopt;
+                return cRecoveredText{msFileName, txtProgram->toPlainText()};
+            },
+            moSetup.iRecoveryDelayMs);
+    }
     FileNew();
     LoadFile(moSetup.sProgramFolder + QStringLiteral("/start.txt"));
+    RestoreLostWork();
+}
+
+void frmNimbraComp::RestoreLostWork() {
+    if (!moRecovery) return;
+    const std::optional<cRecoveredText> oLost =
+        moRecovery->OfferRestore(*moSetup.oDialogs, this, !moSetup.bRestoreWithoutAsking);
+    if (!oLost) return;
+    txtProgram->setPlainText(oLost->sText);
+    SetFileName(oLost->sFileName);
+    mbChanged = true;
+    moRecovery->WriteNow();  // the restored text is this window's unsaved text now
 }
 
 frmNimbraComp::~frmNimbraComp() {
@@ -226,12 +248,15 @@ void frmNimbraComp::SetFileName(const QString& sPath) {
 void frmNimbraComp::SetChanged(bool bChanged) {
     mbChanged = bChanged;
     setWindowModified(bChanged);
+    // Saved, loaded or deliberately thrown away: no copy of the text is kept any more.
+    if (!bChanged && moRecovery) moRecovery->Discard();
 }
 
 // Marks of a compiled text (an error's line, the code tied to a listing line, the
 // line the machine stands on) mean nothing once the text is another.
 void frmNimbraComp::OnTextChanged() {
     SetChanged(true);
+    if (moRecovery) moRecovery->Changed();
     const bool bMarked = txtProgram->ErrorLine() != 0 || txtProgram->TiedLine() != 0 || txtProgram->ExecutionLine() != 0;
     if (!bMarked || txtProgram->toPlainText() == msMarkedText) return;
     txtProgram->MarkErrorLine(0);
@@ -713,6 +738,7 @@ void frmNimbraComp::closeEvent(QCloseEvent* oEvent) {
     SaveWindowState();
     // The application ends with its editor: the Execution Window goes too.
     if (moDebug) moDebug->close();
+    if (moRecovery) moRecovery->Discard();
     oEvent->accept();
 }
 

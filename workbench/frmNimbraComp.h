@@ -32,6 +32,7 @@ namespace nbx {
 class GrammarParser;
 class cCodeEditor;
 class cFindDialog;
+class cRecovery;
 class frmDebug;
 class iDialogs;
 
@@ -44,6 +45,10 @@ struct cWorkbenchSetup {
     // Where the recent files, the colour scheme and the zoom are kept; none keeps
     // them for the session only.
     QSettings* oSettings = nullptr;
+    // Where unsaved text is copied against a crash; none keeps no copies.
+    QString sRecoveryFolder;
+    int iRecoveryDelayMs = 3000;
+    bool bRestoreWithoutAsking = false;  // a copy an ended session left is restored at once
 };
 
 class frmNimbraComp : public QMainWindow, public iHook {
@@ -98,6 +103,7 @@ public:
 
     cCodeEditor* Editor() const { return txtProgram; }
     cFindDialog* FindDialog() const { return moFind; }
+    cRecovery* Recovery() const { return moRecovery.get(); }
     // Puts the caret at the line and column a compile-log line names and marks
     // the line; false when the line names none (nor does an error line above it).
     bool ShowLogPosition(int iLogLine);
@@ -136,6 +142,7 @@ private:
     void PlaceWindow();
     void PlaceDebugWindow();
     static QRect ScreenHalf(bool bRight);
+    void RestoreLostWork();
     void ShowDebugWindow();
     bool CompileProgram();
     void DebugCommand(void (frmDebug::*pCommand)());
@@ -152,6 +159,7 @@ private:
     cHook moHook;
     cBusyFlag moBusy;
     std::unique_ptr<frmDebug> moDebug;
+    std::unique_ptr<cRecovery> moRecovery;
     cCodeEditor* txtProgram = nullptr;
     QListWidget* lstLog = nullptr;
     QSplitter* splEditor = nullptr;

@@ -6,6 +6,8 @@
 #include "grammar/GrammarParser.h"
 #include "workbench/cNbxHighlighter.h"
 #include "workbench/cQtHost.h"
+#include "workbench/cCodeEditor.h"
+#include "workbench/cRecovery.h"
 #include "workbench/cScreenshots.h"
 #include "workbench/frmNimbraComp.h"
 
@@ -78,9 +80,18 @@ int Main(QApplication& oApp) {
     QSettings oSettings(AppTitle(), AppTitle());
     QSettings oFreshSettings(oShotSettings.filePath(QStringLiteral("settings.ini")), QSettings::IniFormat);
     oSetup.oSettings = bShots ? &oFreshSettings : &oSettings;
+    // Pictures leave the user's lost work where it is.
+    if (!bShots) oSetup.sRecoveryFolder = cRecovery::DefaultFolder();
+    // For the kill test and for scripts: --restore takes back lost work without
+    // asking; --insert-text=TEXT types TEXT at the start, as the user would.
+    const QStringList tArguments = oApp.arguments().mid(1);
+    oSetup.bRestoreWithoutAsking = tArguments.contains(QStringLiteral("--restore"));
     frmNimbraComp oMain(oSetup);
     oMain.show();
     if (bShots) return TakeScreenshots(oMain, sShotFolder, tShotFiles) == 0 ? 0 : 1;
+    const QString kInsert = QStringLiteral("--insert-text=");
+    for (const QString& sArgument : tArguments)
+        if (sArgument.startsWith(kInsert)) oMain.Editor()->insertPlainText(sArgument.mid(kInsert.size()));
     return oApp.exec();
 }
 

@@ -44,6 +44,20 @@ TEST(NumberSet, KeepsDistinctMembersInAscendingOrder) {
     EXPECT_EQ(w.Count(), 0);
 }
 
+TEST(NumberSet, AddUnitsMatchesAddingOneByOne) {
+    // Unsorted with repeats and units above 0x7FFF, sorted, and added to a set that
+    // already has members: the same set as Add one unit at a time.
+    const std::u16string tCases[] = {u"cabca\uFFFF\u8000a", u"abcdefgh", u"", u"zz\u7FFFa"};
+    for (const std::u16string& sUnits : tCases) {
+        NumberSet oBulk, oOne;
+        oBulk.Add('b');
+        oOne.Add('b');
+        oBulk.AddUnits(sUnits);
+        for (const char16_t c : sUnits) oOne.Add(static_cast<std::int16_t>(c));
+        EXPECT_EQ(Members(oBulk), Members(oOne));
+    }
+}
+
 TEST(Symbol, TextByKind) {
     struct Case {
         const char* sName;

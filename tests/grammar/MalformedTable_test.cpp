@@ -48,6 +48,8 @@ TEST(MalformedTable, EveryDamageEndsInAMessage) {
         {"goto to a missing state", [](HandTable& t) { t.tLalr[0][1].iValue = 7; }, true, "1 1 2 8"},
         {"reduce by a missing rule", [](HandTable& t) { t.tLalr[1][0].iValue = 5; }, true, "1 1 8"},
         {"rule longer than the stack", [](HandTable& t) { t.tRules[0].tBody = {3, 3, 3}; }, true, "1 1 8"},
+        // In state 0 the stack holds only the start token, which a reduction must not take.
+        {"state 0 reduces by a one-symbol rule", [](HandTable& t) { t.tLalr[0][0] = {3, 2, 0}; }, true, "1 8"},
         {"rule head names no symbol", [](HandTable& t) { t.tRules[0].iHead = 40; }, true, "1 1 8"},
         {"rule body names no symbol", [](HandTable& t) { t.tRules[0].tBody = {40}; }, true, "1 1 2 3"},
         {"action symbol out of range", [](HandTable& t) { t.tLalr[0][0].iSymbol = 40; }, true, "1 6"},

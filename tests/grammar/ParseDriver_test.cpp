@@ -184,6 +184,13 @@ TEST_F(ParseDriver, WhitespaceAndCommentLines) {
               "reduce <Lines> ::= <Line> <Lines> 3:1 | reduce <Lines> ::= <Line> <Lines> 3:1 | accept");
 }
 
+// A lone line feed ends a comment line as a carriage return does; the line feed
+// stays for the next token.
+TEST_F(ParseDriver, CommentLineEndsAtALoneLineFeed) {
+    EXPECT_THAT(Run("' note\na=b\n"),
+                StartsWith("line '' note' | read NewLine '\\n' 1:2 | read Identifier 'a' 1:2 | "));
+}
+
 TEST_F(ParseDriver, CommentLineAtTheEndOfTheTextKeepsItsLastCharacters) {
     // The tokenizer has already looked one character past the quote when the source
     // runs dry; that character still belongs to the comment.

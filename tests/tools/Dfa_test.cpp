@@ -92,6 +92,17 @@ TEST(Dfa, StatesAreMinimal) {
     }
 }
 
+// States that agree on where they go, but not on which characters take them there,
+// must stay apart: after x only a may follow, after y only b.
+TEST(Dfa, MinimisingKeepsStatesApartThatMoveOnDifferentCharacters) {
+    const GrammarTables t = MustBuild("token T = 'xa' | 'yb';\n<S> ::= T;\n");
+    EXPECT_EQ(ScanNames(t, "xa"), "T");
+    EXPECT_EQ(ScanNames(t, "yb"), "T");
+    EXPECT_EQ(ScanNames(t, "ya"), "Error Error");
+    EXPECT_EQ(ScanNames(t, "xb"), "Error Error");
+    EXPECT_EQ(t.dfaStates.size(), 4u);
+}
+
 // Edges of a state never overlap, every set is non-empty and free of U+0000, identical sets
 // are stored once, and every state is reachable from the initial one.
 TEST(Dfa, TablesAreWellFormed) {

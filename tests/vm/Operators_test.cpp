@@ -131,6 +131,15 @@ std::vector<BinCase> BinaryCases() {
         {"empty text smallest", kOpLe, 2, Value(""), 2, Value("a"), 3, K::Bool, "True"},
         {"equal texts", kOpEq, 2, Value("a"), 2, Value("a"), 3, K::Bool, "True"},
         {"text read as number against a number", kOpEq, 1, Value("12"), 1, Value(12.0), 3, K::Bool, "True"},
+        // Empty beside a text stands for the empty text, in either order (only
+        // hand-built code can put them there: the dialect gives both the same code).
+        {"Empty < text", kOpLt, 2, Value(), 2, Value("a"), 3, K::Bool, "True"},
+        {"Empty > text", kOpGt, 2, Value(), 2, Value("a"), 3, K::Bool, "False"},
+        {"text > Empty", kOpGt, 2, Value("a"), 2, Value(), 3, K::Bool, "True"},
+        {"text < Empty", kOpLt, 2, Value("a"), 2, Value(), 3, K::Bool, "False"},
+        {"Empty = empty text", kOpEq, 2, Value(), 2, Value(""), 3, K::Bool, "True"},
+        {"empty text = Empty", kOpEq, 2, Value(""), 2, Value(), 3, K::Bool, "True"},
+        {"Empty <> text", kOpNe, 2, Value(), 2, Value("0"), 3, K::Bool, "True"},
 
         // Strings in arithmetic: + joins two strings, everything else reads numbers.
         {"string + string", kOpAdd, 2, Value("abc"), 2, Value("def"), 2, K::String, "abcdef"},

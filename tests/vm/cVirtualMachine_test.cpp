@@ -213,6 +213,30 @@ TEST(MachineTest, JumpOntoARowMarkRunsIt) {
     EXPECT_EQ(o, test::RunStepped(c));
 }
 
+// A jump on a line of its own that lands in the middle of another line: what runs
+// there runs under the jump's row, as single steps run it.
+TEST(MachineTest, JumpIntoTheMiddleOfALineKeepsTheJumpsRow) {
+    cByteCode c;
+    c.Add_IConst(1, Value(1), 1);
+    const std::int32_t lFirst = c.Count();
+    c.Add_IJump(0, 1);
+    const std::int32_t lTarget = c.Count();
+    c.Add_IConst(1, Value(2), 1);  // no mark of its own: row 1 goes on
+    c.Add_IEnd(1);
+    const std::int32_t lSecond = c.Count();
+    c.Add_IJump(0, 5);
+    ASSERT_EQ(c.GetData(lFirst).AsInt32(), IJUMP);
+    ASSERT_EQ(c.GetData(lTarget).AsInt32(), ICONST);
+    ASSERT_EQ(c.GetData(lSecond).AsInt32(), IROW);
+    c.SetIstroParam(Value(lSecond), lFirst, 1);
+    c.SetIstroParam(Value(lTarget), lSecond + 2, 1);
+    tOutcome o = test::RunFast(c);
+    EXPECT_FALSE(o.bError) << o.sErrDescription;
+    EXPECT_EQ(o.lRow, 5);
+    EXPECT_THAT(o.vVar, ElementsAre("00000 Type:1, Val:1", "00001 Type:1, Val:2"));
+    EXPECT_EQ(o, test::RunStepped(c));
+}
+
 TEST(MachineTest, CallInsideAnArgumentLeavesOnlyTheOuterResult) {
     // x = f(g()) with g() = 5 and f(a) = a * 3; statement call of f(1) follows and
     // its result is chopped.

@@ -1,0 +1,246 @@
+// No lost work: the main window copies its unsaved text into a recovery file a short
+// delay after a change; a start after a crash offers the copy back; a save or a
+// deliberate "don't save" removes it. The last test kills a real workbench process.
+
+#include "cProgramFolder.h"
+#include "cScriptedDialogs.h"
+#include "workbench/cRecovery.h"
+#include "workbench/frmNimbraComp.h"
+
+#include <QDirIterator>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QtTest>
+
+#include <signal.h>
+#include <memory>
+
+using namespace nbx;
+using namespace nbx::test;
+
+Q_DECLARE_METATYPE(nbx::eAnswer)
+
+namespace {
+
+// The recovery files under a folder, searched to any depth.
+QStringList CopiesIn(const QString& sFolder) {
+    QStringList tFound;
+    for (QDirIterator it(sFolder, {QStringLiteral("*.nbxrecover")}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        tFound << it.next();
+    return tFound;
+}
+
+// start.txt ("first\r\nsecond") as the editor shows it, a line end added.
+const QString kLoaded = QStringLiteral("first\nsecond\n");
+
+QString CopiedText(const QString& sPath) {
+    cRecoveredText oText;
+    return cRecovery::Read(sPath, oText) ? oText.sText : QStringLiteral("<unreadable>");
+}
+
+}  // namespace
+
+class tst_recovery : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<cScriptedDialogs> moDialogs;
+    std::unique_ptr<cProgramFolder> moFolder;
+
+    QString RecoveryFolder() const { return moFolder->File(QStringLiteral("recovery")); }
+
+    std::unique_ptr<frmNimbraComp> Start() {
+        cWorkbenchSetup oSetup;
+        oSetup.oDialogs = moDialogs.get();
+        oSetup.sProgramFolder = moFolder->Path();
+        oSetup.bDebugRun = true;
+        oSetup.sRecoveryFolder = RecoveryFolder();
+        oSetup.iRecoveryDelayMs = 20;
+        auto oWindow = std::make_unique<frmNimbraComp>(oSetup);
+        oWindow->show();
+        return oWindow;
+    }
+    static QPlainTextEdit* Editor(frmNimbraComp& oWindow) {
+        return oWindow.findChild<QPlainTextEdit*>(QStringLiteral("txtProgram"));
+    }
+    static void Type(frmNimbraComp& oWindow, const QString& sText) {
+        Editor(oWindow)->moveCursor(QTextCursor::End);
+        Editor(oWindow)->insertPlainText(sText);
+    }
+
+    // Edits, waits for the copy, and leaves the window the way a crash would:
+    // gone without a close and without the user's answer.
+    void EditAndCrash(const QString& sTyped) {
+        auto oWindow = Start();
+        Type(*oWindow, sTyped);
+        const QString sCopy = oWindow->Recovery()->FilePath();
+        QTRY_COMPARE(CopiedText(sCopy), kLoaded + sTyped);
+        oWindow.reset();
+        QCOMPARE(CopiesIn(RecoveryFolder()), QStringList{sCopy});
+    }
+
+private slots:
+    void initTestCase() { QApplication::setQuitOnLastWindowClosed(false); }
+    void init() {
+        moDialogs = std::make_unique<cScriptedDialogs>();
+        moFolder = std::make_unique<cProgramFolder>();
+        moFolder->Write("start.txt", "first\r\nsecond");
+    }
+
+    void copyFollowsTheEditsAndComesBackAfterACrash() {
+        auto oWindow = Start();
+        QVERIFY(CopiesIn(RecoveryFolder()).isEmpty());  // nothing unsaved yet
+        const QString sCopy = oWindow->Recovery()->FilePath();
+        QCOMPARE(Editor(*oWindow)->toPlainText(), kLoaded);
+        Type(*oWindow, "third");
+        QTRY_COMPARE(CopiedText(sCopy), kLoaded + "third");
+        // Later edits reach the copy too; the program file itself is never touched.
+        Type(*oWindow, "!");
+        QTRY_COMPARE(CopiedText(sCopy), kLoaded + "third!");
+        QCOMPARE(moFolder->Read("start.txt"), QByteArray("first\r\nsecond"));
+        oWindow.reset();
+
+        moDialogs->tAnswers = {eAnswer::Yes};
+        auto oNext = Start();
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
+        const cShownBox& oBox = moDialogs->tBoxes.front();
+        QCOMPARE(oBox.eButtonSet, eButtons::YesNoCancel);
+        QVERIFY2(oBox.sText.contains(moFolder->File("start.txt")), qPrintable(oBox.sText));
+        QCOMPARE(Editor(*oNext)->toPlainText(), kLoaded + "third!");
+        QCOMPARE(oNext->FileName(), moFolder->File("start.txt"));
+        QVERIFY(oNext->IsChanged());
+        // The restored text is the new window's unsaved text: its own copy holds it.
+        QCOMPARE(CopiesIn(RecoveryFolder()), QStringList{oNext->Recovery()->FilePath()});
+        QCOMPARE(CopiedText(oNext->Recovery()->FilePath()), kLoaded + "third!");
+        // Saving writes the restored text to its file and ends the copy.
+        oNext->FileSave();
+        QCOMPARE(moFolder->Read("start.txt"), QByteArray("first\r\nsecond\r\nthird!"));
+        QVERIFY(CopiesIn(RecoveryFolder()).isEmpty());
+        QCOMPARE(moDialogs->iUnexpected, 0);
+    }
+
+    void theAnswerDecidesWhatBecomesOfTheCopy_data() {
+        QTest::addColumn<eAnswer>("eReply");
+        QTest::addColumn<bool>("bAskedAgain");
+        QTest::newRow("no: thrown away") << eAnswer::No << false;
+        QTest::newRow("cancel: kept for the next start") << eAnswer::Cancel << true;
+    }
+    void theAnswerDecidesWhatBecomesOfTheCopy() {
+        QFETCH(eAnswer, eReply);
+        QFETCH(bool, bAskedAgain);
+        EditAndCrash("x");
+        if (QTest::currentTestFailed()) return;
+        moDialogs->tAnswers = {eReply};
+        {
+            auto oWindow = Start();
+            QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
+            QCOMPARE(Editor(*oWindow)->toPlainText(), kLoaded);
+            QVERIFY(!oWindow->IsChanged());
+        }
+        moDialogs->Forget();
+        moDialogs->tAnswers = {eAnswer::Yes};
+        auto oWindow = Start();
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(bAskedAgain ? 1 : 0));
+        QCOMPARE(Editor(*oWindow)->toPlainText(), bAskedAgain ? kLoaded + "x" : kLoaded);
+    }
+
+    void anUntitledTextComesBackUntitled() {
+        moFolder->Write("start.txt", "");
+        {
+            auto oWindow = Start();
+            oWindow->FileNew();
+            Type(*oWindow, "print(1)");
+            QTRY_COMPARE(CopiedText(oWindow->Recovery()->FilePath()), QStringLiteral("print(1)"));
+        }
+        moDialogs->tAnswers = {eAnswer::Yes};
+        auto oWindow = Start();
+        QCOMPARE(Editor(*oWindow)->toPlainText(), QStringLiteral("print(1)"));
+        QCOMPARE(oWindow->FileName(), QString::fromLatin1(frmNimbraComp::kNewFile));
+        QVERIFY(oWindow->IsChanged());
+    }
+
+    // Save, and "don't save" when the text is thrown away, both end the copy.
+    void savingOrDiscardingRemovesTheCopy_data() {
+        QTest::addColumn<QString>("sCommand");
+        QTest::newRow("save") << "Save";
+        QTest::newRow("new, not saved") << "New";
+        QTest::newRow("close, not saved") << "Close";
+    }
+    void savingOrDiscardingRemovesTheCopy() {
+        QFETCH(QString, sCommand);
+        auto oWindow = Start();
+        Type(*oWindow, "y");
+        QTRY_VERIFY(CopiesIn(RecoveryFolder()).size() == 1);
+        moDialogs->tAnswers = {eAnswer::No};
+        if (sCommand == "Save") oWindow->FileSave();
+        if (sCommand == "New") oWindow->FileNew();
+        if (sCommand == "Close") QVERIFY(oWindow->close());
+        QVERIFY(CopiesIn(RecoveryFolder()).isEmpty());
+        if (sCommand == "Close") return;
+        // Nothing is copied again while the text stays as it is.
+        oWindow->Recovery()->WriteNow();
+        QVERIFY(CopiesIn(RecoveryFolder()).isEmpty());
+    }
+
+    // Cancel on the save question keeps the text, and so keeps its copy.
+    void cancelledCloseKeepsTheCopy() {
+        auto oWindow = Start();
+        Type(*oWindow, "z");
+        QTRY_VERIFY(CopiesIn(RecoveryFolder()).size() == 1);
+        moDialogs->tAnswers = {eAnswer::Cancel};
+        QVERIFY(!oWindow->close());
+        QCOMPARE(CopiedText(oWindow->Recovery()->FilePath()), kLoaded + "z");
+    }
+
+    // A second window of a running session leaves the first one's copy alone.
+    void aLiveWindowsCopyIsNotOffered() {
+        auto oFirst = Start();
+        Type(*oFirst, "mine");
+        QTRY_VERIFY(CopiesIn(RecoveryFolder()).size() == 1);
+        auto oSecond = Start();
+        QVERIFY(moDialogs->tBoxes.empty());
+        QCOMPARE(CopiesIn(RecoveryFolder()), QStringList{oFirst->Recovery()->FilePath()});
+    }
+
+    // The real workbench, killed with SIGKILL after an edit, gets the text back at
+    // its next start. --insert-text types at start-up; --restore answers the
+    // question with Yes (a real box could not be answered from here).
+    void aKilledWorkbenchGetsItsTextBack() {
+        const QString sExe = QStringLiteral(NBX_BIN_DIR "/nimbracomp3");
+        QVERIFY2(QFileInfo::exists(sExe), qPrintable(sExe));
+        QTemporaryDir oHome;
+        QProcessEnvironment oEnv = QProcessEnvironment::systemEnvironment();
+        oEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        oEnv.insert(QStringLiteral("XDG_DATA_HOME"), oHome.filePath(QStringLiteral("data")));
+        oEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), oHome.filePath(QStringLiteral("config")));
+        oEnv.insert(QStringLiteral("HOME"), oHome.path());
+        const QString sData = oHome.filePath(QStringLiteral("data"));
+
+        QProcess oFirst;
+        oFirst.setProcessEnvironment(oEnv);
+        oFirst.start(sExe, {QStringLiteral("--insert-text=Dim lost = 42\n")});
+        QVERIFY(oFirst.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CopiesIn(sData).size() == 1 &&
+                                     CopiedText(CopiesIn(sData).front()).contains("Dim lost = 42\n"),
+                                 60000);
+        const QString sLost = CopiesIn(sData).front();
+        ::kill(static_cast<pid_t>(oFirst.processId()), SIGKILL);
+        QVERIFY(oFirst.waitForFinished());
+        QCOMPARE(oFirst.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(CopiesIn(sData), QStringList{sLost});
+
+        // The second start takes the text back: its own copy replaces the old one.
+        QProcess oSecond;
+        oSecond.setProcessEnvironment(oEnv);
+        oSecond.start(sExe, {QStringLiteral("--restore")});
+        QVERIFY(oSecond.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(CopiesIn(sData).size() == 1 && CopiesIn(sData).front() != sLost, 60000);
+        QVERIFY(CopiedText(CopiesIn(sData).front()).contains("Dim lost = 42\n"));
+        ::kill(static_cast<pid_t>(oSecond.processId()), SIGKILL);
+        QVERIFY(oSecond.waitForFinished());
+    }
+};
+
+QTEST_MAIN(tst_recovery)
+#include "tst_recovery.moc"

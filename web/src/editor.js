@@ -1,0 +1,133 @@
+// The program editor: CodeMirror with the dialect's highlighting, line numbers, a
+// breakpoint gutter (breakpoints stay on their lines as text is edited) and a mark on
+// the row the machine stands on.
+import { EditorState, RangeSet, StateEffect, StateField } from "@codemirror/state";
+import {
+  Decoration, EditorView, GutterMarker, drawSelection, gutter, highlightActiveLine,
+  highlightActiveLineGutter, keymap, lineNumbers,
+} from "@codemirror/view";
+import { defaultKeymap, history, historyKeymap } from "@codemirror/commands";
+import { bracketMatching, indentOnInput, syntaxHighlighting } from "@codemirror/language";
+import { classHighlighter } from "@lezer/highlight";
+import { nbxLanguage } from "./nbxlang.js";
+
+const breakpointEffect = StateEffect.define({
+  map: (v, mapping) => ({ pos: mapping.mapPos(v.pos), on: v.on }),
+});
+
+const breakpointMarker = new (class extends GutterMarker {
+  toDOM() {
+    const d = document.createElement("span");
+    d.className = "cm-breakpoint-dot";
+    d.textContent = "●";
+    return d;
+  }
+})();
+
+const breakpointState = StateField.define({
+  create: () => RangeSet.empty,
+  update(set, tr) {
+    set = set.map(tr.changes);
+    for (const e of tr.effects) {
+      if (!e.is(breakpointEffect)) continue;
+      set = e.value.on ? set.update({ add: [breakpointMarker.range(e.value.pos)] })
+                       : set.update({ filter: (from) => from !== e.value.pos });
+    }
+    return set;
+  },
+});
+
+const execEffect = StateEffect.define();
+const execLine = Decoration.line({ class: "cm-exec-line" });
+const execState = StateField.define({
+  create: () => Decoration.none,
+  update(deco, tr) {
+    deco = deco.map(tr.changes);
+    for (const e of tr.effects) {
+      if (!e.is(execEffect)) continue;
+      const row = e.value;
+      deco = row > 0 && row <= tr.state.doc.lines
+        ? Decoration.set([execLine.range(tr.state.doc.line(row).from)]) : Decoration.none;
+    }
+    return deco;
+  },
+  provide: (f) => EditorView.decorations.from(f),
+});
+
+function hasBreakpoint(state, pos) {
+  let found = false;
+  state.field(breakpointState).between(pos, pos, () => { found = true; });
+  return found;
+}
+
+export function createEditor(parent, onBreakpointsChanged) {
+  const toggleAt = (view, pos) => {
+    const line = view.state.doc.lineAt(pos);
+    view.dispatch({ effects: breakpointEffect.of({ pos: line.from, on: !hasBreakpoint(view.state, line.from) }) });
+    onBreakpointsChanged();
+  };
+  const view = new EditorView({
+    parent,
+    state: EditorState.create({
+      doc: "",
+      extensions: [
+        breakpointState,
+        execState,
+        gutter({
+          class: "cm-breakpoint-gutter",
+          markers: (v) => v.state.field(breakpointState),
+          initialSpacer: () => breakpointMarker,
+          domEventHandlers: {
+            mousedown(v, line) {
+              toggleAt(v, line.from);
+              return true;
+            },
+          },
+        }),
+        lineNumbers(),
+        highlightActiveLineGutter(),
+        history(),
+        drawSelection(),
+        indentOnInput(),
+        bracketMatching(),
+        highlightActiveLine(),
+        nbxLanguage,
+        syntaxHighlighting(classHighlighter),
+        keymap.of([...defaultKeymap, ...historyKeymap]),
+        // An explicit tab stop tells checkers that the scrolled text can be reached by keyboard.
+        EditorView.contentAttributes.of({ "aria-label": "Program text", tabindex: "0" }),
+      ],
+    }),
+  });
+  return {
+    view,
+    text: () => view.state.doc.toString(),
+    setText(text) {
+      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+    },
+    toggleBreakpointAtCursor() {
+      toggleAt(view, view.state.selection.main.head);
+    },
+    // Source rows (from 1) that carry a breakpoint.
+    breakpoints() {
+      const rows = [];
+      const it = view.state.field(breakpointState).iter();
+      for (; it.value; it.next()) rows.push(view.state.doc.lineAt(it.from).number);
+      return rows;
+    },
+    // Marks the row the machine stands on (0: none) and shows it.
+    showExecRow(row) {
+      const effects = [execEffect.of(row)];
+      if (row > 0 && row <= view.state.doc.lines)
+        effects.push(EditorView.scrollIntoView(view.state.doc.line(row).from, { y: "nearest" }));
+      view.dispatch({ effects });
+    },
+    // Puts the caret on row/column (from 1) and focuses the editor.
+    goTo(row, col) {
+      const line = view.state.doc.line(Math.max(1, Math.min(row, view.state.doc.lines)));
+      const pos = Math.min(line.from + Math.max(0, (col || 1) - 1), line.to);
+      view.dispatch({ selection: { anchor: pos }, scrollIntoView: true });
+      view.focus();
+    },
+  };
+}
