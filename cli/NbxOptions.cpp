@@ -22,6 +22,14 @@ std::string NbxUsage() {
     return "Usage: nbx run [options] FILE     compile FILE and run it\n"
            "       nbx check [options] FILE   compile only\n"
            "       nbx list [options] FILE    compile and list the symbol table and the bytecode\n"
+           "       nbx tokens [options] FILE  list the tokens: symbol, text, span; white space and\n"
+           "                                  comments marked as such\n"
+           "       nbx tree [options] FILE    print the parse tree: each node's rule, its span and\n"
+           "                                  @ the addresses of the instructions it produced (those\n"
+           "                                  whose statement lies within the node's span)\n"
+           "       nbx trace [options] FILE   print the parser's steps: the state stack, the\n"
+           "                                  lookahead and the action (shift, reduce then goto,\n"
+           "                                  accept, or the syntax error with the expected tokens)\n"
            "       nbx --help | --version\n"
            "\n"
            "FILE may be - for standard input.\n"
@@ -29,13 +37,16 @@ std::string NbxUsage() {
            "Options:\n"
            "  --data-dir DIR   folder holding nbx.cgt and nbxres.vb (default: nbx's own folder,\n"
            "                   or ../share/nimbracomp3 from it when installed)\n"
+           "  --library        (tokens, tree, trace) show the resource library nbxres.vb instead\n"
+           "                   of a program; no FILE then\n"
            "  --stacks         (run) list both machine stacks after a run that ends normally\n"
            "  --seed N         (run) a fixed sequence for rnd\n"
            "  --max-steps N    (run) stop a program after about N instructions\n"
            "  --max-stack N    (run) at most N cells on the variable stack (default 4194304)\n"
            "\n"
-           "Exit status: 0 success, 1 compilation failed, 2 run-time error, 64 usage error,\n"
-           "66 the program file cannot be read.\n";
+           "Exit status: 0 success, 1 compilation failed (tokens: a character no terminal\n"
+           "reads; tree, trace: a syntax error), 2 run-time error, 64 usage error, 66 the\n"
+           "program file cannot be read.\n";
 }
 
 tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
@@ -54,6 +65,9 @@ tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
     if (sCommand == "run") o.eCommand = eNbxCommand::Run;
     else if (sCommand == "check") o.eCommand = eNbxCommand::Check;
     else if (sCommand == "list") o.eCommand = eNbxCommand::List;
+    else if (sCommand == "tokens") o.eCommand = eNbxCommand::Tokens;
+    else if (sCommand == "tree") o.eCommand = eNbxCommand::Tree;
+    else if (sCommand == "trace") o.eCommand = eNbxCommand::Trace;
     else throw NbxUsageError("unknown command '" + sCommand + "'");
 
     std::vector<std::string> tFiles;
@@ -87,6 +101,8 @@ tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
             return o;
         } else if (sName == "--stacks" && !sInline) {
             o.bStacks = true;
+        } else if (sName == "--library" && !sInline) {
+            o.bLibrary = true;
         } else if (sName == "--data-dir") {
             o.sDataDir = value();
             if (o.sDataDir->empty()) throw NbxUsageError("--data-dir needs a folder");
@@ -107,6 +123,13 @@ tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
     if (o.eCommand != eNbxCommand::Run && (o.bStacks || o.lSeed || o.lMaxSteps))
         throw NbxUsageError("--stacks, --seed and --max-steps apply to run only");
     if (o.eCommand != eNbxCommand::Run && o.lMaxStack) throw NbxUsageError("--max-stack applies to run only");
+    const bool bView = o.eCommand == eNbxCommand::Tokens || o.eCommand == eNbxCommand::Tree ||
+                       o.eCommand == eNbxCommand::Trace;
+    if (o.bLibrary && !bView) throw NbxUsageError("--library applies to tokens, tree and trace only");
+    if (o.bLibrary) {
+        if (!tFiles.empty()) throw NbxUsageError("--library takes no program file");
+        return o;
+    }
     if (tFiles.empty()) throw NbxUsageError("no program file given");
     if (tFiles.size() > 1) throw NbxUsageError("more than one program file given");
     o.sFile = tFiles[0];

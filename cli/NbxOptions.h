@@ -3,6 +3,7 @@
 //   nbx run [--stacks] [--data-dir DIR] [--seed N] [--max-steps N] [--max-stack N] FILE
 //   nbx check [--data-dir DIR] FILE
 //   nbx list  [--data-dir DIR] FILE
+//   nbx tokens|tree|trace [--data-dir DIR] (FILE | --library)
 //   nbx --help | --version
 // Options may also be written --name=value; "--" ends the options; FILE "-" is
 // standard input.
@@ -15,7 +16,7 @@
 
 namespace nbx {
 
-enum class eNbxCommand { Run, Check, List, Help, Version };
+enum class eNbxCommand { Run, Check, List, Tokens, Tree, Trace, Help, Version };
 
 struct tNbxOptions {
     eNbxCommand eCommand = eNbxCommand::Help;
@@ -25,6 +26,7 @@ struct tNbxOptions {
     std::uint64_t lMaxSteps = 0;  // 0: no limit
     std::optional<std::int32_t> lMaxStack;  // variable-stack cells; the machine's default if absent
     bool bStacks = false;
+    bool bLibrary = false;  // tokens, tree, trace: the resource library instead of FILE
 };
 
 // A command line nbx cannot act on; what() says why.

@@ -1,5 +1,6 @@
 // nbx: the command-line runner. Compiles the resource library and a program with
-// the same compiler as the workbench, then runs, checks or lists it.
+// the same compiler as the workbench, then runs, checks or lists it; or shows its
+// front end: the tokens, the parse tree, the parser's steps.
 
 #include <unistd.h>
 
@@ -18,6 +19,11 @@
 #include "common/cError.h"
 #include "compiler/cProgram.h"
 #include "grammar/GrammarParser.h"
+#include "grammar/ParseSteps.h"
+#include "grammar/ParseTree.h"
+#include "grammar/TableFile.h"
+#include "inspect/FrontEndViews.h"
+#include "inspect/cCodeMap.h"
 #include "vm/cVirtualMachine.h"
 
 namespace {
@@ -87,6 +93,74 @@ int Run(const tNbxOptions& o, const cProgram& oProgram) {
     return kExitOk;
 }
 
+// Where a parse that was not accepted stopped, as "nbx: FILE:LINE:COLUMN: what".
+void ReportParseFailure(const std::string& sLabel, const std::vector<ParseStep>& tSteps) {
+    if (tSteps.empty()) {
+        std::fprintf(stderr, "nbx: %s: the parse stopped before its first step\n", sLabel.c_str());
+        return;
+    }
+    const ParseStep& oLast = tSteps.back();
+    const std::string sStep = StepText(oLast);
+    std::fprintf(stderr, "nbx: %s:%d:%d: %s\n", sLabel.c_str(), oLast.LookaheadSpan.StartLine,
+                 oLast.LookaheadSpan.StartColumn, sStep.substr(sStep.rfind(" | ") + 3).c_str());
+}
+
+// tokens, tree and trace. The views parse the text again on an engine of their own,
+// with every reduction reported; the tree then takes the addresses from a normal
+// compile (of the library with an empty program, for --library).
+int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std::string& sSource,
+         const std::string& sLabel) {
+    const std::string sTable = (oDataDir / "nbx.cgt").string();
+    if (o.eCommand == eNbxCommand::Tokens) {
+        GrammarTables oTables;
+        std::string sError;
+        if (!ReadTableFile(sTable, oTables, sError)) {
+            std::fprintf(stderr, "nbx: cannot load the grammar table %s: %s\n", sTable.c_str(), sError.c_str());
+            return kExitCompile;
+        }
+        const std::vector<tViewToken> tTokens = TokenizeForView(oTables, sSource);
+        std::fputs(TokensText(tTokens).c_str(), stdout);
+        for (const tViewToken& oToken : tTokens) {
+            if (oToken.eWhat != tViewToken::eClass::Error) continue;
+            std::fprintf(stderr, "nbx: %s:%d:%d: lexical error: no terminal reads this text\n", sLabel.c_str(),
+                         oToken.oSpan.StartLine, oToken.oSpan.StartColumn);
+            return kExitCompile;
+        }
+        return kExitOk;
+    }
+
+    GrammarParser oViewParser;
+    if (!oViewParser.LoadCompiledGrammar(sTable)) {
+        std::fprintf(stderr, "nbx: cannot load the grammar table %s\n", sTable.c_str());
+        return kExitCompile;
+    }
+    std::vector<ParseStep> tSteps;
+    const bool bAccepted = ParseForView(oViewParser, sSource, tSteps);
+    if (o.eCommand == eNbxCommand::Trace) {
+        std::fputs(StepsText(tSteps).c_str(), stdout);
+    } else if (bAccepted) {
+        ParseTree oTree;
+        for (const ParseStep& oStep : tSteps) oTree.Add(oStep);
+        GrammarParser oParser;
+        oParser.LoadCompiledGrammar(sTable);
+        cProgram oProgram(oParser, (oDataDir / "nbxres.vb").string());
+        LineList lstLog;
+        if (!oProgram.Compile(o.bLibrary ? std::string() : sSource, lstLog)) {
+            std::fputs(TreeText(oTree, {}, cCodeMap()).c_str(), stdout);
+            PrintLines(stderr, lstLog.Lines());
+            return kExitCompile;
+        }
+        const cByteCode& oCode = *oProgram.GetByteCode();
+        const auto tAddresses = NodeAddresses(oTree, oCode, *oProgram.GetSourceMap(), o.bLibrary);
+        std::fputs(TreeText(oTree, tAddresses, cCodeMap(oCode)).c_str(), stdout);
+    }
+    if (!bAccepted) {
+        ReportParseFailure(sLabel, tSteps);
+        return kExitCompile;
+    }
+    return kExitOk;
+}
+
 int Main(int argc, char** argv) {
     tNbxOptions o;
     try {
@@ -104,16 +178,19 @@ int Main(int argc, char** argv) {
         return kExitOk;
     }
 
+    const std::filesystem::path oDataDir = o.sDataDir ? std::filesystem::path(*o.sDataDir)
+                                                      : std::filesystem::path(ExecutableFolder(argv[0]));
+    const std::string sFile = o.bLibrary ? (oDataDir / "nbxres.vb").string() : o.sFile;
     std::string sSource;
     try {
-        sSource = ReadProgram(o.sFile);
+        sSource = ReadProgram(sFile);
     } catch (const cError& e) {
         std::fprintf(stderr, "nbx: cannot read the program: %s\n", e.Description().c_str());
         return kExitNoInput;
     }
+    if (o.eCommand == eNbxCommand::Tokens || o.eCommand == eNbxCommand::Tree || o.eCommand == eNbxCommand::Trace)
+        return View(o, oDataDir, sSource, sFile == "-" ? std::string("stdin") : sFile);
 
-    const std::filesystem::path oDataDir = o.sDataDir ? std::filesystem::path(*o.sDataDir)
-                                                      : std::filesystem::path(ExecutableFolder(argv[0]));
     GrammarParser oParser;
     const std::string sTable = (oDataDir / "nbx.cgt").string();
     if (!oParser.LoadCompiledGrammar(sTable))

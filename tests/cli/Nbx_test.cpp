@@ -183,5 +183,72 @@ TEST(Nbx, DataDirChoosesTableAndLibrary) {
                                 "/nbx.cgt\nNOT LOADED ERROR! Compiled Grammar Table not loaded\n");
 }
 
+// tokens, tree and trace: what each prints, where a text stops them, and the
+// resource library on request.
+TEST(Nbx, FrontEndViews) {
+    const struct {
+        std::vector<std::string> tArgs;
+        const char* sInput;
+        int iExit;
+        const char* sOut;  // the whole output, or with a trailing "..." its start
+        const char* sErr;
+    } tCases[] = {
+        {{"tokens", "-"}, "a = 1 'x\n", 0,
+         "1:1-1:2  Identifier  \"a\"\n"
+         "1:2-1:3  (Whitespace)  \" \"  white space\n"
+         "1:3-1:4  =  \"=\"\n"
+         "1:4-1:5  (Whitespace)  \" \"  white space\n"
+         "1:5-1:6  Integer  \"1\"\n"
+         "1:6-1:7  (Whitespace)  \" \"  white space\n"
+         "1:7-1:9  (Quote)  \"'x\"  comment\n"
+         "1:9-2:1  NewLine  \"\\r\\n\"\n"
+         "2:1-2:1  (EOF)\n",
+         ""},
+        {{"tokens", "-"}, "a = 1 ? 2", 1, "...", "nbx: stdin:1:7: lexical error: no terminal reads this text\n"},
+        {{"tree", "-"}, "print(1)\n", 0,
+         "<Program> ::= <Top Lines>  1:1-2:1  @2-10\n"
+         "  <Top Lines> ::= <Top Lines> <Top Line>  1:1-2:1  @2-10\n"
+         "    <Top Lines> ::=   1:1-1:1\n"
+         "    <Top Line> ::= <Line>  1:1-2:1  @2-10\n...",
+         ""},
+        // Parsed, but not compiled: the tree without addresses, the compiler's error.
+        {{"tree", "-"}, "print(nothing)\n", 1, "<Program> ::= <Top Lines>  1:1-2:1\n...",
+         "Compiler Error: (6) Variable/Function Not Defined Line: 1 Col: 14\n"},
+        // After a binary '+' a <Mod Expr> must start: no Not there.
+        {{"tree", "-"}, "print(1 +)\n", 1, "",
+         "nbx: stdin:1:10: syntax error, expected: Identifier Integer HexInteger OctInteger Real String Empty True "
+         "False '(' '+' '-'\n"},
+        {{"trace", "-"}, "End\n", 0,
+         "1  stack 0 | lookahead End \"End\" | reduce by rule 5 <Top Lines> ::= , goto state 4\n"
+         "2  stack 0 <Top Lines> 4 | lookahead End \"End\" | shift to state ...",
+         ""},
+        {{"trace", "-"}, "Wend\n", 1,
+         "1  stack 0 | lookahead Wend \"Wend\" | syntax error, expected: (EOF) Identifier NewLine ...",
+         "nbx: stdin:1:1: syntax error, expected: ..."},
+        {{"tree", "--library"}, "", 0, "<Program> ::= <NL> <Top Lines>  ...", ""},
+        {{"trace", "--library"}, "", 0, "1  stack 0 | lookahead NewLine \"\\r\\n\" | shift to state ...", ""},
+        {{"tokens", "--library"}, "", 0, "1:1-1:87  (Quote)  \"' The built-in procedures. ...", ""},
+        {{"tokens", "no-such-program.vb"}, "", 66, "", "nbx: cannot read the program: No such file or directory no-such-program.vb\n"},
+        {{"tree", "--library", "a.vb"}, "", 64, "", "nbx: --library takes no program file\n..."},
+        {{"run", "--library"}, "", 64, "", "nbx: --library applies to tokens, tree and trace only\n..."},
+        {{"trace"}, "", 64, "", "nbx: no program file given\n..."},
+    };
+    auto matches = [](const std::string& sText, const std::string& sExpected) {
+        const std::size_t n = sExpected.size();
+        if (n >= 3 && sExpected.compare(n - 3, 3, "...") == 0) return sText.rfind(sExpected.substr(0, n - 3), 0) == 0;
+        return sText == sExpected;
+    };
+    for (const auto& c : tCases) {
+        const std::string sCase = c.tArgs[0] + " " + c.tArgs.back() + " " + c.sInput;
+        const tChildResult r = RunNbx(c.tArgs, Input(c.sInput));
+        EXPECT_EQ(r.iExit, c.iExit) << sCase;
+        EXPECT_TRUE(matches(r.sOut, c.sOut)) << sCase << "\n" << r.sOut;
+        EXPECT_TRUE(matches(r.sErr, c.sErr)) << sCase << "\n" << r.sErr;
+    }
+    const std::string sHelp = RunNbx({"--help"}).sOut;
+    for (const char* sCommand : {"nbx tokens", "nbx tree", "nbx trace", "--library"})
+        EXPECT_NE(sHelp.find(sCommand), std::string::npos) << sCommand;
+}
+
 }  // namespace
 }  // namespace nbx::test
