@@ -23,7 +23,7 @@ constexpr int kMarkerWidth = 16;
 
 }  // namespace
 
-cCodeEditor::cCodeEditor(QWidget* oParent) : QPlainTextEdit(oParent) {
+cCodeEditor::cCodeEditor(QWidget* oParent) : cPlainTextEdit(oParent) {
     moGutter = new cLineNumberArea(this);
     moHighlighter = new cNbxHighlighter(document());
     moBaseFont = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -6,6 +6,7 @@
 // selected in the Execution Window. Lines and columns count from 1.
 
 #include "workbench/cColourScheme.h"
+#include "workbench/cPlainTextEdit.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
@@ -18,7 +19,7 @@ namespace nbx {
 class cLineNumberArea;
 class cNbxHighlighter;
 
-class cCodeEditor : public QPlainTextEdit {
+class cCodeEditor : public cPlainTextEdit {
     Q_OBJECT
 public:
     static constexpr int kMinZoom = -6;

@@ -6,6 +6,7 @@
 #include "vm/cVirtualMachine.h"
 #include "workbench/cBusyFlag.h"
 #include "workbench/cCodeMap.h"
+#include "workbench/cPlainTextEdit.h"
 #include "workbench/cMachineWatch.h"
 #include "workbench/cQtHost.h"
 #include "workbench/cQtListBox.h"
@@ -163,7 +164,7 @@ void frmDebug::CreateControls() {
     moVarModel = new cPaneModel(tStackHeaders, &StackColumns);
     moVarModel->SetNameWithValue(true);
     lstVar = NewTable("lstVar", moVarModel, tStackModes);
-    txtOutput = new QPlainTextEdit;
+    txtOutput = new cPlainTextEdit;
     txtOutput->setObjectName(QStringLiteral("txtOutput"));
     txtOutput->setReadOnly(true);
     txtOutput->setLineWrapMode(QPlainTextEdit::NoWrap);

@@ -7,7 +7,9 @@
 #include "workbench/cNbxHighlighter.h"
 #include "grammar/GrammarParser.h"
 
+#include <QClipboard>
 #include <QFontDatabase>
+#include <QMimeData>
 #include <QTextBlock>
 #include <QtTest>
 
@@ -279,6 +281,22 @@ private slots:
         QCOMPARE(oEditor.toPlainText(), QStringLiteral("a = a + 1\nbb = A\nabb = 2"));
         oEditor.setReadOnly(true);
         QCOMPARE(oEditor.ReplaceAll(QStringLiteral("a"), QStringLiteral("z"), {}), 0);
+    }
+
+    // An X clipboard that nobody owns holds data without any format; Qt's own paste
+    // crashed on it, by the Edit menu and by Ctrl+V alike.
+    void pastingAnEmptyClipboardLeavesTheText() {
+        cCodeEditor oEditor;
+        oEditor.setPlainText(QStringLiteral("print(1)"));
+        QGuiApplication::clipboard()->setMimeData(new QMimeData);
+        oEditor.paste();
+        QTest::keyClick(&oEditor, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(oEditor.toPlainText(), QStringLiteral("print(1)"));
+        QVERIFY(!oEditor.canPaste());
+        QGuiApplication::clipboard()->setText(QStringLiteral("x = 2"));
+        oEditor.moveCursor(QTextCursor::End);
+        oEditor.paste();
+        QCOMPARE(oEditor.toPlainText(), QStringLiteral("print(1)x = 2"));
     }
 
     void zoomChangesTheFontWithinLimits() {
