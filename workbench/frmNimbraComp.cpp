@@ -470,6 +470,7 @@ bool frmNimbraComp::CompileProgram() {
     ShowDebugWindow();
     moDebug->moByteCode = oProgram.GetByteCode();
     moDebug->moSymbTable = oProgram.GetSymbTable();
+    moDebug->moSourceMap = oProgram.GetSourceMap();
     return true;
 }
 

@@ -4,6 +4,7 @@
 // cells, a run-time error left on screen, and the ties between source and listing.
 
 #include "cRunFixture.h"
+#include "compiler/cSourceMap.h"
 #include "vm/cVirtualMachine.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cMachineWatch.h"
@@ -70,6 +71,12 @@ int RowMarkAddress(const QStringList& tListing, int lRow) {
     return -1;
 }
 
+// The first line of the statement the instruction at lAddr belongs to, 0 for none.
+int SourceLine(const cSourceMap& oMap, int lAddr) {
+    const std::int32_t lStatement = oMap.StatementAt(lAddr);
+    return lStatement == cSourceMap::kNoStatement ? 0 : oMap.Statement(lStatement).oSpan.lFirstLine;
+}
+
 // Per listing line its row, read from the row marks (row 1 before the first).
 QList<int> RowsOfListing(const QStringList& tListing) {
     QList<int> tRows;
@@ -121,7 +128,10 @@ private slots:
             QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
             QCOMPARE(Items(Table(oDebug, "lstAddr")), Lines(oAddr));
             QCOMPARE(oDebug->findChild<QLabel*>("lblRegisters")->text(),
-                     QStringLiteral("PC %1  BP %2  Row %3").arg(oRef.GetPC()).arg(oRef.GetBP()).arg(oRef.GetRow()));
+                     QStringLiteral("PC %1  BP %2  Row %3")
+                         .arg(oRef.GetPC())
+                         .arg(oRef.GetBP())
+                         .arg(SourceLine(*oProgram->GetSourceMap(), oRef.GetPC())));
             iDeepest = std::max(iDeepest, oRef.GetBP());
             bGoesOn = oRef.ExecuteNextIstro();
             oWindow->DebugStepInstruction();
@@ -135,19 +145,59 @@ private slots:
         QVERIFY(moDialogs->tBoxes.empty());
     }
 
-    // Step line stops where the row marks change the row: into the call at its
-    // entry (which carries the row of End Function), through the body and back.
-    void stepLineFollowsTheRows() {
+    // A new run stands before the program's first statement (the code at address
+    // 0 belongs to none). Step line follows the statements: a While's condition on the While line
+    // after each pass, a call entering on the body's first statement, End
+    // Function only when it runs, back into the calling statement, and no line
+    // once the run has ended.
+    void stepLineFollowsTheSource_data() {
+        QTest::addColumn<QByteArray>("sSource");
+        QTest::addColumn<QList<int>>("tLines");
+        QTest::addColumn<QString>("sOutput");
+        QTest::newRow("call") << kCalls << QList<int>{0, 1, 7, 4, 5, 6, 7, 8, 0} << "6\n";
+        const QList<int> tPass{6, 7, 3, 4, 7, 8, 5};
+        QList<int> tLoop{0, 1, 5};
+        for (int i = 0; i < 4; ++i) tLoop << tPass;
+        tLoop << 9 << 0;
+        QTest::newRow("while") << kLoop << tLoop << "1 4 9 16 \n";
+    }
+    void stepLineFollowsTheSource() {
+        QFETCH(QByteArray, sSource);
+        QFETCH(QList<int>, tLines);
+        QFETCH(QString, sOutput);
         auto oWindow = MakeWindow();
-        Load(*oWindow, kCalls);
+        Load(*oWindow, sSource);
         oWindow->DebugStepLine();
-        QList<int> tRows{oWindow->Editor()->ExecutionLine()};
-        while (oWindow->DebugWindow()->IsWatching() && tRows.size() < 50) {
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QList<int> tSeen{oWindow->Editor()->ExecutionLine()};
+        while (oDebug->IsWatching() && tSeen.size() < 80) {
             oWindow->DebugStepLine();
-            tRows << oWindow->Editor()->ExecutionLine();
+            tSeen << oWindow->Editor()->ExecutionLine();
+            // The status line tells the line the editor marks.
+            if (oDebug->IsWatching())
+                QVERIFY(oDebug->findChild<QLabel*>("lblRegisters")->text().endsWith(
+                    QStringLiteral("Row %1").arg(tSeen.constLast())));
         }
-        QCOMPARE(tRows, (QList<int>{1, 6, 7, 6, 4, 5, 6, 7, 8, 1, 0}));
-        QCOMPARE(Output(oWindow->DebugWindow()), QStringLiteral("6\n"));
+        QCOMPARE(tSeen, tLines);
+        QCOMPARE(Output(oDebug), sOutput);
+    }
+
+    // The Byte Code table shows each instruction decoded (operators, constants
+    // with their types); the machine's raw listing line is its tooltip.
+    void byteCodeShowsDecodedOperands() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, "Dim s = \"Hello\"\r\ns = s & \" world\"\r\nprint(s)\r\n");
+        oWindow->DebugRun();
+        const QTableView* lstByteCode = Table(oWindow->DebugWindow(), "lstByteCode");
+        const QAbstractItemModel* oCode = lstByteCode->model();
+        QMap<QString, QString> tTipOf;  // decoded instruction -> tooltip
+        for (int i = 0; i < oCode->rowCount(); ++i)
+            tTipOf[oCode->index(i, 1).data().toString() + ' ' + oCode->index(i, 2).data().toString()] =
+                oCode->index(i, 2).data(Qt::ToolTipRole).toString();
+        QVERIFY(tTipOf.contains(QStringLiteral("IBINOP &")));
+        QVERIFY(tTipOf.contains(QStringLiteral("ICONST \"Hello\" (string)")));
+        QVERIFY(tTipOf.value(QStringLiteral("IBINOP &")).endsWith(QStringLiteral(": IBINOP opcode:18")));
+        QVERIFY(tTipOf.value(QStringLiteral("ICONST \"Hello\" (string)")).contains(QStringLiteral("ICONST type:2")));
     }
 
     void lineBreakpointStopsAtTheRowsFirstInstruction_data() {
