@@ -6,7 +6,9 @@
 #include "vm/cVirtualMachine.h"
 #include "workbench/cBusyFlag.h"
 #include "workbench/cCodeMap.h"
+#include "inspect/Hints.h"
 #include "inspect/cDebugSession.h"
+#include "vm/cRunTimeError.h"
 #include "workbench/cMachineWatch.h"
 #include "workbench/cQtHost.h"
 #include "workbench/cQtListBox.h"
@@ -378,6 +380,19 @@ void frmDebug::ReportError(const cError& oError, std::int32_t lRow) {
     }
     if (oError.Number() == kErrRunTime) emit runTimeErrorAt(lRow);
     ReportFailure(QStringLiteral("Runtime Error: ") + Describe(oError));
+    // A type mismatch gets a line of advice under it, naming the types a watched
+    // run saw meet; a plain run does not follow its operands' types.
+    const std::string sMismatch = cRunTimeError::Describe(kRteTypeMismatch, 0);
+    if (oError.Number() != kErrRunTime ||
+        oError.Description().rfind(sMismatch.substr(0, sMismatch.rfind(" Line: ")), 0) != 0)
+        return;
+    const std::vector<std::string> tTypes =
+        moSession ? moSession->oRun.MismatchTypes() : std::vector<std::string>{};
+    emit runOutcome(QStringLiteral("Hint: ") +
+                    (tTypes.size() == 2 ? QString::fromStdString(TypeMismatchHint(tTypes[0], tTypes[1]))
+                                        : QStringLiteral("an operator met two values of different types. Both sides "
+                                                         "must have one type: cstr(n) turns a number into text, "
+                                                         "clng(s) text into a number.")));
 }
 
 void frmDebug::ReportFailure(const QString& sText) {

@@ -3,6 +3,7 @@
 #include "common/TextFile.h"
 #include "common/cError.h"
 #include "compiler/cProgram.h"
+#include "inspect/Hints.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cFindDialog.h"
 #include "workbench/cMachineWatch.h"
@@ -449,6 +450,20 @@ void frmNimbraComp::SetDebugDocked(bool bDocked) {
     moDebug->raise();
 }
 
+// Under the compiler's error, unchanged, a line of advice for the classic
+// mistakes; the names the compilation had declared serve to suggest one.
+void frmNimbraComp::AddCompileHint(const std::string& sSource, const cSymbTable* pSymbols) {
+    for (int i = lstLog->count() - 1; i >= 0; --i) {
+        const tCompileErrorFacts oFacts = ExplainCompileError(lstLog->item(i)->text().toStdString(), sSource, pSymbols);
+        if (oFacts.iNumber == 0) continue;
+        if (!oFacts.sHint.empty()) {
+            cQtListBox oLog(lstLog);
+            AddLine("Hint: " + oFacts.sHint, oLog);
+        }
+        return;
+    }
+}
+
 // Compiles the editor text and hands the program to the Execution Window; false
 // when it did not compile (the log says why).
 bool frmNimbraComp::CompileProgram() {
@@ -460,7 +475,9 @@ bool frmNimbraComp::CompileProgram() {
     cProgram oProgram = moSetup.oParser != nullptr
                             ? cProgram(*moSetup.oParser, (moSetup.sProgramFolder + QStringLiteral("/nbxres.vb")).toStdString())
                             : cProgram();
-    if (!oProgram.Compile(SourceText().toStdString(), oLog)) {
+    const std::string sSource = SourceText().toStdString();
+    if (!oProgram.Compile(sSource, oLog)) {
+        AddCompileHint(sSource, oProgram.GetSymbTable().get());
         // The Execution Window must not go on showing the program that compiled before.
         if (moDebug) moDebug->ShowNotCompiled();
         return false;

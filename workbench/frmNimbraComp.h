@@ -18,6 +18,7 @@
 #include <QPalette>
 
 #include <memory>
+#include <string>
 
 class QAction;
 class QListWidget;
@@ -31,6 +32,7 @@ namespace nbx {
 
 class GrammarParser;
 class cCodeEditor;
+class cSymbTable;
 class cFindDialog;
 class frmDebug;
 class iDialogs;
@@ -138,6 +140,7 @@ private:
     static QRect ScreenHalf(bool bRight);
     void ShowDebugWindow();
     bool CompileProgram();
+    void AddCompileHint(const std::string& sSource, const cSymbTable* pSymbols);
     void DebugCommand(void (frmDebug::*pCommand)());
     void UpdateDebugCommands();
     void IndentSelection(bool bOutdent);

@@ -200,6 +200,30 @@ private slots:
         QVERIFY(tTipOf.value(QStringLiteral("ICONST \"Hello\" (string)")).contains(QStringLiteral("ICONST type:2")));
     }
 
+    // The classic mistakes get a line of advice under the unchanged error text.
+    void hintsUnderTheErrors_data() {
+        QTest::addColumn<QByteArray>("sSource");
+        QTest::addColumn<QString>("sError");
+        QTest::addColumn<QStringList>("tHintHas");
+        QTest::newRow("function calls itself") << QByteArray("Function F(n)\r\n    F = F(n - 1) + 1\r\nEnd Function\r\nprint(cstr(F(3)))\r\n")
+                                               << "(7)" << QStringList{"Hint: ", "Sub"};
+        QTest::newRow("undefined name") << QByteArray("Dim total = 1\r\nprint(cstr(totl))\r\n") << "(6)"
+                                        << QStringList{"Hint: ", "totl", "total"};
+        QTest::newRow("mismatch in a plain run") << kBadCall << "Type Mismatch" << QStringList{"Hint: ", "cstr", "clng"};
+    }
+    void hintsUnderTheErrors() {
+        QFETCH(QByteArray, sSource);
+        QFETCH(QString, sError);
+        QFETCH(QStringList, tHintHas);
+        auto oWindow = MakeWindow();
+        Load(*oWindow, sSource);
+        oWindow->DebugRun();
+        const QStringList tLog = Log(*oWindow);
+        QVERIFY2(tLog.size() >= 2, qPrintable(tLog.join('|')));
+        QVERIFY2(tLog.value(tLog.size() - 2).contains(sError), qPrintable(tLog.join('|')));
+        for (const QString& sPart : tHintHas) QVERIFY2(tLog.constLast().contains(sPart), qPrintable(tLog.constLast()));
+    }
+
     void lineBreakpointStopsAtTheRowsFirstInstruction_data() {
         QTest::addColumn<int>("iLine");
         QTest::addColumn<QString>("sProcedure");
@@ -328,7 +352,13 @@ private slots:
         QCOMPARE(Table(oDebug, "lstByteCode")->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("IBINOP"));
         // The end stays in the window and in the log.
         QCOMPARE(oDebug->Status(), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 3"));
-        QCOMPARE(Log(*oWindow).constLast(), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 3"));
+        // The error's text unchanged, then advice naming the types that met.
+        const QStringList tLog = Log(*oWindow);
+        QCOMPARE(tLog.value(tLog.size() - 2), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 3"));
+        QVERIFY2(tLog.constLast().startsWith(QStringLiteral("Hint: ")) &&
+                     tLog.constLast().contains(QStringLiteral("(integer & string)")) &&
+                     tLog.constLast().contains(QStringLiteral("cstr")),
+                 qPrintable(tLog.constLast()));
         QCOMPARE(CellNames(Table(oDebug, "lstVar")).filter(QStringLiteral("x = ")), QStringList{"x = 1"});
         QCOMPARE(Output(oDebug), QStringLiteral("before\n"));
         QCOMPARE(oWindow->Editor()->ErrorLine(), 3);
