@@ -271,6 +271,8 @@ void frmDebug::CreateToolBar() {
                        &frmDebug::StepInstruction);
     actStepLine = add("actStepLine", QStringLiteral("Line"), QStringLiteral("Step to the next source line (F10)"),
                       &frmDebug::StepLine);
+    actStepBack = add("actStepBack", QStringLiteral("Back"), QStringLiteral("Step back one instruction (Shift+F11)"),
+                      &frmDebug::StepBack);
     actContinue = add("actContinue", QStringLiteral("Continue"), QStringLiteral("Run to the next breakpoint (F6)"),
                       &frmDebug::Continue);
     actPause = add("actPause", QStringLiteral("Pause"), QStringLiteral("Pause the run (F7)"), &frmDebug::Pause);
@@ -322,6 +324,7 @@ void frmDebug::UpdateCommands() {
     btnStop->setEnabled(bRunning || IsWatching());
     actStepIstro->setEnabled(bIdle);
     actStepLine->setEnabled(bIdle);
+    actStepBack->setEnabled(bIdle && IsWatching());
     actContinue->setEnabled(bIdle);
     actAnimate->setEnabled(bIdle && !IsAnimating());
     actPause->setEnabled(CanPause());

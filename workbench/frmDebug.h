@@ -209,6 +209,7 @@ private:
     QToolBar* tbrDebug = nullptr;
     QAction* actStepIstro = nullptr;
     QAction* actStepLine = nullptr;
+    QAction* actStepBack = nullptr;
     QAction* actContinue = nullptr;
     QAction* actPause = nullptr;
     QAction* actAnimate = nullptr;

@@ -510,6 +510,7 @@ void frmNimbraComp::DebugCommand(void (frmDebug::*pCommand)()) {
 void frmNimbraComp::DebugStepInstruction() { DebugCommand(&frmDebug::StepInstruction); }
 void frmNimbraComp::DebugStepLine() { DebugCommand(&frmDebug::StepLine); }
 void frmNimbraComp::DebugContinue() { DebugCommand(&frmDebug::Continue); }
+void frmNimbraComp::DebugStepBack() { DebugCommand(&frmDebug::StepBack); }
 void frmNimbraComp::DebugAnimate() { DebugCommand(&frmDebug::Animate); }
 
 void frmNimbraComp::DebugPause() {
@@ -542,7 +543,7 @@ void frmNimbraComp::OnCaretMoved() {
 void frmNimbraComp::UpdateDebugCommands() {
     const bool bRunning = moDebug && moDebug->IsRunning();
     const bool bAnimating = moDebug && moDebug->IsAnimating();
-    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuContinue}) oAction->setEnabled(!bRunning);
+    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuStepBack, mnuContinue}) oAction->setEnabled(!bRunning);
     mnuAnimate->setEnabled(!bRunning && !bAnimating);
     mnuPause->setEnabled(moDebug && moDebug->CanPause());
     mnuStop->setEnabled(moDebug && (bRunning || moDebug->IsWatching()));
@@ -633,6 +634,8 @@ void frmNimbraComp::CreateDebugMenu(QMenu* mnuDebug) {
                               &frmNimbraComp::DebugStepInstruction);
     mnuStepLine = AddCommand(mnuDebug, "mnuStepLine", QStringLiteral("Step &Line"), QKeySequence(Qt::Key_F10),
                              &frmNimbraComp::DebugStepLine);
+    mnuStepBack = AddCommand(mnuDebug, "mnuStepBack", QStringLiteral("Step &Back"),
+                             QKeySequence(Qt::SHIFT | Qt::Key_F11), &frmNimbraComp::DebugStepBack);
     mnuContinue = AddCommand(mnuDebug, "mnuContinue", QStringLiteral("&Continue"), QKeySequence(Qt::Key_F6),
                              &frmNimbraComp::DebugContinue);
     mnuPause = AddCommand(mnuDebug, "mnuPause", QStringLiteral("&Pause"), QKeySequence(Qt::Key_F7),
@@ -641,7 +644,7 @@ void frmNimbraComp::CreateDebugMenu(QMenu* mnuDebug) {
                          &frmNimbraComp::DebugStop);
     mnuAnimate = AddCommand(mnuDebug, "mnuAnimate", QStringLiteral("&Animate"), QKeySequence(Qt::Key_F8),
                             &frmNimbraComp::DebugAnimate);
-    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuContinue, mnuPause, mnuStop, mnuAnimate})
+    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuStepBack, mnuContinue, mnuPause, mnuStop, mnuAnimate})
         oAction->setShortcutContext(Qt::ApplicationShortcut);
     mnuDebug->addSeparator();
     AddCommand(mnuDebug, "mnuToggleBreakpoint", QStringLiteral("Toggle &Breakpoint"), QKeySequence(Qt::Key_F9),

@@ -91,6 +91,7 @@ public:
     // start one.
     void DebugStepInstruction();
     void DebugStepLine();
+    void DebugStepBack();
     void DebugContinue();
     void DebugPause();
     void DebugStop();
@@ -172,6 +173,7 @@ private:
     int miCaretLine = 0;
     QAction* mnuStepIstro = nullptr;
     QAction* mnuStepLine = nullptr;
+    QAction* mnuStepBack = nullptr;
     QAction* mnuContinue = nullptr;
     QAction* mnuPause = nullptr;
     QAction* mnuStop = nullptr;

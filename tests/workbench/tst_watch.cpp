@@ -224,6 +224,32 @@ private slots:
         for (const QString& sPart : tHintHas) QVERIFY2(tLog.constLast().contains(sPart), qPrintable(tLog.constLast()));
     }
 
+    // Step back retraces the steps exactly: program counter, stacks and output
+    // as they were, back to the start.
+    void stepBackRetracesTheRun() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kCalls);
+        oWindow->DebugStepInstruction();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QList<QStringList> tSeen;
+        auto state = [&] {
+            return QStringList{oDebug->findChild<QLabel*>("lblRegisters")->text(), Output(oDebug)} +
+                   Items(Table(oDebug, "lstVar")) + Items(Table(oDebug, "lstAddr"));
+        };
+        // Far enough to be inside the call.
+        for (int i = 0; i < 20; ++i) {
+            tSeen << state();
+            oWindow->DebugStepInstruction();
+        }
+        QVERIFY(oDebug->Watch()->Depth() > 0);
+        for (int i = 19; i >= 0; --i) {
+            oWindow->findChild<QAction*>("mnuStepBack")->trigger();
+            QCOMPARE(state(), tSeen[i]);
+        }
+        QCOMPARE(oDebug->Watch()->Steps(), 0);
+        QVERIFY(oDebug->IsWatching());
+    }
+
     void lineBreakpointStopsAtTheRowsFirstInstruction_data() {
         QTest::addColumn<int>("iLine");
         QTest::addColumn<QString>("sProcedure");
