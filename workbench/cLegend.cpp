@@ -77,10 +77,13 @@ QString Mnemonic(int iOpCode) {
     return QString::fromLatin1(sName.data(), static_cast<qsizetype>(sName.size()));
 }
 
+namespace {
+// The Legend's own tables; a listing decodes its instructions in the inspection layer.
 QString TypeName(int iType) { return Pick(kTypeNames, iType); }
 QString BinaryOperatorName(int iCode) { return Pick(kBinaryNames, iCode); }
 QString UnaryOperatorName(int iCode) { return Pick(kUnaryNames, iCode); }
 QString BuiltinName(int iId) { return Pick(kBuiltinNames, iId); }
+}  // namespace
 
 QString InstructionOperands(int iOpCode) {
     if (iOpCode < 0 || iOpCode >= kOpCodeCount) return {};

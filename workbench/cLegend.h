@@ -9,13 +9,6 @@
 
 namespace nbx {
 
-// "integer" for type code 1 and so on; "" for a code the machine does not know.
-QString TypeName(int iType);
-// "&" for the concatenation code 18 and so on; "" for an unknown code.
-QString BinaryOperatorName(int iCode);
-QString UnaryOperatorName(int iCode);
-// "print" for built-in 0 and so on; "" for an unknown id.
-QString BuiltinName(int iId);
 // "ICONST" for opcode 1 and so on.
 QString Mnemonic(int iOpCode);
 // The operands and the effect of an instruction, as the Legend lists them.

@@ -1,10 +1,9 @@
 #include "workbench/cPaneModel.h"
 
 #include "common/Host.h"
-#include "vm/IstroTable.h"
 #include "vm/cByteCode.h"
 #include "vm/cStack.h"
-#include "workbench/cLegend.h"
+#include "inspect/Decode.h"
 
 #include <QFont>
 
@@ -92,30 +91,22 @@ QVariant cPaneModel::headerData(int iSection, Qt::Orientation eOrientation, int 
 
 // ---------------------------------------------------------------- the rows' sources
 
-std::vector<tPaneRow> ByteCodeRows(const cByteCode& oCode) {
+// The listing line stays for the tooltip; the operands are decoded once, by the
+// inspection layer, as every front end decodes them.
+std::vector<tPaneRow> ByteCodeRows(const cByteCode& oCode, const cStackNames* pNames) {
     LineList oLines;
     oCode.Output(oLines);
+    const std::vector<tInstruction> tDecoded = DecodeProgram(oCode, pNames);
     std::vector<tPaneRow> tRows;
     tRows.reserve(oLines.Lines().size());
-    for (const std::string& sLine : oLines.Lines()) tRows.push_back({QString::fromStdString(sLine), {}, {}});
+    for (std::size_t i = 0; i < oLines.Lines().size(); ++i) {
+        tPaneRow oRow{QString::fromStdString(oLines.Lines()[i]), {}, {}, {}};
+        if (i < tDecoded.size()) oRow.sOperands = QString::fromStdString(tDecoded[i].sOperands);
+        tRows.push_back(std::move(oRow));
+    }
     return tRows;
 }
 
-namespace {
-
-// The number after "key:" in an operand text, or -1.
-int CodeAfter(const QString& sOperands, QLatin1StringView sKey) {
-    if (!sOperands.startsWith(sKey)) return -1;
-    bool bNumber = false;
-    const int iCode = sOperands.mid(sKey.size()).section(' ', 0, 0).toInt(&bNumber);
-    return bNumber ? iCode : -1;
-}
-
-}  // namespace
-
-// The operands in words where the listing gives codes: a constant with its type
-// name (a string in quotes), an operator or a built-in by its name, a variable's
-// scope; the rest as the listing writes them.
 QStringList ByteCodeColumns(const tPaneRow& oRow) {
     // "00004: ICONST type:1 value:100"
     const QString& sLine = oRow.sListing;
@@ -124,36 +115,7 @@ QStringList ByteCodeColumns(const tPaneRow& oRow) {
     const QString sRest = sLine.mid(iColon + 2);
     const qsizetype iSpace = sRest.indexOf(' ');
     const QString sMnemonic = iSpace < 0 ? sRest : sRest.left(iSpace);
-    QString sOperands = iSpace < 0 ? QString() : sRest.mid(iSpace + 1);
-    auto named = [&](const QString& sName, QLatin1StringView sKey) {
-        const int iCode = CodeAfter(sOperands, sKey);
-        return sName.isEmpty() ? sOperands : sName + QStringLiteral("  (") + QString::number(iCode) + ')';
-    };
-    if (sMnemonic == QLatin1String("IBINOP")) {
-        sOperands = named(BinaryOperatorName(CodeAfter(sOperands, QLatin1StringView("opcode:"))),
-                          QLatin1StringView("opcode:"));
-    } else if (sMnemonic == QLatin1String("IUNOP")) {
-        sOperands = named(UnaryOperatorName(CodeAfter(sOperands, QLatin1StringView("opcode:"))),
-                          QLatin1StringView("opcode:"));
-    } else if (sMnemonic == QLatin1String("IPCALL")) {
-        sOperands = named(BuiltinName(CodeAfter(sOperands, QLatin1StringView("id:"))), QLatin1StringView("id:"));
-    } else if (sMnemonic == QLatin1String("ICONST")) {
-        const int iType = CodeAfter(sOperands, QLatin1StringView("type:"));
-        const qsizetype iValue = sOperands.indexOf(QLatin1String(" value:"));
-        const QString sType = TypeName(iType);
-        if (iValue >= 0 && !sType.isEmpty()) {
-            QString sValue = sOperands.mid(iValue + 7);
-            if (iType == kTypeString) sValue = '"' + sValue + '"';
-            sOperands = sValue + QStringLiteral("  (") + sType + ')';
-        }
-    } else if (sMnemonic == QLatin1String("ISTORE") || sMnemonic == QLatin1String("IFETCH")) {
-        const qsizetype iLocal = sOperands.indexOf(QLatin1String(" local:"));
-        if (iLocal >= 0)
-            sOperands = sOperands.left(iLocal) +
-                        (sOperands.mid(iLocal + 7) == QLatin1String("0") ? QStringLiteral("  global")
-                                                                         : QStringLiteral("  local"));
-    }
-    return {sLine.left(iColon), sMnemonic, sOperands};
+    return {sLine.left(iColon), sMnemonic, oRow.sOperands};
 }
 
 std::vector<tPaneRow> StackRows(const cStack& oStack, const std::vector<std::string>& tNames,
@@ -163,7 +125,7 @@ std::vector<tPaneRow> StackRows(const cStack& oStack, const std::vector<std::str
     std::vector<tPaneRow> tRows;
     tRows.reserve(oLines.Lines().size());
     for (std::size_t i = 0; i < oLines.Lines().size(); ++i) {
-        tPaneRow oRow{QString::fromStdString(oLines.Lines()[i]), {}, {}};
+        tPaneRow oRow{QString::fromStdString(oLines.Lines()[i]), {}, {}, {}};
         if (i < tNames.size()) oRow.sName = QString::fromStdString(tNames[i]);
         if (i < tFrames.size()) oRow.sFrame = QString::fromStdString(tFrames[i]);
         tRows.push_back(std::move(oRow));
@@ -179,8 +141,7 @@ QStringList StackColumns(const tPaneRow& oRow) {
     if (iType < 0 || iVal < iType) return {sLine, oRow.sName, {}, {}, oRow.sFrame};
     bool bNumber = false;
     const int iCode = sLine.mid(iType + 6, iVal - iType - 6).toInt(&bNumber);
-    QString sType = bNumber ? TypeName(iCode) : QString();
-    if (sType.isEmpty()) sType = sLine.mid(iType + 6, iVal - iType - 6);
+    const QString sType = bNumber ? QString::fromStdString(TypeName(iCode)) : sLine.mid(iType + 6, iVal - iType - 6);
     return {sLine.left(iType), oRow.sName, sType, sLine.mid(iVal + 6), oRow.sFrame};
 }
 

@@ -23,6 +23,7 @@ namespace nbx {
 
 class cByteCode;
 class cStack;
+class cStackNames;
 
 // A stack row's words: "n = 7" for a variable cell, the saved value's meaning for
 // an address cell; empty for a cell that holds no named variable.
@@ -34,6 +35,7 @@ struct tPaneRow {
     QString sListing;
     QString sName;   // the variable (or the address cell's meaning)
     QString sFrame;  // the procedure whose frame holds the cell, "global" below them
+    QString sOperands;  // an instruction's operands decoded: "&", "\"Hello\" (string)"
 };
 
 class cPaneModel : public QAbstractTableModel {
@@ -78,10 +80,10 @@ private:
     bool mbNameWithValue = false;
 };
 
-// The rows of the bytecode listing, one per instruction.
-std::vector<tPaneRow> ByteCodeRows(const cByteCode& oCode);
-// Address, mnemonic and operands of a listing line, the operands in words:
-// "& (18)", "\"Hello\" (string)", "offset:1 local".
+// The rows of the bytecode listing, one per instruction, decoded; pNames (may be
+// null) names procedures and variables.
+std::vector<tPaneRow> ByteCodeRows(const cByteCode& oCode, const cStackNames* pNames = nullptr);
+// Address and mnemonic of a row's listing line, and its decoded operands.
 QStringList ByteCodeColumns(const tPaneRow& oRow);
 
 // The rows of a stack, bottom first. tNames and tFrames hold, per cell, its name

@@ -7,6 +7,9 @@
 #include "workbench/cBusyFlag.h"
 #include "workbench/cCodeMap.h"
 #include "workbench/cPlainTextEdit.h"
+#include "inspect/Hints.h"
+#include "inspect/cDebugSession.h"
+#include "vm/cRunTimeError.h"
 #include "workbench/cMachineWatch.h"
 #include "workbench/cQtHost.h"
 #include "workbench/cQtListBox.h"
@@ -112,16 +115,31 @@ QIcon MarkIcon(bool bBreak, bool bPC, const cColourScheme& oScheme) {
 
 }  // namespace
 
-// What a watched run holds: its output box and host (the machine keeps pointers
-// to both) and the watch with the machine.
+// What a watched run holds: its host (the session keeps a pointer to it) and the
+// debug session, which steps by the statements of the source map. The session
+// writes the program's output into a buffer of its own; the box shows it as it
+// grows, and anew when a step back made the run again from the start.
 struct frmDebug::cSession {
-    cSession(frmDebug& oForm, std::shared_ptr<const cByteCode> oCode, std::shared_ptr<const cSymbTable> oSymbols)
-        : oOutput(oForm.txtOutput), oHost(oForm.moDialogs, &oForm), oWatch(std::move(oCode), std::move(oSymbols), &oHost) {
-        oHost.SetBeforeEvents([this] { oOutput.Flush(); });
+    cSession(frmDebug& oForm, tProgramCode oProgram)
+        : oOutput(oForm.txtOutput), oHost(oForm.moDialogs, &oForm), oRun(std::move(oProgram), &oHost) {
+        oHost.SetBeforeEvents([this] { ShowOutput(); });
+    }
+    void ShowOutput() {
+        const std::string sText = oRun.Output();
+        if (sText.size() < lShown || sText.compare(0, lShown, sShownHead) != 0) {
+            oOutput.Clear();
+            lShown = 0;
+        }
+        if (sText.size() > lShown) oOutput.InsertAtCaret(std::string_view(sText).substr(lShown));
+        lShown = sText.size();
+        sShownHead = sText.substr(0, std::min<std::size_t>(lShown, 64));
+        oOutput.Flush();
     }
     cQtOutputBox oOutput;
     cQtHost oHost;
-    cMachineWatch oWatch;
+    cDebugSession oRun;
+    std::size_t lShown = 0;
+    std::string sShownHead;  // the start of what the box shows, to see a run made anew
 };
 
 frmDebug::frmDebug(iDialogs& oDialogs, cBusyFlag& oBusy) : moDialogs(oDialogs), moBusy(oBusy) {
@@ -254,6 +272,8 @@ void frmDebug::CreateToolBar() {
                        &frmDebug::StepInstruction);
     actStepLine = add("actStepLine", QStringLiteral("Line"), QStringLiteral("Step to the next source line (F10)"),
                       &frmDebug::StepLine);
+    actStepBack = add("actStepBack", QStringLiteral("Back"), QStringLiteral("Step back one instruction (Shift+F11)"),
+                      &frmDebug::StepBack);
     actContinue = add("actContinue", QStringLiteral("Continue"), QStringLiteral("Run to the next breakpoint (F6)"),
                       &frmDebug::Continue);
     actPause = add("actPause", QStringLiteral("Pause"), QStringLiteral("Pause the run (F7)"), &frmDebug::Pause);
@@ -289,7 +309,7 @@ void frmDebug::Stop() {
     // A watched run that stands between two commands ends here; one going on
     // reports its stop when its command returns.
     if (IsWatching() && !mbWatchRunning)
-        ReportEnd(QStringLiteral("Stopped at line %1").arg(moSession->oWatch.Machine().GetRow()));
+        ReportEnd(QStringLiteral("Stopped at line %1").arg(moSession->oRun.Line()));
     EndWatch();
 }
 
@@ -305,6 +325,7 @@ void frmDebug::UpdateCommands() {
     btnStop->setEnabled(bRunning || IsWatching());
     actStepIstro->setEnabled(bIdle);
     actStepLine->setEnabled(bIdle);
+    actStepBack->setEnabled(bIdle && IsWatching());
     actContinue->setEnabled(bIdle);
     actAnimate->setEnabled(bIdle && !IsAnimating());
     actPause->setEnabled(CanPause());
@@ -317,9 +338,10 @@ void frmDebug::ListProgram() {
     moMap.reset();
     mlMarkedPC = -1;
     mtMarkedLines.clear();  // the listing is made anew
-    moCodeModel->SetRows(ByteCodeRows(*moByteCode));
+    const cStackNames oNames(moSymbTable);
+    moCodeModel->SetRows(ByteCodeRows(*moByteCode, &oNames));
     lstByteCode->scrollToTop();
-    moMap = std::make_unique<cCodeMap>(*moByteCode, cStackNames(moSymbTable).Entries());
+    moMap = std::make_unique<cCodeMap>(*moByteCode, oNames.Entries());
     if (moListed != moByteCode) mtAddrBreaks.clear();
     moListed = moByteCode;
     MarkByteCode();
@@ -329,6 +351,7 @@ void frmDebug::ShowNotCompiled() {
     EndWatch();
     moByteCode.reset();
     moSymbTable.reset();
+    moSourceMap.reset();
     moListed.reset();
     moMap.reset();
     mtAddrBreaks.clear();
@@ -354,13 +377,26 @@ void frmDebug::ReportEnd(const QString& sText) {
 // and stays in the status line and the log after its box is closed. A stop by the
 // user is no error: it is told as a stop.
 void frmDebug::ReportError(const cError& oError, std::int32_t lRow) {
-    if (oError.Number() == kErrRunTime && oError.Description() == cRunTimeError::Describe(kRteStopped, lRow)) {
+    if (IsStopRequest(oError)) {
         ReportEnd(QString::fromLatin1(mbPauseRequested ? "Paused at line %1" : "Stopped at line %1").arg(lRow));
         mbPauseRequested = false;
         return;
     }
     if (oError.Number() == kErrRunTime) emit runTimeErrorAt(lRow);
     ReportFailure(QStringLiteral("Runtime Error: ") + Describe(oError));
+    // A type mismatch gets a line of advice under it, naming the types a watched
+    // run saw meet; a plain run does not follow its operands' types.
+    const std::string sMismatch = cRunTimeError::Describe(kRteTypeMismatch, 0);
+    if (oError.Number() != kErrRunTime ||
+        oError.Description().rfind(sMismatch.substr(0, sMismatch.rfind(" Line: ")), 0) != 0)
+        return;
+    const std::vector<std::string> tTypes =
+        moSession ? moSession->oRun.MismatchTypes() : std::vector<std::string>{};
+    emit runOutcome(QStringLiteral("Hint: ") +
+                    (tTypes.size() == 2 ? QString::fromStdString(TypeMismatchHint(tTypes[0], tTypes[1]))
+                                        : QStringLiteral("an operator met two values of different types. Both sides "
+                                                         "must have one type: cstr(n) turns a number into text, "
+                                                         "clng(s) text into a number.")));
 }
 
 void frmDebug::ReportFailure(const QString& sText) {
@@ -424,7 +460,7 @@ void frmDebug::RunMachine() {
         return;
     }
     SelectInstruction(oMachine.GetPC());
-    ReportError(*oFailure, oMachine.GetRow());
+    ReportError(*oFailure, LineAt(oMachine.GetPC(), oMachine.GetRow()));
 }
 
 // The stacks of a machine that no watch followed: the globals are named, frames
@@ -443,11 +479,36 @@ void frmDebug::ClearStacks() {
 
 // ---------------------------------------------------------------- the watched run
 
-bool frmDebug::IsWatching() const { return moSession && !moSession->oWatch.IsFinished(); }
+bool frmDebug::IsWatching() const {
+    return moSession && moSession->oRun.Outcome() == cDebugSession::eOutcome::Running;
+}
 
 bool frmDebug::IsAnimating() const { return moAnimTimer->isActive(); }
 
-const cMachineWatch* frmDebug::Watch() const { return moSession ? &moSession->oWatch : nullptr; }
+const cMachineWatch* frmDebug::Watch() const { return moSession ? &moSession->oRun.Watch() : nullptr; }
+
+const cDebugSession* frmDebug::Session() const { return moSession ? &moSession->oRun : nullptr; }
+
+// The first line of the statement the instruction at lAddr belongs to; lFallback
+// when the source map does not know it (code of the resource library).
+std::int32_t frmDebug::LineAt(std::int32_t lAddr, std::int32_t lFallback) const {
+    if (!moSourceMap) return lFallback;
+    const std::int32_t lStatement = moSourceMap->StatementAt(lAddr);
+    if (lStatement == cSourceMap::kNoStatement) return lFallback;
+    const tSourceStatement& oStatement = moSourceMap->Statement(lStatement);
+    return oStatement.bLibrary || !oStatement.oSpan.IsKnown() ? lFallback : oStatement.oSpan.lFirstLine;
+}
+
+// A line breakpoint holds where a run of its statement's code begins.
+bool frmDebug::StandsOnBreakpoint() const {
+    if (!moSession) return false;
+    const std::int32_t lPC = moSession->oRun.PC();
+    if (mtAddrBreaks.count(lPC) != 0) return true;
+    if (!moSourceMap || mtRowBreaks.count(moSession->oRun.Line()) == 0) return false;
+    for (const auto& oRunStart : moSourceMap->Runs())
+        if (oRunStart.first == lPC) return true;
+    return false;
+}
 
 bool frmDebug::StartWatch() {
     if (!moByteCode || !moSymbTable) return false;
@@ -461,10 +522,11 @@ bool frmDebug::StartWatch() {
         return false;
     }
     lblStatus->setText(QStringLiteral("Watching the run: Step, Line, Continue or Animate go on"));
-    moSession = std::make_unique<cSession>(*this, moByteCode, moSymbTable);
-    moSession->oWatch.SetRowBreakpoints(mtRowBreaks);
-    moSession->oWatch.SetAddressBreakpoints(mtAddrBreaks);
-    moSession->oWatch.Start(moSession->oOutput);
+    moSession = std::make_unique<cSession>(*this, tProgramCode{moByteCode, moSymbTable, moSourceMap});
+    moSession->oRun.SetLineBreakpoints(mtRowBreaks);
+    moSession->oRun.SetAddressBreakpoints(mtAddrBreaks);
+    moSession->oOutput.Clear();
+    moSession->oRun.Start();
     Refresh();
     UpdateCommands();
     return true;
@@ -475,6 +537,7 @@ bool frmDebug::StartWatch() {
 void frmDebug::EndWatch() {
     if (mbWatchRunning) {
         mbEndRequested = true;
+        moSession->oRun.RequestStop();
         return;
     }
     StopAnimation();
@@ -490,6 +553,7 @@ void frmDebug::EndWatch() {
 void frmDebug::StepInstruction() { Command(eCommand::Step); }
 void frmDebug::StepLine() { Command(eCommand::Line); }
 void frmDebug::Continue() { Command(eCommand::Continue); }
+void frmDebug::StepBack() { Command(eCommand::Back); }
 
 // The commands of the toolbar and the Debug menu. Without a watched run in
 // progress they start one, which stands before its first instruction.
@@ -511,23 +575,35 @@ void frmDebug::RunCommand(eCommand eWhat) {
     mbEndRequested = false;
     UpdateCommands();
     cSession& oSession = *moSession;
-    // Long runs let the window answer in between, so Pause and Stop can reach them.
-    auto fnKeepGoing = [this, &oSession] {
-        oSession.oHost.PumpEvents();
-        return !mbPauseRequested && !mbEndRequested;
-    };
-    cMachineWatch::eHalt eHalt = cMachineWatch::eHalt::Step;
+    cDebugSession& oRun = oSession.oRun;
+    cDebugSession::eHalt eHalt = cDebugSession::eHalt::Step;
     switch (eWhat) {
-        case eCommand::Step: eHalt = oSession.oWatch.StepInstruction(); break;
-        case eCommand::Line: eHalt = oSession.oWatch.StepLine(fnKeepGoing); break;
-        case eCommand::Continue: eHalt = oSession.oWatch.Continue(fnKeepGoing); break;
+        case eCommand::Step: eHalt = oRun.StepInstruction(); break;
+        case eCommand::Line: {
+            // Statements of the resource library have no line in the program: a
+            // step by line goes through them. A new run already stands on its
+            // first statement, which the session enters only with its first
+            // instruction: the step goes on to the next one.
+            bool bOnFirst = oRun.Steps() == 0 && oRun.Statement() != cSourceMap::kNoStatement;
+            const std::int32_t lFirst = oRun.Statement();
+            for (;;) {
+                eHalt = oRun.StepLine();
+                if (eHalt != cDebugSession::eHalt::Statement) break;
+                const bool bStillFirst = bOnFirst && oRun.Statement() == lFirst && oRun.Depth() == 0;
+                bOnFirst = false;
+                if (!bStillFirst && oRun.Line() != 0) break;
+            }
+            break;
+        }
+        case eCommand::Continue: eHalt = oRun.Continue(); break;
+        case eCommand::Back: oRun.StepBack(); break;
     }
     mbWatchRunning = false;
-    oSession.oOutput.Flush();
+    oSession.ShowOutput();
     if (mbEndRequested || mbCloseAfterRun) {
         mbEndRequested = false;
         Refresh();
-        ReportEnd(QStringLiteral("Stopped at line %1").arg(oSession.oWatch.Machine().GetRow()));
+        ReportEnd(QStringLiteral("Stopped at line %1").arg(oRun.Line()));
         EndWatch();
         if (mbCloseAfterRun) {
             mbCloseAfterRun = false;
@@ -536,11 +612,13 @@ void frmDebug::RunCommand(eCommand eWhat) {
         return;
     }
     Refresh();
-    if (eHalt == cMachineWatch::eHalt::End || eHalt == cMachineWatch::eHalt::Error) StopAnimation();
-    if (eHalt == cMachineWatch::eHalt::End) ReportEnd(QStringLiteral("Run ended"));
-    if (eHalt == cMachineWatch::eHalt::Error) {
-        SelectInstruction(oSession.oWatch.Machine().GetPC());
-        ReportError(*oSession.oWatch.Failure(), oSession.oWatch.Machine().GetRow());
+    const bool bEnded = eHalt == cDebugSession::eHalt::End;
+    const bool bFailed = eHalt == cDebugSession::eHalt::Error && oRun.Failure();
+    if (bEnded || bFailed) StopAnimation();
+    if (bEnded) ReportEnd(QStringLiteral("Run ended"));
+    if (bFailed) {
+        SelectInstruction(oRun.PC());
+        ReportError(*oRun.Failure(), LineAt(oRun.PC(), oRun.Watch().Machine().GetRow()));
     }
     UpdateCommands();
 }
@@ -548,7 +626,10 @@ void frmDebug::RunCommand(eCommand eWhat) {
 // A plain run cannot go on under watch: it ends where it stands and shows that
 // place; the stepping commands then begin a watched run.
 void frmDebug::Pause() {
-    if (mbWatchRunning) mbPauseRequested = true;
+    if (mbWatchRunning) {
+        mbPauseRequested = true;
+        moSession->oRun.RequestPause();
+    }
     if (moMachine != nullptr) {
         mbPauseRequested = true;
         moMachine->RequestStop();
@@ -587,7 +668,7 @@ void frmDebug::AnimationTick() {
         StopAnimation();
         return;
     }
-    if (!mbAnimFirstTick && moSession->oWatch.IsBreakpoint(moSession->oWatch.Machine().GetPC())) {
+    if (!mbAnimFirstTick && StandsOnBreakpoint()) {
         StopAnimation();
         return;
     }
@@ -599,7 +680,8 @@ void frmDebug::AnimationTick() {
 
 void frmDebug::Refresh() {
     if (!moSession) return;
-    const cMachineWatch& oWatch = moSession->oWatch;
+    const cDebugSession& oRun = moSession->oRun;
+    const cMachineWatch& oWatch = oRun.Watch();
     const cVirtualMachine& oMachine = oWatch.Machine();
     const cMachineWatch::tFrame* oFrame = oWatch.CurrentFrame();
     const std::int32_t lVarCount = oMachine.GetStackVar().Count();
@@ -623,7 +705,7 @@ void frmDebug::Refresh() {
     FillStack(moAddrModel, oMachine.GetStackAddr(), oWatch.AddrNames(), tAddrFrames,
               oFrame ? oFrame->lAddrBase : -1, oFrame ? std::min(lAddrCount, oFrame->lAddrBase + 3) : -1, -1);
 
-    const bool bEnded = oWatch.HasEnded();
+    const bool bEnded = oRun.Outcome() == cDebugSession::eOutcome::Ended;
     mlMarkedPC = bEnded ? -1 : oMachine.GetPC();
     MarkByteCode();
     SelectInstruction(mlMarkedPC);
@@ -633,9 +715,9 @@ void frmDebug::Refresh() {
     lblRegisters->setText(QStringLiteral("PC %1  BP %2  Row %3%4")
                               .arg(oMachine.GetPC())
                               .arg(oMachine.GetBP())
-                              .arg(oMachine.GetRow())
+                              .arg(bEnded ? 0 : oRun.Line())
                               .arg(sState));
-    emit executionRowChanged(bEnded || !moMap ? 0 : moMap->RowOf(oMachine.GetPC()));
+    emit executionRowChanged(bEnded ? 0 : oRun.Line());
 }
 
 // Makes the instruction at lAddr the current row of the listing and shows it.
@@ -704,21 +786,21 @@ void frmDebug::SelectSourceRow(std::int32_t lRow) {
 
 void frmDebug::SetLineBreakpoints(std::set<std::int32_t> tRows) {
     mtRowBreaks = std::move(tRows);
-    if (moSession) moSession->oWatch.SetRowBreakpoints(mtRowBreaks);
+    if (moSession) moSession->oRun.SetLineBreakpoints(mtRowBreaks);
 }
 
 bool frmDebug::ToggleAddressBreakpoint(std::int32_t lAddr) {
     if (!moMap || moMap->LineOf(lAddr) < 0) return false;
     const bool bOn = mtAddrBreaks.erase(lAddr) == 0;
     if (bOn) mtAddrBreaks.insert(lAddr);
-    if (moSession) moSession->oWatch.SetAddressBreakpoints(mtAddrBreaks);
+    if (moSession) moSession->oRun.SetAddressBreakpoints(mtAddrBreaks);
     MarkByteCode();
     return bOn;
 }
 
 void frmDebug::ClearAddressBreakpoints() {
     mtAddrBreaks.clear();
-    if (moSession) moSession->oWatch.SetAddressBreakpoints(mtAddrBreaks);
+    if (moSession) moSession->oRun.SetAddressBreakpoints(mtAddrBreaks);
     MarkByteCode();
 }
 

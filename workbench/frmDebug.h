@@ -50,7 +50,9 @@ class cBusyFlag;
 class cError;
 class cByteCode;
 class cCodeMap;
+class cDebugSession;
 class cMachineWatch;
+class cSourceMap;
 class cPaneModel;
 class cStack;
 class cSymbTable;
@@ -69,6 +71,9 @@ public:
     // Set before Execute; both stay until the next Run replaces them.
     std::shared_ptr<const cByteCode> moByteCode;
     std::shared_ptr<const cSymbTable> moSymbTable;
+    // Which statement each instruction belongs to: stepping, breakpoints, the
+    // status line and error marks follow it.
+    std::shared_ptr<const cSourceMap> moSourceMap;
 
     // Lists, runs and reports. A failure shows "Runtime Error: " and its description.
     void Execute();
@@ -83,6 +88,9 @@ public:
     void StepInstruction();
     void StepLine();
     void Continue();
+    // Back one instruction: the run is made again from its start, silently, with
+    // the same random seed and inputbox answers.
+    void StepBack();
     void Pause();
     void Animate();
     // True while a watched run exists that has not ended.
@@ -92,6 +100,7 @@ public:
     bool CanPause() const { return IsRunning() || IsAnimating(); }
     // The watched run, also one that has ended, or nullptr.
     const cMachineWatch* Watch() const;
+    const cDebugSession* Session() const;
 
     void SetLineBreakpoints(std::set<std::int32_t> tRows);
     std::set<std::int32_t> LineBreakpoints() const { return mtRowBreaks; }
@@ -140,7 +149,7 @@ protected:
     void closeEvent(QCloseEvent* oEvent) override;
 
 private:
-    enum class eCommand { Step, Line, Continue };
+    enum class eCommand { Step, Line, Continue, Back };
     struct cSession;
 
     void CreateControls();
@@ -171,6 +180,8 @@ private:
     void SetRowHeights();
     void MarkByteCode();
     void ToggleSelectedBreakpoint();
+    std::int32_t LineAt(std::int32_t lAddr, std::int32_t lFallback) const;
+    bool StandsOnBreakpoint() const;
     bool HasBreakpoints() const { return !mtRowBreaks.empty() || !mtAddrBreaks.empty(); }
 
     iDialogs& moDialogs;
@@ -198,6 +209,7 @@ private:
     QToolBar* tbrDebug = nullptr;
     QAction* actStepIstro = nullptr;
     QAction* actStepLine = nullptr;
+    QAction* actStepBack = nullptr;
     QAction* actContinue = nullptr;
     QAction* actPause = nullptr;
     QAction* actAnimate = nullptr;

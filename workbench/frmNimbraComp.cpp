@@ -3,6 +3,7 @@
 #include "common/TextFile.h"
 #include "common/cError.h"
 #include "compiler/cProgram.h"
+#include "inspect/Hints.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cFindDialog.h"
 #include "workbench/cMachineWatch.h"
@@ -474,6 +475,20 @@ void frmNimbraComp::SetDebugDocked(bool bDocked) {
     moDebug->raise();
 }
 
+// Under the compiler's error, unchanged, a line of advice for the classic
+// mistakes; the names the compilation had declared serve to suggest one.
+void frmNimbraComp::AddCompileHint(const std::string& sSource, const cSymbTable* pSymbols) {
+    for (int i = lstLog->count() - 1; i >= 0; --i) {
+        const tCompileErrorFacts oFacts = ExplainCompileError(lstLog->item(i)->text().toStdString(), sSource, pSymbols);
+        if (oFacts.iNumber == 0) continue;
+        if (!oFacts.sHint.empty()) {
+            cQtListBox oLog(lstLog);
+            AddLine("Hint: " + oFacts.sHint, oLog);
+        }
+        return;
+    }
+}
+
 // Compiles the editor text and hands the program to the Execution Window; false
 // when it did not compile (the log says why).
 bool frmNimbraComp::CompileProgram() {
@@ -485,7 +500,9 @@ bool frmNimbraComp::CompileProgram() {
     cProgram oProgram = moSetup.oParser != nullptr
                             ? cProgram(*moSetup.oParser, (moSetup.sProgramFolder + QStringLiteral("/nbxres.vb")).toStdString())
                             : cProgram();
-    if (!oProgram.Compile(SourceText().toStdString(), oLog)) {
+    const std::string sSource = SourceText().toStdString();
+    if (!oProgram.Compile(sSource, oLog)) {
+        AddCompileHint(sSource, oProgram.GetSymbTable().get());
         // The Execution Window must not go on showing the program that compiled before.
         if (moDebug) moDebug->ShowNotCompiled();
         return false;
@@ -495,6 +512,7 @@ bool frmNimbraComp::CompileProgram() {
     ShowDebugWindow();
     moDebug->moByteCode = oProgram.GetByteCode();
     moDebug->moSymbTable = oProgram.GetSymbTable();
+    moDebug->moSourceMap = oProgram.GetSourceMap();
     return true;
 }
 
@@ -517,6 +535,7 @@ void frmNimbraComp::DebugCommand(void (frmDebug::*pCommand)()) {
 void frmNimbraComp::DebugStepInstruction() { DebugCommand(&frmDebug::StepInstruction); }
 void frmNimbraComp::DebugStepLine() { DebugCommand(&frmDebug::StepLine); }
 void frmNimbraComp::DebugContinue() { DebugCommand(&frmDebug::Continue); }
+void frmNimbraComp::DebugStepBack() { DebugCommand(&frmDebug::StepBack); }
 void frmNimbraComp::DebugAnimate() { DebugCommand(&frmDebug::Animate); }
 
 void frmNimbraComp::DebugPause() {
@@ -549,7 +568,7 @@ void frmNimbraComp::OnCaretMoved() {
 void frmNimbraComp::UpdateDebugCommands() {
     const bool bRunning = moDebug && moDebug->IsRunning();
     const bool bAnimating = moDebug && moDebug->IsAnimating();
-    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuContinue}) oAction->setEnabled(!bRunning);
+    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuStepBack, mnuContinue}) oAction->setEnabled(!bRunning);
     mnuAnimate->setEnabled(!bRunning && !bAnimating);
     mnuPause->setEnabled(moDebug && moDebug->CanPause());
     mnuStop->setEnabled(moDebug && (bRunning || moDebug->IsWatching()));
@@ -640,6 +659,8 @@ void frmNimbraComp::CreateDebugMenu(QMenu* mnuDebug) {
                               &frmNimbraComp::DebugStepInstruction);
     mnuStepLine = AddCommand(mnuDebug, "mnuStepLine", QStringLiteral("Step &Line"), QKeySequence(Qt::Key_F10),
                              &frmNimbraComp::DebugStepLine);
+    mnuStepBack = AddCommand(mnuDebug, "mnuStepBack", QStringLiteral("Step &Back"),
+                             QKeySequence(Qt::SHIFT | Qt::Key_F11), &frmNimbraComp::DebugStepBack);
     mnuContinue = AddCommand(mnuDebug, "mnuContinue", QStringLiteral("&Continue"), QKeySequence(Qt::Key_F6),
                              &frmNimbraComp::DebugContinue);
     mnuPause = AddCommand(mnuDebug, "mnuPause", QStringLiteral("&Pause"), QKeySequence(Qt::Key_F7),
@@ -648,7 +669,7 @@ void frmNimbraComp::CreateDebugMenu(QMenu* mnuDebug) {
                          &frmNimbraComp::DebugStop);
     mnuAnimate = AddCommand(mnuDebug, "mnuAnimate", QStringLiteral("&Animate"), QKeySequence(Qt::Key_F8),
                             &frmNimbraComp::DebugAnimate);
-    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuContinue, mnuPause, mnuStop, mnuAnimate})
+    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuStepBack, mnuContinue, mnuPause, mnuStop, mnuAnimate})
         oAction->setShortcutContext(Qt::ApplicationShortcut);
     mnuDebug->addSeparator();
     AddCommand(mnuDebug, "mnuToggleBreakpoint", QStringLiteral("Toggle &Breakpoint"), QKeySequence(Qt::Key_F9),

@@ -18,6 +18,7 @@
 #include <QPalette>
 
 #include <memory>
+#include <string>
 
 class QAction;
 class QListWidget;
@@ -31,6 +32,7 @@ namespace nbx {
 
 class GrammarParser;
 class cCodeEditor;
+class cSymbTable;
 class cFindDialog;
 class cRecovery;
 class frmDebug;
@@ -94,6 +96,7 @@ public:
     // start one.
     void DebugStepInstruction();
     void DebugStepLine();
+    void DebugStepBack();
     void DebugContinue();
     void DebugPause();
     void DebugStop();
@@ -145,6 +148,7 @@ private:
     void RestoreLostWork();
     void ShowDebugWindow();
     bool CompileProgram();
+    void AddCompileHint(const std::string& sSource, const cSymbTable* pSymbols);
     void DebugCommand(void (frmDebug::*pCommand)());
     void UpdateDebugCommands();
     void IndentSelection(bool bOutdent);
@@ -177,6 +181,7 @@ private:
     int miCaretLine = 0;
     QAction* mnuStepIstro = nullptr;
     QAction* mnuStepLine = nullptr;
+    QAction* mnuStepBack = nullptr;
     QAction* mnuContinue = nullptr;
     QAction* mnuPause = nullptr;
     QAction* mnuStop = nullptr;

@@ -129,40 +129,19 @@ private slots:
         QCOMPARE(tTables[1]->item(kOpConcat, 2)->text(), QStringLiteral("&"));
     }
 
-    // The columns of the tables, cut from the machine's listing lines.
-    void byteCodeColumns_data() {
-        QTest::addColumn<QString>("sListing");
-        QTest::addColumn<QStringList>("tColumns");
-        QTest::newRow("integer") << "00004: ICONST type:1 value:100" << QStringList{"00004", "ICONST", "100  (integer)"};
-        QTest::newRow("string") << "00024: ICONST type:2 value:: " << QStringList{"00024", "ICONST", "\": \"  (string)"};
-        QTest::newRow("boolean") << "00011: ICONST type:3 value:True" << QStringList{"00011", "ICONST", "True  (boolean)"};
-        QTest::newRow("concatenation") << "00027: IBINOP opcode:18" << QStringList{"00027", "IBINOP", "&  (18)"};
-        QTest::newRow("unknown operator") << "00029: IBINOP opcode:99" << QStringList{"00029", "IBINOP", "opcode:99"};
-        QTest::newRow("not") << "00030: IUNOP opcode:2" << QStringList{"00030", "IUNOP", "Not  (2)"};
-        QTest::newRow("built-in") << "00035: IPCALL id:3" << QStringList{"00035", "IPCALL", "cstr  (3)"};
-        QTest::newRow("global") << "00007: ISTORE offset:0 local:0" << QStringList{"00007", "ISTORE", "offset:0  global"};
-        QTest::newRow("local") << "00021: IFETCH offset:1 local:1" << QStringList{"00021", "IFETCH", "offset:1  local"};
-        QTest::newRow("call") << "00160: IFCALL addr:118 pars:1" << QStringList{"00160", "IFCALL", "addr:118 pars:1"};
-        QTest::newRow("no operands") << "00403: IEND" << QStringList{"00403", "IEND", ""};
-    }
-    void byteCodeColumns() {
-        QFETCH(QString, sListing);
-        QFETCH(QStringList, tColumns);
-        QCOMPARE(ByteCodeColumns({sListing, {}, {}}), tColumns);
-    }
-
+    // The columns of a stack table, cut from the machine's listing lines.
     void stackColumns_data() {
         QTest::addColumn<QString>("sListing");
         QTest::addColumn<QStringList>("tColumns");
         QTest::newRow("named integer") << "00003 Type:1, Val:42" << QStringList{"00003", "n", "integer", "42", "Down"};
         QTest::newRow("string with a comma") << "00000 Type:2, Val:a, b" << QStringList{"00000", "n", "string", "a, b", "Down"};
-        QTest::newRow("reserved") << "00001 Type:0, Val:0" << QStringList{"00001", "n", "none", "0", "Down"};
-        QTest::newRow("unknown type") << "00001 Type:9, Val:x" << QStringList{"00001", "n", "9", "x", "Down"};
+        QTest::newRow("reserved") << "00001 Type:0, Val:0" << QStringList{"00001", "n", "empty", "0", "Down"};
+        QTest::newRow("unknown type") << "00001 Type:9, Val:x" << QStringList{"00001", "n", "type 9", "x", "Down"};
     }
     void stackColumns() {
         QFETCH(QString, sListing);
         QFETCH(QStringList, tColumns);
-        QCOMPARE(StackColumns({sListing, QStringLiteral("n"), QStringLiteral("Down")}), tColumns);
+        QCOMPARE(StackColumns({sListing, QStringLiteral("n"), QStringLiteral("Down"), {}}), tColumns);
     }
 
     void executeWithoutAProgramDoesNothing() {

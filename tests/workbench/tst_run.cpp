@@ -174,7 +174,8 @@ private slots:
         QCOMPARE(ListedAddress(oFailing.siblingAtColumn(0).data(kRoleListing).toString()), oRef.GetPC());
         QCOMPARE(oFailing.siblingAtColumn(1).data().toString(), QStringLiteral("IBINOP"));
         QCOMPARE(oDebug->Status(), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 4"));
-        QCOMPARE(Log(*oWindow), (QStringList{"Compilation was ok!", "Runtime Error: (1) Type Mismatch Line: 4"}));
+        QCOMPARE(Log(*oWindow).mid(0, 2), (QStringList{"Compilation was ok!", "Runtime Error: (1) Type Mismatch Line: 4"}));
+        QVERIFY(Log(*oWindow).value(2).startsWith(QStringLiteral("Hint: ")));  // advice under the error
         QCOMPARE(oWindow->Editor()->ErrorLine(), 4);
         // The log's line leads to the place after the mark has gone.
         oWindow->Editor()->MarkErrorLine(0);

@@ -4,6 +4,7 @@
 // cells, a run-time error left on screen, and the ties between source and listing.
 
 #include "cRunFixture.h"
+#include "compiler/cSourceMap.h"
 #include "vm/cVirtualMachine.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cMachineWatch.h"
@@ -70,6 +71,12 @@ int RowMarkAddress(const QStringList& tListing, int lRow) {
     return -1;
 }
 
+// The first line of the statement the instruction at lAddr belongs to, 0 for none.
+int SourceLine(const cSourceMap& oMap, int lAddr) {
+    const std::int32_t lStatement = oMap.StatementAt(lAddr);
+    return lStatement == cSourceMap::kNoStatement ? 0 : oMap.Statement(lStatement).oSpan.lFirstLine;
+}
+
 // Per listing line its row, read from the row marks (row 1 before the first).
 QList<int> RowsOfListing(const QStringList& tListing) {
     QList<int> tRows;
@@ -121,7 +128,10 @@ private slots:
             QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
             QCOMPARE(Items(Table(oDebug, "lstAddr")), Lines(oAddr));
             QCOMPARE(oDebug->findChild<QLabel*>("lblRegisters")->text(),
-                     QStringLiteral("PC %1  BP %2  Row %3").arg(oRef.GetPC()).arg(oRef.GetBP()).arg(oRef.GetRow()));
+                     QStringLiteral("PC %1  BP %2  Row %3")
+                         .arg(oRef.GetPC())
+                         .arg(oRef.GetBP())
+                         .arg(SourceLine(*oProgram->GetSourceMap(), oRef.GetPC())));
             iDeepest = std::max(iDeepest, oRef.GetBP());
             bGoesOn = oRef.ExecuteNextIstro();
             oWindow->DebugStepInstruction();
@@ -135,19 +145,109 @@ private slots:
         QVERIFY(moDialogs->tBoxes.empty());
     }
 
-    // Step line stops where the row marks change the row: into the call at its
-    // entry (which carries the row of End Function), through the body and back.
-    void stepLineFollowsTheRows() {
+    // A new run stands before the program's first statement (the code at address
+    // 0 belongs to none). Step line follows the statements: a While's condition on the While line
+    // after each pass, a call entering on the body's first statement, End
+    // Function only when it runs, back into the calling statement, and no line
+    // once the run has ended.
+    void stepLineFollowsTheSource_data() {
+        QTest::addColumn<QByteArray>("sSource");
+        QTest::addColumn<QList<int>>("tLines");
+        QTest::addColumn<QString>("sOutput");
+        QTest::newRow("call") << kCalls << QList<int>{0, 1, 7, 4, 5, 6, 7, 8, 0} << "6\n";
+        const QList<int> tPass{6, 7, 3, 4, 7, 8, 5};
+        QList<int> tLoop{0, 1, 5};
+        for (int i = 0; i < 4; ++i) tLoop << tPass;
+        tLoop << 9 << 0;
+        QTest::newRow("while") << kLoop << tLoop << "1 4 9 16 \n";
+    }
+    void stepLineFollowsTheSource() {
+        QFETCH(QByteArray, sSource);
+        QFETCH(QList<int>, tLines);
+        QFETCH(QString, sOutput);
+        auto oWindow = MakeWindow();
+        Load(*oWindow, sSource);
+        oWindow->DebugStepLine();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QList<int> tSeen{oWindow->Editor()->ExecutionLine()};
+        while (oDebug->IsWatching() && tSeen.size() < 80) {
+            oWindow->DebugStepLine();
+            tSeen << oWindow->Editor()->ExecutionLine();
+            // The status line tells the line the editor marks.
+            if (oDebug->IsWatching())
+                QVERIFY(oDebug->findChild<QLabel*>("lblRegisters")->text().endsWith(
+                    QStringLiteral("Row %1").arg(tSeen.constLast())));
+        }
+        QCOMPARE(tSeen, tLines);
+        QCOMPARE(Output(oDebug), sOutput);
+    }
+
+    // The Byte Code table shows each instruction decoded (operators, constants
+    // with their types); the machine's raw listing line is its tooltip.
+    void byteCodeShowsDecodedOperands() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, "Dim s = \"Hello\"\r\ns = s & \" world\"\r\nprint(s)\r\n");
+        oWindow->DebugRun();
+        const QTableView* lstByteCode = Table(oWindow->DebugWindow(), "lstByteCode");
+        const QAbstractItemModel* oCode = lstByteCode->model();
+        QMap<QString, QString> tTipOf;  // decoded instruction -> tooltip
+        for (int i = 0; i < oCode->rowCount(); ++i)
+            tTipOf[oCode->index(i, 1).data().toString() + ' ' + oCode->index(i, 2).data().toString()] =
+                oCode->index(i, 2).data(Qt::ToolTipRole).toString();
+        QVERIFY(tTipOf.contains(QStringLiteral("IBINOP &")));
+        QVERIFY(tTipOf.contains(QStringLiteral("ICONST \"Hello\" (string)")));
+        QVERIFY(tTipOf.value(QStringLiteral("IBINOP &")).endsWith(QStringLiteral(": IBINOP opcode:18")));
+        QVERIFY(tTipOf.value(QStringLiteral("ICONST \"Hello\" (string)")).contains(QStringLiteral("ICONST type:2")));
+    }
+
+    // The classic mistakes get a line of advice under the unchanged error text.
+    void hintsUnderTheErrors_data() {
+        QTest::addColumn<QByteArray>("sSource");
+        QTest::addColumn<QString>("sError");
+        QTest::addColumn<QStringList>("tHintHas");
+        QTest::newRow("function calls itself") << QByteArray("Function F(n)\r\n    F = F(n - 1) + 1\r\nEnd Function\r\nprint(cstr(F(3)))\r\n")
+                                               << "(7)" << QStringList{"Hint: ", "Sub"};
+        QTest::newRow("undefined name") << QByteArray("Dim total = 1\r\nprint(cstr(totl))\r\n") << "(6)"
+                                        << QStringList{"Hint: ", "totl", "total"};
+        QTest::newRow("mismatch in a plain run") << kBadCall << "Type Mismatch" << QStringList{"Hint: ", "cstr", "clng"};
+    }
+    void hintsUnderTheErrors() {
+        QFETCH(QByteArray, sSource);
+        QFETCH(QString, sError);
+        QFETCH(QStringList, tHintHas);
+        auto oWindow = MakeWindow();
+        Load(*oWindow, sSource);
+        oWindow->DebugRun();
+        const QStringList tLog = Log(*oWindow);
+        QVERIFY2(tLog.size() >= 2, qPrintable(tLog.join('|')));
+        QVERIFY2(tLog.value(tLog.size() - 2).contains(sError), qPrintable(tLog.join('|')));
+        for (const QString& sPart : tHintHas) QVERIFY2(tLog.constLast().contains(sPart), qPrintable(tLog.constLast()));
+    }
+
+    // Step back retraces the steps exactly: program counter, stacks and output
+    // as they were, back to the start.
+    void stepBackRetracesTheRun() {
         auto oWindow = MakeWindow();
         Load(*oWindow, kCalls);
-        oWindow->DebugStepLine();
-        QList<int> tRows{oWindow->Editor()->ExecutionLine()};
-        while (oWindow->DebugWindow()->IsWatching() && tRows.size() < 50) {
-            oWindow->DebugStepLine();
-            tRows << oWindow->Editor()->ExecutionLine();
+        oWindow->DebugStepInstruction();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QList<QStringList> tSeen;
+        auto state = [&] {
+            return QStringList{oDebug->findChild<QLabel*>("lblRegisters")->text(), Output(oDebug)} +
+                   Items(Table(oDebug, "lstVar")) + Items(Table(oDebug, "lstAddr"));
+        };
+        // Far enough to be inside the call.
+        for (int i = 0; i < 20; ++i) {
+            tSeen << state();
+            oWindow->DebugStepInstruction();
         }
-        QCOMPARE(tRows, (QList<int>{1, 6, 7, 6, 4, 5, 6, 7, 8, 1, 0}));
-        QCOMPARE(Output(oWindow->DebugWindow()), QStringLiteral("6\n"));
+        QVERIFY(oDebug->Watch()->Depth() > 0);
+        for (int i = 19; i >= 0; --i) {
+            oWindow->findChild<QAction*>("mnuStepBack")->trigger();
+            QCOMPARE(state(), tSeen[i]);
+        }
+        QCOMPARE(oDebug->Watch()->Steps(), 0);
+        QVERIFY(oDebug->IsWatching());
     }
 
     void lineBreakpointStopsAtTheRowsFirstInstruction_data() {
@@ -278,7 +378,13 @@ private slots:
         QCOMPARE(Table(oDebug, "lstByteCode")->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("IBINOP"));
         // The end stays in the window and in the log.
         QCOMPARE(oDebug->Status(), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 3"));
-        QCOMPARE(Log(*oWindow).constLast(), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 3"));
+        // The error's text unchanged, then advice naming the types that met.
+        const QStringList tLog = Log(*oWindow);
+        QCOMPARE(tLog.value(tLog.size() - 2), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 3"));
+        QVERIFY2(tLog.constLast().startsWith(QStringLiteral("Hint: ")) &&
+                     tLog.constLast().contains(QStringLiteral("(integer & string)")) &&
+                     tLog.constLast().contains(QStringLiteral("cstr")),
+                 qPrintable(tLog.constLast()));
         QCOMPARE(CellNames(Table(oDebug, "lstVar")).filter(QStringLiteral("x = ")), QStringList{"x = 1"});
         QCOMPARE(Output(oDebug), QStringLiteral("before\n"));
         QCOMPARE(oWindow->Editor()->ErrorLine(), 3);
