@@ -4,7 +4,7 @@
 #   nbx_configure DIR [CMAKE-ARGS...]
 
 NBX_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-              qt6-base-dev libgl-dev clang libclang-rt-14-dev valgrind)
+              qt6-base-dev libgl-dev clang libclang-rt-14-dev valgrind ccache)
 # Needed by the tests only: Graphviz draws nbxgram's DOT output; Xvfb is the real X
 # server the workbench's screenshot and monkey tests run under.
 NBX_TEST_PACKAGES=(graphviz xvfb xauth)
@@ -51,8 +51,16 @@ nbx_configure() {
     fi
     local generator=()
     [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+    # ccache keeps what a build compiled, so that a fresh clone or a second build
+    # folder recompiles only what changed; paths count from the checkout, so clones
+    # in other folders share it.
+    local launcher=()
+    if command -v ccache >/dev/null; then
+        export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
     local log
-    log=$(cmake -S . -B "$dir" "${generator[@]}" "$@" 2>&1) || {
+    log=$(cmake -S . -B "$dir" "${generator[@]}" "${launcher[@]}" "$@" 2>&1) || {
         echo "$log" >&2
         echo "error: configuring $dir failed" >&2
         return 1
