@@ -35,7 +35,7 @@
 #include "vm/cByteCode.h"
 #include "vm/cRunTimeError.h"
 #include "vm/cVirtualMachine.h"
-#include "workbench/cMachineWatch.h"
+#include "inspect/cMachineWatch.h"
 
 namespace nbx {
 namespace {
