@@ -55,7 +55,7 @@ nbx_configure() {
     # folder recompiles only what changed; paths count from the checkout, so clones
     # in other folders share it.
     local launcher=()
-    if command -v ccache >/dev/null; then
+    if command -v ccache >/dev/null && [ -n "${HOME:-}" ]; then
         export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
         launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
     fi
