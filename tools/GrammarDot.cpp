@@ -7,12 +7,6 @@ namespace nbx {
 
 namespace {
 
-std::string SymbolAt(const GrammarTables& tables, int s) {
-    if (s < 0 || static_cast<std::size_t>(s) >= tables.symbols.size()) return "?";
-    const auto& symbol = tables.symbols[static_cast<std::size_t>(s)];
-    return SymbolText(symbol.name, symbol.kind);
-}
-
 std::string Quoted(std::string_view text) { return "\"" + GrammarDot::Escape(text) + "\""; }
 
 }  // namespace
@@ -39,7 +33,7 @@ std::string GrammarDot::Dfa(const GrammarTables& tables) {
         const auto& state = tables.dfaStates[s];
         if (state.acceptSymbol >= 0)
             out += "  " + std::to_string(s) + " [shape=doublecircle, label=\"" + std::to_string(s) + "\\n" +
-                   Escape(SymbolAt(tables, state.acceptSymbol)) + "\"];\n";
+                   Escape(LalrExplain::SymbolAt(tables, state.acceptSymbol)) + "\"];\n";
     }
     for (std::size_t s = 0; s < tables.dfaStates.size(); ++s) {
         for (const auto& edge : tables.dfaStates[s].edges) {
@@ -65,11 +59,11 @@ std::string GrammarDot::Lalr(const GrammarTables& tables, const LalrAutomaton& a
     for (std::size_t s = 0; s < automaton.states.size(); ++s) {
         for (const auto& [symbol, target] : automaton.states[s].edges)
             out += "  " + std::to_string(s) + " -> " + std::to_string(target) + " [label=" +
-                   Quoted(SymbolAt(tables, symbol)) + "];\n";
+                   Quoted(LalrExplain::SymbolAt(tables, symbol)) + "];\n";
         if (s < tables.lalrStates.size())
             for (const GrammarTables::Action& action : tables.lalrStates[s])
                 if (action.action == kActionAccept) {
-                    out += "  " + std::to_string(s) + " -> accept [label=" + Quoted(SymbolAt(tables, action.symbol)) + "];\n";
+                    out += "  " + std::to_string(s) + " -> accept [label=" + Quoted(LalrExplain::SymbolAt(tables, action.symbol)) + "];\n";
                     accepts = true;
                 }
     }

@@ -4,15 +4,11 @@
 
 namespace nbx {
 
-namespace {
-
-std::string SymbolAt(const GrammarTables& tables, int s) {
+std::string LalrExplain::SymbolAt(const GrammarTables& tables, int s) {
     if (s < 0 || static_cast<std::size_t>(s) >= tables.symbols.size()) return "?";
     const auto& symbol = tables.symbols[static_cast<std::size_t>(s)];
     return SymbolText(symbol.name, symbol.kind);
 }
-
-}  // namespace
 
 std::string LalrExplain::Lookaheads(const GrammarTables& tables, const LalrAutomaton::Item& item) {
     std::string out = "{";

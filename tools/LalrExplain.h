@@ -12,6 +12,8 @@ namespace nbx {
 class LalrExplain {
 public:
     // "{'+' (EOF)}".
+    // A symbol's display text by its index; "?" for an index the tables do not hold.
+    static std::string SymbolAt(const GrammarTables& tables, int s);
     static std::string Lookaheads(const GrammarTables& tables, const LalrAutomaton::Item& item);
     // "'+'  shift 4", "(EOF)  reduce 2 <E> ::= <T>", "<T>  goto 3", "(EOF)  accept".
     static std::string ActionText(const GrammarTables& tables, const GrammarTables::Action& action);
