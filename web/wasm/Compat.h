@@ -25,9 +25,9 @@ constexpr To bit_cast(const From& v) noexcept {
 }
 
 inline to_chars_result to_chars(char* first, char* last, double value, chars_format fmt, int precision) {
-    const char* spec = fmt == chars_format::fixed ? "%.*f" : fmt == chars_format::scientific ? "%.*e" : "%.*g";
+    const char* format = fmt == chars_format::fixed ? "%.*f" : fmt == chars_format::scientific ? "%.*e" : "%.*g";
     char buf[400];
-    const int n = std::snprintf(buf, sizeof buf, spec, precision, value);
+    const int n = std::snprintf(buf, sizeof buf, format, precision, value);
     if (n < 0 || n > last - first) return {last, errc::value_too_large};
     std::memcpy(first, buf, static_cast<size_t>(n));
     return {first + n, errc()};
