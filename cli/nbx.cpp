@@ -21,7 +21,6 @@
 #include "grammar/GrammarParser.h"
 #include "grammar/ParseSteps.h"
 #include "grammar/ParseTree.h"
-#include "grammar/TableFile.h"
 #include "inspect/FrontEndViews.h"
 #include "inspect/cCodeMap.h"
 #include "vm/cVirtualMachine.h"
@@ -111,14 +110,13 @@ void ReportParseFailure(const std::string& sLabel, const std::vector<ParseStep>&
 int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std::string& sSource,
          const std::string& sLabel) {
     const std::string sTable = (oDataDir / "nbx.cgt").string();
+    GrammarParser oViewParser;
+    if (!oViewParser.LoadCompiledGrammar(sTable)) {
+        std::fprintf(stderr, "nbx: cannot load the grammar table %s\n", sTable.c_str());
+        return kExitCompile;
+    }
     if (o.eCommand == eNbxCommand::Tokens) {
-        GrammarTables oTables;
-        std::string sError;
-        if (!ReadTableFile(sTable, oTables, sError)) {
-            std::fprintf(stderr, "nbx: cannot load the grammar table %s: %s\n", sTable.c_str(), sError.c_str());
-            return kExitCompile;
-        }
-        const std::vector<tViewToken> tTokens = TokenizeForView(oTables, sSource);
+        const std::vector<tViewToken> tTokens = TokenizeForView(oViewParser, sSource);
         std::fputs(TokensText(tTokens).c_str(), stdout);
         for (const tViewToken& oToken : tTokens) {
             if (oToken.eWhat != tViewToken::eClass::Error) continue;
@@ -129,11 +127,6 @@ int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std:
         return kExitOk;
     }
 
-    GrammarParser oViewParser;
-    if (!oViewParser.LoadCompiledGrammar(sTable)) {
-        std::fprintf(stderr, "nbx: cannot load the grammar table %s\n", sTable.c_str());
-        return kExitCompile;
-    }
     std::vector<ParseStep> tSteps;
     const bool bAccepted = ParseForView(oViewParser, sSource, tSteps);
     if (o.eCommand == eNbxCommand::Trace) {

@@ -39,6 +39,8 @@
 namespace nbx {
 
 class Host;
+struct GrammarTables;
+struct TableRecord;
 
 class GrammarParser {
 public:
@@ -61,6 +63,9 @@ public:
 
     // Loading and sources.
     bool LoadCompiledGrammar(const std::string& FileName);
+    // Tables held in memory, such as the table builder makes: loaded as a file of
+    // them would be.
+    bool LoadGrammarTables(const GrammarTables& Tables);
     bool OpenTextString(std::string_view Text);  // UTF-8; always true
     bool OpenTextStringUtf16(std::u16string Text);
     bool OpenFile(const std::string& FileName, bool DetectEncodingFromByteOrderMarks);
@@ -120,12 +125,23 @@ public:
     };
     const Action& LastAction() const { return mLastAction; }
     std::string CurrentComment() const;  // UTF-8
+    // For showing the token stream: every token the tokenizer cuts from the rest of
+    // the source, without parsing. White space is kept, and a comment is one token
+    // holding all its text: a line comment to its line end, a block comment to its
+    // matching end (nested ones included) or to the end of the text. A character no
+    // terminal reads is an error token and the scan goes on behind it. The last token
+    // is the end of the text; the list stops early only where the table lacks a
+    // state or symbol. Each token carries its start position.
+    std::vector<std::shared_ptr<Token>> ScanAllTokens();
     std::int32_t CurrentLineNumber() const { return mlCurrentLineNumber; }
     std::int32_t CurrentColumnNumber() const { return mlCurrentColumnNumber; }
 
 private:
     // Loading (GrammarParserLoad.cpp).
     bool LoadTables(const std::string& FileName);
+    void ApplyTableRecord(TableRecord& Record);
+    // The start symbol's name, once every record is in; false when it names none.
+    bool FinishLoad();
 
     // Tokenizer (GrammarParserScan.cpp).
     // The next token, or nullptr when the table lacks a state or symbol it needs.
@@ -136,6 +152,7 @@ private:
     // Sets the current position to the scan position and moves the scan position
     // over the text of a token.
     void AdvancePosition(const char16_t* pText, std::size_t lLength);
+    void AdvanceScanPosition(const char16_t* pText, std::size_t lLength);
     bool FillLookahead(std::int32_t CharIndex);
     std::int32_t PeekCharacter(std::int32_t CharIndex);  // UTF-16 unit, or -1 past the end
     std::u16string ConsumeBuffer(std::int32_t Count);

@@ -87,6 +87,10 @@ void GrammarParser::DropBuffer(std::int32_t Count) {
 void GrammarParser::AdvancePosition(const char16_t* pText, std::size_t lLength) {
     mlCurrentLineNumber = mlScanLineNumber;
     mlCurrentColumnNumber = mlScanColumnNumber;
+    AdvanceScanPosition(pText, lLength);
+}
+
+void GrammarParser::AdvanceScanPosition(const char16_t* pText, std::size_t lLength) {
     for (std::size_t i = 0; i < lLength; ++i) {
         if (pText[i] == kCR) {
             ++mlScanLineNumber;
@@ -170,7 +174,50 @@ std::u16string GrammarParser::ReadCommentLine() {
         if (c < 0 || c == kCR || c == kLF) break;
         ++n;
     }
-    return ConsumeBuffer(n - 1);
+    // The rest of the line moves the scan position on, so the line end after the
+    // comment is placed where it stands; the comment keeps its own position.
+    std::u16string sRest = ConsumeBuffer(n - 1);
+    AdvanceScanPosition(sRest.data(), sRest.size());
+    return sRest;
+}
+
+std::vector<std::shared_ptr<Token>> GrammarParser::ScanAllTokens() {
+    std::vector<std::shared_ptr<Token>> tTokens;
+    for (;;) {
+        bool bDropped = false;
+        std::shared_ptr<Token> pToken = ScanToken(false, bDropped);
+        if (!pToken) break;
+        const std::int32_t lKind = pToken->Kind();
+        if (lKind == kSymbolCommentLine) {
+            pToken->SetData(pToken->DataUtf16() + ReadCommentLine());
+        } else if (lKind == kSymbolCommentStart) {
+            // The text inside is cut into tokens as Parse() cuts it, so a nested
+            // start or an end is found exactly where the parser would find it.
+            std::u16string sComment = pToken->DataUtf16();
+            std::shared_ptr<Token> pEnd;
+            for (std::int32_t lLevel = 1; lLevel > 0;) {
+                std::shared_ptr<Token> pInner = ScanToken(false, bDropped);
+                if (!pInner) break;
+                if (pInner->Kind() == kSymbolEnd) {
+                    pEnd = std::move(pInner);
+                    break;
+                }
+                sComment += pInner->DataUtf16();
+                if (pInner->Kind() == kSymbolCommentStart) ++lLevel;
+                if (pInner->Kind() == kSymbolCommentEnd) --lLevel;
+            }
+            pToken->SetData(std::move(sComment));
+            tTokens.push_back(std::move(pToken));
+            if (pEnd) {
+                tTokens.push_back(std::move(pEnd));
+                break;
+            }
+            continue;
+        }
+        tTokens.push_back(pToken);
+        if (lKind == kSymbolEnd) break;
+    }
+    return tTokens;
 }
 
 }  // namespace nbx

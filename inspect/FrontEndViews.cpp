@@ -16,116 +16,37 @@
 namespace nbx {
 namespace {
 
-// The tables' character sets, each sorted for a binary search: a file need not
-// list the members in the order of unsigned code units.
-std::vector<std::u16string> SortedSets(const GrammarTables& oTables) {
-    std::vector<std::u16string> tSets = oTables.charSets;
-    for (std::u16string& sSet : tSets) std::sort(sSet.begin(), sSet.end());
-    return tSets;
-}
-
-// The longest text at lAt the DFA accepts: its length, and its symbol in iSymbol;
-// 0 when no terminal reads the text there.
-std::size_t LongestMatch(const GrammarTables& oTables, const std::vector<std::u16string>& tSets,
-                         std::u16string_view s, std::size_t lAt, int& iSymbol) {
-    const auto lStates = static_cast<int>(oTables.dfaStates.size());
-    int lState = oTables.initialDfaState;
-    std::size_t lLength = 0;
-    iSymbol = -1;
-    for (std::size_t p = lAt; p < s.size() && lState >= 0 && lState < lStates; ++p) {
-        const char16_t c = s[p];
-        int lTarget = -1;
-        for (const GrammarTables::Edge& oEdge : oTables.dfaStates[static_cast<std::size_t>(lState)].edges) {
-            if (oEdge.charSet < 0 || static_cast<std::size_t>(oEdge.charSet) >= tSets.size()) continue;
-            const std::u16string& sSet = tSets[static_cast<std::size_t>(oEdge.charSet)];
-            if (std::binary_search(sSet.begin(), sSet.end(), c)) {
-                lTarget = oEdge.target;
-                break;
-            }
-        }
-        if (lTarget < 0 || lTarget >= lStates) break;
-        const int iAccept = oTables.dfaStates[static_cast<std::size_t>(lTarget)].acceptSymbol;
-        if (iAccept >= 0 && static_cast<std::size_t>(iAccept) < oTables.symbols.size()) {
-            iSymbol = iAccept;
-            lLength = p - lAt + 1;
-        }
-        lState = lTarget;
-    }
-    return lLength;
-}
-
-int KindOf(const GrammarTables& oTables, int iSymbol) {
-    return iSymbol < 0 ? -1 : oTables.symbols[static_cast<std::size_t>(iSymbol)].kind;
-}
-
-// The name of the table's first symbol of kind lKind, as a rule writes it.
-std::string SymbolOfKind(const GrammarTables& oTables, int lKind, std::string_view sDefault) {
-    for (const GrammarTables::Symbol& oSymbol : oTables.symbols)
-        if (oSymbol.kind == lKind) return SymbolText(oSymbol.name, oSymbol.kind);
-    return std::string(sDefault);
-}
-
 bool NotBefore(std::int32_t lLineA, std::int32_t lColA, std::int32_t lLineB, std::int32_t lColB) {
     return lLineA > lLineB || (lLineA == lLineB && lColA >= lColB);
 }
 
 }  // namespace
 
-std::vector<tViewToken> TokenizeForView(const GrammarTables& oTables, std::string_view sText) {
-    const std::u16string s = Utf8ToUtf16(ToCrLf(sText));
-    const std::vector<std::u16string> tSets = SortedSets(oTables);
+std::vector<tViewToken> TokenizeForView(GrammarParser& oParser, std::string_view sText) {
+    oParser.OpenTextString(ToCrLf(sText));
     std::vector<tViewToken> tTokens;
-    std::int32_t lLine = 1;
-    std::int32_t lColumn = 1;
-    std::size_t lPos = 0;
-    auto emit = [&](tViewToken::eClass eWhat, std::string sSymbol, std::size_t lLength) {
-        const std::u16string_view sPart = std::u16string_view(s).substr(lPos, lLength);
-        tViewToken oToken{eWhat, std::move(sSymbol), Utf16ToUtf8(sPart), SpanOfText(lLine, lColumn, sPart)};
-        lLine = oToken.oSpan.EndLine;
-        lColumn = oToken.oSpan.EndColumn;
-        lPos += lLength;
-        tTokens.push_back(std::move(oToken));
-    };
-    while (lPos < s.size()) {
-        int iSymbol = -1;
-        std::size_t lLength = LongestMatch(oTables, tSets, s, lPos, iSymbol);
-        if (lLength == 0) {
-            emit(tViewToken::eClass::Error, SymbolOfKind(oTables, kSymbolError, "(Error)"), 1);
-            continue;
-        }
-        const std::string sSymbol =
-            SymbolText(oTables.symbols[static_cast<std::size_t>(iSymbol)].name, KindOf(oTables, iSymbol));
-        switch (KindOf(oTables, iSymbol)) {
+    for (const std::shared_ptr<Token>& pToken : oParser.ScanAllTokens()) {
+        tViewToken oToken;
+        switch (pToken->Kind()) {
+        case kSymbolWhitespace: oToken.eWhat = tViewToken::eClass::Whitespace; break;
         case kSymbolCommentLine:
-            // The engine reads the rest of the line into the comment, not its line end.
-            while (lPos + lLength < s.size() && s[lPos + lLength] != u'\r' && s[lPos + lLength] != u'\n') ++lLength;
-            emit(tViewToken::eClass::Comment, sSymbol, lLength);
-            break;
-        case kSymbolCommentStart: {
-            // Inside a block comment the tokenizer goes on cutting tokens, counting
-            // nested starts, until the matching end (or the end of the text).
-            int lLevel = 1;
-            std::size_t p = lPos + lLength;
-            while (p < s.size() && lLevel > 0) {
-                int iInner = -1;
-                const std::size_t lInner = LongestMatch(oTables, tSets, s, p, iInner);
-                if (lInner == 0) {
-                    ++p;
-                    continue;
-                }
-                if (KindOf(oTables, iInner) == kSymbolCommentStart) ++lLevel;
-                if (KindOf(oTables, iInner) == kSymbolCommentEnd) --lLevel;
-                p += lInner;
-            }
-            emit(tViewToken::eClass::Comment, sSymbol, p - lPos);
-            break;
+        case kSymbolCommentStart: oToken.eWhat = tViewToken::eClass::Comment; break;
+        case kSymbolEnd: oToken.eWhat = tViewToken::eClass::End; break;
+        case kSymbolError: oToken.eWhat = tViewToken::eClass::Error; break;
+        default: oToken.eWhat = tViewToken::eClass::Terminal; break;
         }
-        case kSymbolWhitespace: emit(tViewToken::eClass::Whitespace, sSymbol, lLength); break;
-        default: emit(tViewToken::eClass::Terminal, sSymbol, lLength); break;
-        }
+        oToken.sSymbol = pToken->Text();
+        oToken.sText = pToken->DataText();
+        oToken.oSpan = SpanOfText(pToken->Line(), pToken->Column(), pToken->DataUtf16());
+        tTokens.push_back(std::move(oToken));
     }
-    emit(tViewToken::eClass::End, SymbolOfKind(oTables, kSymbolEnd, "(EOF)"), 0);
     return tTokens;
+}
+
+std::vector<tViewToken> TokenizeForView(const GrammarTables& oTables, std::string_view sText) {
+    GrammarParser oParser;
+    oParser.LoadGrammarTables(oTables);
+    return TokenizeForView(oParser, sText);
 }
 
 std::string TokensText(const std::vector<tViewToken>& tTokens) {

@@ -29,11 +29,12 @@ struct tViewToken {
     SourceSpan oSpan;
 };
 
-// Tokenizes sText (UTF-8, line ends as the engine takes them: CR LF) with the
-// tables' DFA by longest match, as the engine does. A comment is one token from
-// its start to the end of its line, or to its matching end for a block comment
-// (nested ones included). A character no terminal reads becomes an Error token of
-// its own, and the scan goes on behind it. The last token is the end of the text.
+// sText (UTF-8, line ends as the engine takes them: CR LF) cut into tokens by
+// oParser's own tokenizer, as a parse would cut it (GrammarParser::ScanAllTokens):
+// white space and whole comments included, a character no terminal reads as an
+// Error token of its own. The last token is the end of the text.
+std::vector<tViewToken> TokenizeForView(GrammarParser& oParser, std::string_view sText);
+// The same with an engine of its own loaded from oTables.
 std::vector<tViewToken> TokenizeForView(const GrammarTables& oTables, std::string_view sText);
 
 // One line per token: "1:1-1:2  Identifier  \"x\"", with "  white space" or

@@ -9,6 +9,10 @@
 
 #include "ParseTrace.h"
 #include "RecordingHost.h"
+#include "TempFile.h"
+#include "grammar/GrammarTables.h"
+#include "grammar/TableFile.h"
+#include "tools/GrammarBuilder.h"
 
 namespace nbx {
 namespace {
@@ -177,7 +181,7 @@ TEST_F(ParseDriver, ExpectedTokensAfterASyntaxError) {
 
 TEST_F(ParseDriver, WhitespaceAndCommentLines) {
     EXPECT_EQ(Run(" \t' note\r\n  a=b\r\n"),
-              "line '' note' | read NewLine '\\r\\n' 1:4 | read Identifier 'a' 2:3 | reduce <Line> ::= NewLine 2:3 | "
+              "line '' note' | read NewLine '\\r\\n' 1:9 | read Identifier 'a' 2:3 | reduce <Line> ::= NewLine 2:3 | "
               "read = '=' 2:4 | read Identifier 'b' 2:5 | read NewLine '\\r\\n' 2:6 | "
               "reduce <Value> ::= Identifier 2:6 | read EOF '' 3:1 | "
               "reduce <Line> ::= Identifier = <Expr> NewLine 3:1 | reduce <Lines> ::=  3:1 | "
@@ -188,7 +192,7 @@ TEST_F(ParseDriver, WhitespaceAndCommentLines) {
 // stays for the next token.
 TEST_F(ParseDriver, CommentLineEndsAtALoneLineFeed) {
     EXPECT_THAT(Run("' note\na=b\n"),
-                StartsWith("line '' note' | read NewLine '\\n' 1:2 | read Identifier 'a' 1:2 | "));
+                StartsWith("line '' note' | read NewLine '\\n' 1:7 | read Identifier 'a' 1:7 | "));
 }
 
 TEST_F(ParseDriver, CommentLineAtTheEndOfTheTextKeepsItsLastCharacters) {
@@ -196,10 +200,61 @@ TEST_F(ParseDriver, CommentLineAtTheEndOfTheTextKeepsItsLastCharacters) {
     // runs dry; that character still belongs to the comment.
     EXPECT_EQ(Run("a = 1\r\n'x"),
               "read Identifier 'a' 1:1 | read = '=' 1:3 | read Number '1' 1:5 | read NewLine '\\r\\n' 1:6 | "
-              "reduce <Value> ::= Number 1:6 | line ''x' | read EOF '' 2:2 | "
-              "reduce <Line> ::= Identifier = <Expr> NewLine 2:2 | reduce <Lines> ::=  2:2 | "
-              "reduce <Lines> ::= <Line> <Lines> 2:2 | accept");
+              "reduce <Value> ::= Number 1:6 | line ''x' | read EOF '' 2:3 | "
+              "reduce <Line> ::= Identifier = <Expr> NewLine 2:3 | reduce <Lines> ::=  2:3 | "
+              "reduce <Lines> ::= <Line> <Lines> 2:3 | accept");
     EXPECT_EQ(Run("'"), "line ''' | read EOF '' 1:2 | reduce <Lines> ::=  1:2 | accept");
+}
+
+// The token stream alone, as the views show it: white space kept, each comment one
+// token with all its text, error tokens passed, the end of the text last. The
+// positions are those the parse reports for the same tokens.
+TEST_F(ParseDriver, ScanAllTokensCutsTheTextAsTheParseDoes) {
+    auto scan = [&](const std::string& sText) {
+        p.OpenTextString(sText);
+        std::string s;
+        for (const std::shared_ptr<Token>& t : p.ScanAllTokens())
+            s += t->Name() + " '" + test::Visible(t->DataText()) + "' " + std::to_string(t->Line()) + ":" +
+                 std::to_string(t->Column()) + " | ";
+        return s;
+    };
+    EXPECT_EQ(scan("a=1 ' note\r\n/* x /* y */ z */b#\r\n"),
+              "Identifier 'a' 1:1 | = '=' 1:2 | Number '1' 1:3 | Blank ' ' 1:4 | Quote '' note' 1:5 | "
+              "NewLine '\\r\\n' 1:11 | Open '/* x /* y */ z */' 2:1 | Identifier 'b' 2:18 | Error '#' 2:19 | "
+              "NewLine '\\r\\n' 2:20 | EOF '' 3:1 | ");
+    // A block comment the text never closes runs to its end; the end still follows.
+    EXPECT_EQ(scan("a /* b\r\nc"), "Identifier 'a' 1:1 | Blank ' ' 1:2 | Open '/* b\\r\\nc' 1:3 | EOF '' 2:2 | ");
+    EXPECT_EQ(scan(""), "EOF '' 1:1 | ");
+}
+
+// Tables built in memory load as the file of them does: the same symbols, rules and
+// parses; a start symbol outside the symbols fails the load.
+TEST(ParseDriverTables, TablesInMemoryLoadAsTheirFile) {
+    GrammarTables t;
+    std::string sErrors;
+    ASSERT_TRUE(BuildGrammarTables(kCalc, t, sErrors)) << sErrors;
+    test::TempFile f;
+    ASSERT_TRUE(WriteTableFile(t, f.Path(), sErrors)) << sErrors;
+    GrammarParser oFromFile, oFromMemory;
+    ASSERT_TRUE(oFromFile.LoadCompiledGrammar(f.Path()));
+    ASSERT_TRUE(oFromMemory.LoadGrammarTables(t));
+    EXPECT_EQ(oFromMemory.Parameter("Name"), "Calc");
+    ASSERT_EQ(oFromMemory.SymbolTableCount(), oFromFile.SymbolTableCount());
+    for (std::int32_t i = 0; i < oFromFile.SymbolTableCount(); ++i)
+        EXPECT_EQ(oFromMemory.SymbolTableEntry(i)->Text(), oFromFile.SymbolTableEntry(i)->Text());
+    ASSERT_EQ(oFromMemory.RuleTableCount(), oFromFile.RuleTableCount());
+    for (std::int32_t i = 0; i < oFromFile.RuleTableCount(); ++i)
+        EXPECT_EQ(oFromMemory.RuleTableEntry(i)->Text(), oFromFile.RuleTableEntry(i)->Text());
+    for (const char* sText : {"a = (1 + b)\r\n", "a = 1 +\r\n", "/* x */ a = #"}) {
+        oFromFile.OpenTextString(sText);
+        oFromMemory.OpenTextString(sText);
+        const std::string sTrace = Trace(oFromFile);
+        EXPECT_THAT(sTrace, ::testing::HasSubstr("read Identifier 'a' "));
+        EXPECT_EQ(Trace(oFromMemory), sTrace) << sText;
+    }
+
+    t.startSymbol = static_cast<int>(t.symbols.size());
+    EXPECT_FALSE(oFromMemory.LoadGrammarTables(t));
 }
 
 TEST_F(ParseDriver, NestedBlockCommentsNeedEveryEnd) {

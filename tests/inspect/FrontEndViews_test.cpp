@@ -102,8 +102,8 @@ const tCase kCases[] = {
      "                                              <Integer Literal> ::= Integer  2:5-2:6\n"
      "                                                Integer \"1\"  2:5-2:6\n"
      // The engine does not count the columns of a line comment's text.
-     "        <NL> ::= NewLine  2:8-3:1\n"
-     "          NewLine \"\\r\\n\"  2:8-3:1\n",
+     "        <NL> ::= NewLine  2:12-3:1\n"
+     "          NewLine \"\\r\\n\"  2:12-3:1\n",
      "reduce <Top Lines> ::= \n"
      "reduce <Access Opt> ::= \n"
      "shift Dim\n"
@@ -296,9 +296,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FrontEndViews, ::testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.sName); });
 
 // The token view cuts the text as the engine does: its terminals, white space and
-// comments left out, are the ones the parser shifts, on every example program.
-// Columns are left out: the engine does not count those of a line comment's text,
-// so the line end behind one stands further left in its spans.
+// comments left out, are the ones the parser shifts, at the same places, on every
+// example program.
 TEST(FrontEndViewsExamples, TerminalsAreTheOnesTheParserShifts) {
     GrammarParser oParser;
     ASSERT_TRUE(oParser.LoadCompiledGrammar(NBX_TEST_DATA_DIR "/nbx.cgt"));
@@ -312,9 +311,9 @@ TEST(FrontEndViewsExamples, TerminalsAreTheOnesTheParserShifts) {
         ++iPrograms;
         std::string sShifted, sViewed;
         for (const ParseStep& o : tSteps)
-            if (o.What == ParseStep::Kind::Shift) sShifted += o.Lookahead + " " + QuotedText(o.LookaheadText) + " " + std::to_string(o.LookaheadSpan.StartLine) + "\n";
+            if (o.What == ParseStep::Kind::Shift) sShifted += o.Lookahead + " " + QuotedText(o.LookaheadText) + " " + SpanText(o.LookaheadSpan) + "\n";
         for (const tViewToken& o : TokenizeForView(Tables(), sSource))
-            if (o.eWhat == tViewToken::eClass::Terminal) sViewed += o.sSymbol + " " + QuotedText(o.sText) + " " + std::to_string(o.oSpan.StartLine) + "\n";
+            if (o.eWhat == tViewToken::eClass::Terminal) sViewed += o.sSymbol + " " + QuotedText(o.sText) + " " + SpanText(o.oSpan) + "\n";
         EXPECT_EQ(sViewed, sShifted);
     }
     EXPECT_GT(iPrograms, 0);
