@@ -83,7 +83,11 @@ const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bL
         std::int32_t lEnd;
     };
     const std::int32_t lStep = bLast ? -1 : 1;
-    std::vector<tAt> tPath{{this, bLast ? lTo : lFrom, bLast ? lFrom : lTo}};
+    // A statement's edge lies some sixteen levels down (every operand climbs the
+    // expression levels): room for that from the start, not five regrowths.
+    std::vector<tAt> tPath;
+    tPath.reserve(32);
+    tPath.push_back({this, bLast ? lTo : lFrom, bLast ? lFrom : lTo});
     while (!tPath.empty()) {
         tAt& a = tPath.back();
         if (a.pNode->oData == nullptr || (bLast ? a.lNext < a.lEnd : a.lNext > a.lEnd) || a.lNext < 0 ||

@@ -37,7 +37,8 @@
     X(kFastSlow) X(kFastNop) X(kFastPushV) X(kFastPushK) X(kFastPushVV) X(kFastPushVK) X(kFastPushKV)   \
     X(kFastPushKK) X(kFastStore) X(kFastMoveV) X(kFastMoveK) X(kFastChop) X(kFastChopReturn)            \
     X(kFastChopFrameData) X(kFastJump) X(kFastPopJumpFalse) X(kFastFrame) X(kFastFrameData) X(kFastData) \
-    X(kFastCall) X(kFastReturn) X(kFastBuiltin) X(kFastUnary) X(kFastEnd)
+    X(kFastCall) X(kFastReturn) X(kFastBuiltin) X(kFastUnary) X(kFastEnd)       \
+    X(kFastTranslate)
 
 // Every binary-operator handler, in FastBinId order: family, then destination,
 // then operand pair (the pairs in kFastPairs order).

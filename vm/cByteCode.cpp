@@ -1,5 +1,6 @@
 #include "vm/cByteCode.h"
 
+#include <bit>
 #include <cstdio>
 
 #include "common/cError.h"
@@ -17,6 +18,43 @@ constexpr std::int32_t kRoomStep = 100;
 }  // namespace
 
 cByteCode::cByteCode() { Widen(kRoomStep); }
+
+Value cByteCode::Cell(std::int64_t idx) const {
+    const tCell& c = CellAt(idx);
+    switch (c.iKind) {
+        case static_cast<std::uint8_t>(eValueKind::Int16): return Value(static_cast<std::int16_t>(c.lBits));
+        case static_cast<std::uint8_t>(eValueKind::Int32): return Value(static_cast<std::int32_t>(c.lBits));
+        case static_cast<std::uint8_t>(eValueKind::Single): return Value(std::bit_cast<float>(c.lBits));
+        case static_cast<std::uint8_t>(eValueKind::Bool): return Value(c.lBits != 0);
+        case kSideKind: return mvSide[c.lBits];
+        default: return Value();
+    }
+}
+
+void cByteCode::Put(std::int64_t idx, const Value& vData) {
+    tCell& c = mvChunks[static_cast<std::size_t>(idx >> kChunkBits)][static_cast<std::size_t>(idx & (kChunkCells - 1))];
+    tCell n;
+    n.iKind = static_cast<std::uint8_t>(vData.Kind());
+    if (vData.Tag() == 0) {
+        switch (vData.Kind()) {
+            case eValueKind::Empty: c = n; return;
+            case eValueKind::Int16:
+            case eValueKind::Int32: n.lBits = static_cast<std::uint32_t>(vData.AsInt32()); c = n; return;
+            case eValueKind::Single: n.lBits = std::bit_cast<std::uint32_t>(vData.AsSingle()); c = n; return;
+            case eValueKind::Bool: n.lBits = vData.AsBool() ? 1u : 0u; c = n; return;
+            default: break;
+        }
+    }
+    // A cell that had a place of its own keeps it.
+    if (c.iKind == kSideKind) {
+        mvSide[c.lBits] = vData;
+        return;
+    }
+    mvSide.push_back(vData);
+    n.iKind = kSideKind;
+    n.lBits = static_cast<std::uint32_t>(mvSide.size() - 1);
+    c = n;
+}
 
 // Cells live in chunks of equal size that never move: a long program's store
 // grows without copying what it holds, and only touches memory once.
@@ -40,7 +78,7 @@ std::int32_t cByteCode::OpCodeOf(const Value& vCell) noexcept {
 void cByteCode::AddData(const Value& vData) {
     if (mlLast + 1 > mlSize) Widen(mlSize + kRoomStep);
     ++mlLast;
-    Cell(mlLast) = vData;
+    Put(mlLast, vData);
 }
 
 void cByteCode::AddIstro(std::int32_t iOpCode, std::int32_t lRow) {
@@ -120,14 +158,14 @@ Value cByteCode::GetData(std::int32_t idx) const {
     return Cell(idx);
 }
 
-const Value& cByteCode::Data(std::int32_t idx) const {
+Value cByteCode::Data(std::int32_t idx) const {
     if (!InRoom(idx)) NotPresent("cByteCode.GetData");
     return Cell(idx);
 }
 
 void cByteCode::SetData(const Value& vData, std::int32_t idx) {
     if (!InRoom(idx)) NotPresent("cByteCode.SetData");
-    Cell(idx) = vData;
+    Put(idx, vData);
 }
 
 void cByteCode::SetIstroParam(const Value& vData, std::int32_t idx, std::int32_t iOffsetParam) {
@@ -142,7 +180,7 @@ void cByteCode::SetIstroParam(const Value& vData, std::int32_t idx, std::int32_t
     // outside its cells.
     lAt += iOffsetParam;
     if (lAt < 0 || lAt > mlSize) NotPresent(sSource);
-    Cell(lAt) = vData;
+    Put(lAt, vData);
 }
 
 std::string cByteCode::OutputIndex(std::int32_t i) const {

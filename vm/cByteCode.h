@@ -50,8 +50,8 @@ public:
     std::int32_t Row() const noexcept { return mlRow; }
 
     Value GetData(std::int32_t idx) const;
-    // Read-only access without a copy; same bounds rule and error as GetData.
-    const Value& Data(std::int32_t idx) const;
+    // The same as GetData (a cell is rebuilt from its compact form either way).
+    Value Data(std::int32_t idx) const;
     void SetData(const Value& vData, std::int32_t idx);
     // Overwrites operand iOffsetParam (1 = first operand cell) of the instruction
     // appended at idx, stepping over row marks at idx.
@@ -81,14 +81,25 @@ private:
     static constexpr std::int32_t kChunkCells = 1 << kChunkBits;
     // Sets the room's upper index to lSize, adding chunks as needed.
     void Widen(std::int32_t lSize);
-    const Value& Cell(std::int64_t idx) const {
+    // A cell in 8 bytes instead of a Value's 16: almost every cell is an opcode, a
+    // small operand or a flag, and a long program's store is most of its memory.
+    // Integers, singles, booleans and empty cells are held in the cell; doubles,
+    // strings and anything with a Tag live in mvSide, the cell holding their index.
+    struct tCell {
+        std::uint32_t lBits = 0;
+        std::uint8_t iKind = 0;  // eValueKind, or kSideKind
+        std::uint8_t aUnused[3] = {};
+    };
+    static_assert(sizeof(tCell) == 8);
+    static constexpr std::uint8_t kSideKind = 0xFF;
+    const tCell& CellAt(std::int64_t idx) const {
         return mvChunks[static_cast<std::size_t>(idx >> kChunkBits)][static_cast<std::size_t>(idx & (kChunkCells - 1))];
     }
-    Value& Cell(std::int64_t idx) {
-        return mvChunks[static_cast<std::size_t>(idx >> kChunkBits)][static_cast<std::size_t>(idx & (kChunkCells - 1))];
-    }
+    Value Cell(std::int64_t idx) const;
+    void Put(std::int64_t idx, const Value& vData);
 
-    std::vector<std::vector<Value, CellChunkAllocator<Value>>> mvChunks;  // cells 0..mlSize and beyond, never read past mlSize
+    std::vector<std::vector<tCell, CellChunkAllocator<tCell>>> mvChunks;  // cells 0..mlSize and beyond, never read past mlSize
+    std::vector<Value> mvSide;
     std::int32_t mlLast = -1;
     std::int32_t mlSize = 100;
     std::int32_t mlRow = 1;

@@ -1,6 +1,7 @@
 #include "vm/cFastCode.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace nbx {
 
@@ -13,7 +14,8 @@ namespace {
 struct tOne {
     std::int32_t op = -1;
     std::int32_t len = 1;
-    std::int32_t operand = 0;  // first operand; the pool index of a constant
+    std::int32_t operand = 0;  // first operand; the cell of a constant's value
+    std::int32_t type = 0;     // ICONST: the type code
     bool bLocal = false;       // ISTORE, IFETCH
     bool bInt = false;         // ICONST of a 16- or 32-bit integer
     std::int32_t immediate = 0;  // its value
@@ -27,19 +29,20 @@ struct tEntry {
     std::uint8_t code = 0;
     std::uint8_t hasRow = 0;
     std::int32_t row = 0;
-    std::int32_t left = 0, right = 0, dest = 0;  // variable offsets, or pool indices (leftConst/rightConst)
+    std::int32_t left = 0, right = 0, dest = 0;  // variable offsets, or the cells of constants (leftConst/rightConst)
+    std::int32_t leftType = 0, rightType = 0;    // the type codes of constants
     bool leftLocal = false, rightLocal = false, destLocal = false;
-    bool leftConst = false, rightConst = false;  // left / right is a pool index
+    bool leftConst = false, rightConst = false;  // left / right is the cell of a constant
     std::int32_t immediate = 0;
     std::int32_t next = 0;
-    std::int32_t jump = 0;
+    std::int32_t jump = -1;  // none
 };
 
 constexpr std::int32_t kRowLength = IstroLength(IROW);
 
 bool ValidTarget(std::int32_t lTarget, std::int32_t lMaxPC) { return lTarget >= 0 && lTarget <= lMaxPC; }
 
-tOne Decode(const cByteCode& oCode, std::int32_t lAddr, std::vector<Value>& vPool) {
+tOne Decode(const cByteCode& oCode, std::int32_t lAddr) {
     tOne o;
     const std::int32_t op = cByteCode::OpCodeOf(oCode.Data(lAddr));
     if (op < 0) return o;
@@ -53,14 +56,13 @@ tOne Decode(const cByteCode& oCode, std::int32_t lAddr, std::vector<Value>& vPoo
     o.operand = a;
     switch (op) {
         case ICONST: {
-            Value v = oCode.Data(lAddr + 2);
-            v.SetTag(a);
+            const Value& v = oCode.Data(lAddr + 2);
             if (v.Kind() == eValueKind::Int16 || v.Kind() == eValueKind::Int32) {
                 o.bInt = true;
                 o.immediate = v.AsInt32();
             }
-            o.operand = static_cast<std::int32_t>(vPool.size());
-            vPool.push_back(std::move(v));
+            o.type = a;
+            o.operand = lAddr + 2;
             break;
         }
         case IPCALL:
@@ -90,31 +92,35 @@ tOne Decode(const cByteCode& oCode, std::int32_t lAddr, std::vector<Value>& vPoo
     return o;
 }
 
-// Translation of the whole store, address by address.
-class cTranslator {
-public:
-    cTranslator(const cByteCode& oCode, std::vector<Value>& vPool) : mlMaxPC(oCode.Size()) {
-        const std::size_t n = static_cast<std::size_t>(mlMaxPC) + 1;
-        mvOne.resize(n + 8);
-        for (std::int32_t i = 0; i <= mlMaxPC; ++i) mvOne[static_cast<std::size_t>(i)] = Decode(oCode, i, vPool);
-    }
+}  // namespace
 
-    std::vector<tEntry> Run() {
-        const std::size_t n = static_cast<std::size_t>(mlMaxPC) + 1;
-        // Past the room: slow entries (see the class comment).
-        std::vector<tEntry> vFused(n + 16);
-        for (std::size_t i = n; i < vFused.size(); ++i) vFused[i].next = static_cast<std::int32_t>(i);
-        // From the end: a push fuses with the push behind it only when that one
-        // fuses with nothing else.
-        for (std::int32_t i = mlMaxPC; i >= 0; --i) vFused[static_cast<std::size_t>(i)] = Fuse(i, vFused);
-        std::vector<tEntry> vRowed(vFused);
-        for (std::int32_t i = 0; i <= mlMaxPC; ++i) FoldRow(i, vFused, vRowed);
-        // Done with: at most two copies of the entries are held at any time, which
-        // matters for a long program (a few dozen bytes per cell each).
-        std::vector<tEntry>().swap(vFused);
-        std::vector<tEntry> vFinal(vRowed);
-        for (std::int32_t i = 0; i <= mlMaxPC; ++i) ThreadJump(i, vRowed, vFinal);
-        return vFinal;
+// The translation of one address at a time, each computed from the store alone, as
+// the whole-store passes would: the fused entry (Fuse), a row mark folded into the
+// entry behind it (Rowed), and a jump threaded into the entry at its target
+// (Final).
+class cFastCode::cTranslator {
+public:
+    explicit cTranslator(const cByteCode& oCode) : moCode(oCode), mlMaxPC(oCode.Size()) {}
+
+    tEntry Final(std::int32_t lAddr) {
+        if (lAddr < 0 || lAddr > mlMaxPC) {
+            // Past the room (see the class comment).
+            tEntry f;
+            f.next = lAddr;
+            return f;
+        }
+        tEntry j = Rowed(lAddr);
+        if (j.op != kFastJump) return j;
+        // A jump (perhaps behind a row mark) runs the entry at its target at once.
+        const tEntry g = Rowed(j.jump);
+        if (g.op == kFastSlow || g.op == kFastJump || j.steps + g.steps > 250) return j;
+        tEntry h = g;
+        h.steps = static_cast<std::uint8_t>(j.steps + g.steps);
+        if (!g.hasRow && j.hasRow) {
+            h.hasRow = 1;
+            h.row = j.row;
+        }
+        return h;
     }
 
 private:
@@ -124,21 +130,30 @@ private:
         bool bLocal = false;
         std::int32_t imm = 0;
         std::int32_t len = 0;
+        std::int32_t type = 0;  // a constant's type code
     };
 
+    // Translating one entry reads the same few cells again and again: the latest
+    // decodings are kept, by address.
     const tOne& One(std::int64_t lAddr) const {
         static const tOne kNone;
-        return lAddr >= 0 && lAddr <= mlMaxPC ? mvOne[static_cast<std::size_t>(lAddr)] : kNone;
+        if (lAddr < 0 || lAddr > mlMaxPC) return kNone;
+        tCached& c = mCache[static_cast<std::size_t>(lAddr) & (kCacheSize - 1)];
+        if (c.lAddr != lAddr) {
+            c.o = Decode(moCode, static_cast<std::int32_t>(lAddr));
+            c.lAddr = lAddr;
+        }
+        return c.o;
     }
 
     bool Src(std::int64_t lAddr, tSrc& s) const {
         const tOne& o = One(lAddr);
         if (o.op == IFETCH) {
-            s = {kSrcVar, o.operand, o.bLocal, 0, o.len};
+            s = {kSrcVar, o.operand, o.bLocal, 0, o.len, 0};
             return true;
         }
         if (o.op == ICONST) {
-            s = {o.bInt ? kSrcImm : kSrcConst, o.operand, false, o.immediate, o.len};
+            s = {o.bInt ? kSrcImm : kSrcConst, o.operand, false, o.immediate, o.len, o.type};
             return true;
         }
         return false;
@@ -146,11 +161,13 @@ private:
 
     static void SetLeft(tEntry& f, const tSrc& s) {
         f.left = s.idx;
+        f.leftType = s.type;
         f.leftLocal = s.bLocal;
         f.leftConst = s.k == kSrcConst || s.k == kSrcImm;
     }
     static void SetRight(tEntry& f, const tSrc& s) {
         f.right = s.idx;
+        f.rightType = s.type;
         f.rightLocal = s.bLocal;
         f.rightConst = s.k == kSrcConst || s.k == kSrcImm;
     }
@@ -229,8 +246,8 @@ private:
         return true;
     }
 
-    tEntry Fuse(std::int32_t lAddr, const std::vector<tEntry>& vFused) const {
-        const tOne& o = One(lAddr);
+    tEntry Fuse(std::int32_t lAddr) {
+        const tOne o = One(lAddr);
         const std::int64_t lAfter = static_cast<std::int64_t>(lAddr) + o.len;
         tEntry f;
         if (FuseBinary(lAddr, f)) return f;
@@ -255,8 +272,7 @@ private:
                     return f;
                 }
                 // Two pushes in a row, when the second is a push of its own.
-                const tEntry& g = vFused[static_cast<std::size_t>(lAfter)];
-                if (Src(lAfter, s2) && g.steps == 1 && !g.hasRow && (g.op == kFastPushV || g.op == kFastPushK)) {
+                if (Src(lAfter, s2) && LonePush(lAfter)) {
                     const bool bVar2 = s2.k == kSrcVar;
                     f = Entry(bVar1 ? (bVar2 ? kFastPushVV : kFastPushVK) : (bVar2 ? kFastPushKV : kFastPushKK), 2,
                               lAfter + s2.len);
@@ -345,75 +361,139 @@ private:
         return Entry(kFastSlow, 1, lAddr);
     }
 
+    // A push that fuses with nothing: not the start of a binary operator, not
+    // followed by a store, and not the first of two pushes, which it is when the
+    // push behind it is such a lone push itself. A run of pushes decides from its
+    // end, so the answers along a run are kept.
+    bool AlonePush(std::int64_t lAddr, tSrc& s) const {
+        tEntry f;
+        return Src(lAddr, s) && !FuseBinary(static_cast<std::int32_t>(lAddr), f) && One(lAddr + s.len).op != ISTORE;
+    }
+    bool LonePush(std::int64_t lAddr) {
+        std::vector<std::int64_t> vRun;
+        bool bLone = false;
+        for (std::int64_t a = lAddr;; ) {
+            if (const auto it = mLone.find(a); it != mLone.end()) {
+                bLone = it->second;
+                break;
+            }
+            tSrc s;
+            if (!AlonePush(a, s)) {
+                bLone = false;
+                break;
+            }
+            vRun.push_back(a);
+            a += s.len;
+        }
+        for (auto it = vRun.rbegin(); it != vRun.rend(); ++it) {
+            bLone = !bLone;
+            mLone.emplace(*it, bLone);
+        }
+        return bLone;
+    }
+
     // A row mark and the entry behind it become one entry, so that a new source
     // line costs no dispatch of its own.
-    void FoldRow(std::int32_t lAddr, const std::vector<tEntry>& vFused, std::vector<tEntry>& vRowed) const {
-        const tOne& o = One(lAddr);
-        if (o.op != IROW) return;
-        const tEntry& g = vFused[static_cast<std::size_t>(lAddr + kRowLength)];
-        if (g.op == kFastSlow || One(lAddr + kRowLength).op == IROW || g.steps > 250) return;
+    tEntry Rowed(std::int32_t lAddr) {
+        if (One(lAddr).op != IROW || One(lAddr + kRowLength).op == IROW) return Fuse(lAddr);
+        const tEntry g = Fuse(lAddr + kRowLength);
+        if (g.op == kFastSlow || g.steps > 250) return Fuse(lAddr);
         tEntry h = g;
         h.steps = static_cast<std::uint8_t>(g.steps + 1);
         if (!g.hasRow) {
             h.hasRow = 1;
-            h.row = o.operand;
+            h.row = One(lAddr).operand;
         }
-        vRowed[static_cast<std::size_t>(lAddr)] = h;
+        return h;
     }
 
-    // A jump (perhaps behind a row mark) runs the entry at its target at once.
-    void ThreadJump(std::int32_t lAddr, const std::vector<tEntry>& vRowed, std::vector<tEntry>& vFinal) const {
-        const tEntry& j = vRowed[static_cast<std::size_t>(lAddr)];
-        if (j.op != kFastJump) return;
-        const tEntry& g = vRowed[static_cast<std::size_t>(j.jump)];
-        if (g.op == kFastSlow || g.op == kFastJump || j.steps + g.steps > 250) return;
-        tEntry h = g;
-        h.steps = static_cast<std::uint8_t>(j.steps + g.steps);
-        if (!g.hasRow && j.hasRow) {
-            h.hasRow = 1;
-            h.row = j.row;
-        }
-        vFinal[static_cast<std::size_t>(lAddr)] = h;
-    }
+    struct tCached {
+        std::int64_t lAddr = -1;
+        tOne o;
+    };
+    static constexpr std::size_t kCacheSize = 64;
 
+    const cByteCode& moCode;
     std::int32_t mlMaxPC;
-    std::vector<tOne> mvOne;
+    std::unordered_map<std::int64_t, bool> mLone;
+    mutable tCached mCache[kCacheSize];
 };
 
-}  // namespace
+cFastCode::cFastCode(const cByteCode& oCode, const void* const* kHandlers)
+    : moCode(oCode),
+      mkHandlers(kHandlers),
+      mlMaxPC(oCode.Size()),
+      mlAddrs(static_cast<std::uint32_t>(oCode.Size()) + 1 + 16),
+      mvAt(mlAddrs, 0),
+      mpAt(mvAt.data()),
+      mpTranslator(std::make_unique<cTranslator>(oCode)) {}
 
-cFastCode::cFastCode(const cByteCode& oCode) : mlMaxPC(oCode.Size()) {
-    std::vector<tEntry> vEntries;
-    {
-        // The translator's decoding of every address goes before the entries are
-        // turned into the final code.
-        cTranslator oTranslator(oCode, mvPool);
-        vEntries = oTranslator.Run();
+cFastCode::~cFastCode() {
+    for (tFast* p : mvChunks) delete[] p;
+}
+
+tFast* cFastCode::EntryAt(std::int32_t lAddr) {
+    // As a store of mlAddrs entries would: what lies past it is its last.
+    const std::uint32_t l = std::min(static_cast<std::uint32_t>(lAddr), mlAddrs - 1);
+    if (const std::uint32_t i = mpAt[l]) return &mvChunks[i >> kChunkBits][i & (kChunkEntries - 1)];
+    const std::uint32_t i = mlEntries;
+    if ((i >> kChunkBits) >= mvChunks.size()) {
+        mvChunks.push_back(new tFast[kChunkEntries]);
+        mpChunks = mvChunks.data();
     }
-    // The pool is complete: its addresses and the entries' addresses are final.
-    mvCode.resize(vEntries.size());
-    const std::size_t lLast = vEntries.size() - 1;
-    auto At = [&](std::int32_t l) { return &mvCode[std::min(static_cast<std::size_t>(l), lLast)]; };
-    for (std::size_t i = 0; i < vEntries.size(); ++i) {
-        const tEntry& e = vEntries[i];
-        tFast& f = mvCode[i];
-        f.op = e.op;
-        f.steps = e.steps;
-        f.code = e.code;
-        f.hasRow = e.hasRow;
-        f.row = e.row;
-        f.left = e.left;
-        f.right = e.right;
-        f.dest = e.dest;
-        f.leftLocal = e.leftLocal;
-        f.rightLocal = e.rightLocal;
-        f.destLocal = e.destLocal;
-        f.leftConst = e.leftConst ? &mvPool[static_cast<std::size_t>(e.left)] : nullptr;
-        f.rightConst = e.rightConst ? &mvPool[static_cast<std::size_t>(e.right)] : nullptr;
-        f.immediate = e.immediate;
-        f.next = At(e.next);
-        f.jump = At(e.jump);
+    tFast& f = mvChunks[i >> kChunkBits][i & (kChunkEntries - 1)];
+    f.op = kFastTranslate;
+    f.steps = 0;
+    f.addr = static_cast<std::int32_t>(l);
+    f.handler = mkHandlers ? mkHandlers[kFastTranslate] : nullptr;
+    ++mlEntries;
+    mpAt[l] = i;
+    return &f;
+}
+
+const Value* cFastCode::Pooled(const Value& v) {
+    if (mlPoolUsed == kChunkEntries) {
+        mvPoolChunks.push_back(std::make_unique<Value[]>(kChunkEntries));
+        mlPoolUsed = 0;
     }
+    Value& p = mvPoolChunks.back()[mlPoolUsed++];
+    p = v;
+    return &p;
+}
+
+void cFastCode::Translate(const tFast& fPending) {
+    // The loop holds its entries as const; they are this code's own.
+    tFast& f = const_cast<tFast&>(fPending);
+    const tEntry e = mpTranslator->Final(f.addr);
+    auto Constant = [&](std::int32_t lCell, std::int32_t lType) {
+        Value v = moCode.Data(lCell);
+        v.SetTag(lType);
+        return Pooled(v);
+    };
+    // Everything that allocates goes first, so that a failure leaves f pending.
+    const Value* pLeft = e.leftConst ? Constant(e.left, e.leftType) : nullptr;
+    const Value* pRight = e.rightConst ? Constant(e.right, e.rightType) : nullptr;
+    const tFast* pNext = EntryAt(e.next);
+    const tFast* pJump = e.jump >= 0 ? EntryAt(e.jump) : nullptr;
+    // A call's return address will be looked up without making an entry.
+    if (e.op == kFastCall) EntryAt(e.right);
+    f.op = e.op;
+    f.steps = e.steps;
+    f.code = e.code;
+    f.hasRow = e.hasRow;
+    f.row = e.row;
+    f.left = e.left;
+    f.right = e.right;
+    f.dest = e.dest;
+    f.leftLocal = e.leftLocal;
+    f.rightLocal = e.rightLocal;
+    f.destLocal = e.destLocal;
+    f.leftConst = pLeft;
+    f.rightConst = pRight;
+    f.immediate = e.immediate;
+    f.next = pNext;
+    f.jump = pJump;
+    if (mkHandlers) f.handler = mkHandlers[f.op];
 }
 
 }  // namespace nbx

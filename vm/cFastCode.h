@@ -1,11 +1,16 @@
 #pragma once
-// The internal form the fast loop of cVirtualMachine::Execute runs: a store
-// translated once into one entry per cell address, operands decoded and checked,
-// constants in a pool that already carries their type codes.
+// The internal form the fast loop of cVirtualMachine::Execute runs: the store's
+// instructions translated into entries, operands decoded and checked, constants in
+// a pool that already carries their type codes.
 //
-// There is an entry for every address, not only for instruction starts: a jump may
-// land on any cell, operands included, and must then run whatever that cell
-// decodes to, exactly as single-stepping would.
+// Entries are made as the run reaches their addresses, not up front: a program of a
+// million lines whose every line runs once would otherwise pay for the translation
+// of every cell, operands included, before running a single one. An address that
+// is first named (as the entry to go on with, a jump target, a return address) gets
+// a pending entry (kFastTranslate) that translates itself in place when it first
+// runs. Any address may get an entry, not only instruction starts: a jump may land
+// on any cell, operands included, and must then run whatever that cell decodes to,
+// exactly as single-stepping would.
 //
 // An entry may stand for a whole sequence of store instructions that the compiler
 // emits all the time ("i = i + 1", "While i < n", a call with its frame, a row mark
@@ -15,6 +20,7 @@
 // covers at most 255 instructions; its count is what the step limit counts.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "vm/cByteCode.h"
@@ -48,6 +54,7 @@ enum eFastOp : std::uint16_t {
     kFastBuiltin,         // clng, cstr or rnd (built-in id code)
     kFastUnary,           // unary operator code on the top
     kFastEnd,             // the run stops
+    kFastTranslate,       // pending: translate the entry of address addr in place, then run it
     kFastBin,             // first binary-operator handler
 };
 
@@ -121,6 +128,7 @@ struct tFast {
     std::int32_t dest = 0;             // destination variable offset; the cells a frame, call or INDATA reserves
     std::int32_t immediate = 0;        // the integer constant of an immediate operand
     std::int32_t row = 0;              // row of the last row mark among the instructions
+    std::int32_t addr = 0;             // the address this entry translates
     std::uint16_t op = kFastSlow;
     std::uint8_t steps = 1;            // store instructions this entry stands for
     std::uint8_t code = 0;             // operator code, built-in id
@@ -132,25 +140,49 @@ struct tFast {
 
 class cFastCode {
 public:
-    // Translates oCode; entries past the store's room are slow, so that running off
-    // its end reaches the stepper, which reports the read outside the store.
-    explicit cFastCode(const cByteCode& oCode);
+    // Prepares the translation of oCode, which must stay unchanged while this lives.
+    // kHandlers (indexed by entry kind) gives each entry its handler; nullptr leaves
+    // them unset. Addresses past the store's room get slow entries, so that running
+    // off its end reaches the stepper, which reports the read outside the store.
+    cFastCode(const cByteCode& oCode, const void* const* kHandlers);
+    ~cFastCode();
     cFastCode(const cFastCode&) = delete;
     cFastCode& operator=(const cFastCode&) = delete;
 
-    const tFast* Code() const noexcept { return mvCode.data(); }
-    // Gives every entry the handler kHandlers[op].
-    void SetHandlers(const void* const* kHandlers) noexcept {
-        for (tFast& f : mvCode) f.handler = kHandlers[f.op];
+    // The entry of lAddr (an address past the last entry's is taken as the last),
+    // pending when it is new. May allocate.
+    tFast* EntryAt(std::int32_t lAddr);
+    // The entry of lAddr if it has one already, else nullptr; allocates nothing.
+    const tFast* Existing(std::int32_t lAddr) const noexcept {
+        const std::uint32_t l = static_cast<std::uint32_t>(lAddr);
+        const std::uint32_t i = l < mlAddrs ? mpAt[l] : 0;
+        return i ? &mpChunks[i >> kChunkBits][i & (kChunkEntries - 1)] : nullptr;
     }
-    // Highest address with an entry of its own (the store's room).
+    // Turns the pending entry f, one of this code's, into the translation of its
+    // address. May allocate; f stays pending when that fails.
+    void Translate(const tFast& f);
+    // Highest address of the store's room.
     std::int32_t MaxPC() const noexcept { return mlMaxPC; }
-    const tFast& At(std::int32_t lAddr) const { return mvCode.at(static_cast<std::size_t>(lAddr)); }
 
 private:
-    std::vector<tFast> mvCode;
-    std::vector<Value> mvPool;
-    std::int32_t mlMaxPC = 0;
+    static constexpr std::uint32_t kChunkBits = 10;
+    static constexpr std::uint32_t kChunkEntries = 1u << kChunkBits;
+
+    class cTranslator;
+
+    const cByteCode& moCode;
+    const void* const* mkHandlers;
+    std::int32_t mlMaxPC;
+    std::uint32_t mlAddrs;                 // addresses with a place in mpAt
+    std::vector<std::uint32_t> mvAt;       // per address: its entry's number, 0 for none yet
+    std::uint32_t* mpAt = nullptr;         // mvAt.data()
+    std::vector<tFast*> mvChunks;          // entries by number (number 0 is never used)
+    tFast* const* mpChunks = nullptr;      // mvChunks.data()
+    std::uint32_t mlEntries = 1;           // entries made, plus one
+    std::vector<std::unique_ptr<Value[]>> mvPoolChunks;  // constants, never moved
+    std::uint32_t mlPoolUsed = kChunkEntries;           // used cells of the last pool chunk
+    std::unique_ptr<cTranslator> mpTranslator;
+    const Value* Pooled(const Value& v);
 };
 
 }  // namespace nbx

@@ -490,7 +490,7 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
 // them out of machine registers.
 #define LOAD_REGISTERS()                                                        \
     do {                                                                        \
-        pc = code + vm.mlPC;                                                    \
+        pc = oFast.EntryAt(vm.mlPC);                                            \
         varBase = stackVar.mtItems.data();                                      \
         frame = varBase + vm.mlBP;                                              \
         top = varBase + stackVar.mlTop;                                         \
@@ -501,7 +501,7 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
     } while (0)
 #define SAVE_REGISTERS()                                                 \
     do {                                                                 \
-        vm.mlPC = static_cast<std::int32_t>(pc - code);                  \
+        vm.mlPC = pc->addr;                                              \
         vm.mlBP = static_cast<std::int32_t>(frame - varBase);            \
         stackVar.mlTop = static_cast<std::int32_t>(top - varBase);       \
         stackAddr.mlTop = static_cast<std::int32_t>(addrTop - addrBase); \
@@ -530,15 +530,15 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
 #endif
 
 void cVmRunner::Run(cVirtualMachine& vm) {
-    cFastCode oFast(*vm.moByteCode);
-    const tFast* const code = oFast.Code();
+#if NBX_THREADED
+    static const void* const kLabels[kFastOpCount] = vmlabels();
+    cFastCode oFast(*vm.moByteCode, kLabels);
+#else
+    cFastCode oFast(*vm.moByteCode, nullptr);
+#endif
     const std::uint32_t lMaxPC = static_cast<std::uint32_t>(oFast.MaxPC());
     cStack& stackVar = vm.moStackVar;
     cStack& stackAddr = vm.moStackAddr;
-#if NBX_THREADED
-    static const void* const kLabels[kFastOpCount] = vmlabels();
-    oFast.SetHandlers(kLabels);
-#endif
 
     const tFast* pc = nullptr;
     Value* top = nullptr;
@@ -691,11 +691,14 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                 const std::int32_t lRet = pFrame[kFrameReturn].AsInt32();
                 const std::int32_t lBase = pFrame[kFrameBase].AsInt32();
                 if (static_cast<std::uint32_t>(lRet) > lMaxPC || lBase < 0) vmbail();
+                // A call the loop made has given its return address an entry.
+                const tFast* pRet = oFast.Existing(lRet);
+                if (!pRet) vmbail();
                 if (bChop) Drop(top);
                 DropAbove(top, varBase, lBase);
                 frame = varBase + pFrame[kFrameCallerBP].AsInt32();
                 addrTop -= kCalledFrameCells;
-                vmfinish(code + lRet);
+                vmfinish(pRet);
             }
             vmcase(kFastBuiltin) {
                 // clng, cstr and rnd: the result into the open frame's slot, then
@@ -720,6 +723,12 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                 pc = pc->next;
                 SAVE_REGISTERS();
                 return;
+            }
+            vmcase(kFastTranslate) {
+                // First run of this address: translated in place, then run.
+                SAVE_REGISTERS();
+                oFast.Translate(*pc);
+                vmnext();
             }
             NBX_BIN_HANDLERS(NBX_BIN_HANDLER)
             vmcase(kFastSlow) vmbail();

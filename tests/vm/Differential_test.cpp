@@ -108,7 +108,7 @@ cByteCode RandomProgram(std::mt19937& rng) {
 }
 
 // Single steps with the same step limit Execute is given.
-tOutcome RunSteppedWithLimit(const cByteCode& code) {
+tOutcome RunSteppedWithLimit(const cByteCode& code, std::uint64_t lLimit = kSteps) {
     cVirtualMachine vm;
     vm.SetRandomSeed(3);
     vm.SetStackLimit(200);
@@ -118,7 +118,7 @@ tOutcome RunSteppedWithLimit(const cByteCode& code) {
         vm.StepExecute(code, out);
         std::uint64_t n = 0;
         for (;;) {
-            if (n == kSteps) throw cRunTimeError::MakeError(kRteStepLimit, vm.GetRow());
+            if (n == lLimit) throw cRunTimeError::MakeError(kRteStepLimit, vm.GetRow());
             ++n;
             if (!vm.ExecuteNextIstro()) break;
         }
@@ -155,6 +155,79 @@ TEST(DifferentialTest, RandomProgramsRunTheSameFastAndStepped) {
     EXPECT_LT(lErrors, 4000);
     EXPECT_GT(lLimits, 0);
     Value::ResetDecimalSeparator();
+}
+
+// A routine called twice: a frame, an argument, the call, the result stored; the
+// routine adds 2 to its argument, the first cell of its frame, where its result
+// goes too. The calls' targets are filled in once the
+// routine's address is known.
+cByteCode CallingProgram() {
+    cByteCode c;
+    c.Add_INData(1, 1);
+    for (std::int32_t lRow : {2, 3}) {
+        c.Add_IFrame(lRow);
+        c.Add_IConst(kTypeInteger, Value(std::int32_t{5 * lRow}), lRow);
+        c.Add_IFCall(0, 1, lRow);
+        c.Add_IStore(0, false, lRow);
+    }
+    c.Add_IEnd(4);
+    const std::int32_t lRoutine = c.Count();
+    c.Add_INData(1, 5);
+    c.Add_IFetch(0, true, 5);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{2}), 5);
+    c.Add_IBinOp(kOpAdd, 5);
+    c.Add_IStore(0, true, 6);
+    c.Add_IReturn(6);
+    for (std::int32_t a = 0, op; a < lRoutine; a += cByteCode::IstroSize(op)) {
+        op = cByteCode::OpCodeOf(c.GetData(a));
+        if (op == IFCALL) c.SetData(Value(lRoutine), a + 1);
+    }
+    return c;
+}
+
+// Five pushes in a row, summed: whether each push fuses with the one behind it is
+// decided from the end of the run.
+cByteCode PushRunProgram() {
+    cByteCode c;
+    c.Add_INData(1, 1);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{0}), 1);
+    c.Add_IStore(0, false, 1);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 2);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{2}), 2);
+    c.Add_IFetch(0, false, 2);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{4}), 2);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{5}), 2);
+    for (int i = 0; i < 4; ++i) c.Add_IBinOp(kOpAdd, 3);
+    c.Add_IStore(0, false, 3);
+    c.Add_IEnd(4);
+    return c;
+}
+
+// The loop makes its entries as the run reaches them. Under every step limit a
+// fused entry is cut somewhere, the stepper runs its first instruction alone, and
+// the loop goes on from addresses it has not translated yet: the middle of a run
+// of pushes, or a return address whose call only the stepper ran.
+TEST(DifferentialTest, EntriesMadeOnTheWayAgreeWithSteppingAtEveryLimit) {
+    const struct {
+        const char* sName;
+        cByteCode oCode;
+        std::int32_t lSum;  // global 0 at the end
+    } kCases[] = {{"calls", CallingProgram(), 17}, {"push run", PushRunProgram(), 12}};
+    for (const auto& t : kCases) {
+        cVirtualMachine vmAll;
+        const tOutcome oAll = test::RunFast(t.oCode, vmAll);
+        ASSERT_FALSE(oAll.bError) << t.sName << ": " << oAll.sErrDescription;
+        std::int32_t lType = 0;
+        Value vSum;
+        vmAll.GetStackVar().GetElement(0, lType, vSum);
+        EXPECT_EQ(vSum, Value(t.lSum)) << t.sName;
+        EXPECT_EQ(oAll, test::RunStepped(t.oCode, vmAll)) << t.sName;
+        for (std::uint64_t lLimit = 1; lLimit <= 40; ++lLimit) {
+            cVirtualMachine vm;
+            vm.SetStepLimit(lLimit);
+            EXPECT_EQ(test::RunFast(t.oCode, vm), RunSteppedWithLimit(t.oCode, lLimit)) << t.sName << ", limit " << lLimit;
+        }
+    }
 }
 
 }  // namespace
