@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace nbx {
@@ -82,7 +83,8 @@ std::optional<QString> cQtDialogs::InputBox(QWidget* oOwner, const QString& sPro
     oBox.setWindowTitle(sTitle);
     oBox.setLabelText(sPrompt);
     oBox.setInputMode(QInputDialog::TextInput);
-    oBox.setMinimumWidth(TitleRoom(oBox, sTitle));
+    // The dialog's layout sets its size from the widgets in it: the prompt widens it.
+    if (auto* oPrompt = oBox.findChild<QLabel*>()) oPrompt->setMinimumWidth(TitleRoom(oBox, sTitle));
     if (oBox.exec() != QDialog::Accepted) return std::nullopt;
     return oBox.textValue();
 }

@@ -254,7 +254,10 @@ private slots:
         });
         oWindow->DebugRun();
         QCOMPARE(sAtBox, QStringLiteral("first\n"));
-        QVERIFY2(sAtStop.startsWith(QStringLiteral("first\nx\n")), qPrintable(sAtStop.left(40)));
+        // All that was printed, or the last lines of it when there are many.
+        QVERIFY2(sAtStop.endsWith(QStringLiteral("x\n")), qPrintable(sAtStop.right(40)));
+        if (sAtStop.count(QChar('\n')) < cQtOutputBox::kMaxLines - 1)
+            QVERIFY2(sAtStop.startsWith(QStringLiteral("first\nx\n")), qPrintable(sAtStop.left(40)));
         QCOMPARE(moDialogs->tBoxes.size(), size_t(1));  // "look"; a stop is no error
         QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
         // Everything printed before the stop is there in the end.

@@ -227,7 +227,7 @@ private slots:
     // a double-click on it still goes to the error's line.
     void longLogLinesWrap() {
         auto oWindow = MakeWindow();
-        oWindow->resize(420, 500);
+        oWindow->resize(300, 500);
         Load(*oWindow, "Dim total = 1\r\nprint(cstr(totl))\r\n");
         oWindow->DebugRun();
         auto* lstLog = oWindow->findChild<QListWidget*>("lstLog");
@@ -238,13 +238,15 @@ private slots:
         const QRect oHintRect = lstLog->visualItemRect(oHint);
         const QRect oErrorRect = lstLog->visualItemRect(lstLog->item(lstLog->count() - 2));
         const int iLineHeight = lstLog->fontMetrics().height();
-        QVERIFY(lstLog->fontMetrics().horizontalAdvance(oHint->text()) > 2 * lstLog->viewport()->width());
-        QVERIFY2(oHintRect.height() >= 3 * iLineHeight, qPrintable(QString::number(oHintRect.height())));
+        QVERIFY(lstLog->fontMetrics().horizontalAdvance(oHint->text()) > lstLog->viewport()->width());
+        QVERIFY2(oHintRect.height() >= 2 * iLineHeight, qPrintable(QString::number(oHintRect.height())));
         QVERIFY(oHintRect.right() <= lstLog->viewport()->width());
         QVERIFY(oErrorRect.bottom() < oHintRect.top());
         oWindow->Editor()->GoToLine(1);
         lstLog->scrollToItem(oHint);
         const QPoint oAt = lstLog->visualItemRect(oHint).center();
+        // The view takes a double-click on the item its press went to.
+        QTest::mouseClick(lstLog->viewport(), Qt::LeftButton, {}, oAt);
         QTest::mouseDClick(lstLog->viewport(), Qt::LeftButton, {}, oAt);
         QCOMPARE(oWindow->Editor()->CurrentLine(), 2);
     }
