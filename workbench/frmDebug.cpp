@@ -397,10 +397,7 @@ void frmDebug::ReportError(const cError& oError, std::int32_t lRow) {
     ReportFailure(QStringLiteral("Runtime Error: ") + Describe(oError));
     // A type mismatch gets a line of advice under it, naming the types a watched
     // run saw meet; a plain run does not follow its operands' types.
-    const std::string sMismatch = cRunTimeError::Describe(kRteTypeMismatch, 0);
-    if (oError.Number() != kErrRunTime ||
-        oError.Description().rfind(sMismatch.substr(0, sMismatch.rfind(" Line: ")), 0) != 0)
-        return;
+    if (!IsRunTimeError(oError, kRteTypeMismatch)) return;
     const std::vector<std::string> tTypes =
         moSession ? moSession->oRun.MismatchTypes() : std::vector<std::string>{};
     emit runOutcome(QStringLiteral("Hint: ") +
