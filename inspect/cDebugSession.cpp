@@ -8,16 +8,6 @@
 
 namespace nbx {
 
-namespace {
-
-// A run-time error's description without its row: "(12) Run stopped by request".
-bool IsRunTimeError(const cError& oError, std::int32_t iErr) {
-    const std::string s = cRunTimeError::Describe(iErr, 0);
-    return oError.Number() == kErrRunTime && oError.Description().rfind(s.substr(0, s.rfind(" Line: ")), 0) == 0;
-}
-
-}  // namespace
-
 bool IsStopRequest(const cError& oError) { return IsRunTimeError(oError, kRteStopped); }
 
 void cDebugSession::cReplayHost::MessageBox(std::string_view sText, std::string_view sCaption) {
@@ -175,6 +165,17 @@ bool cDebugSession::StepBack(std::int64_t lSteps) {
     return GoToStep(Steps() > lSteps ? Steps() - lSteps : 0);
 }
 
+bool cDebugSession::Resume(std::uint64_t lSeed, std::vector<std::optional<std::string>> tInputs,
+                           std::int64_t lSteps) {
+    mlSeed = lSeed;
+    moReplay.tAnswers = std::move(tInputs);
+    Restart();
+    moReplay.bSilent = true;
+    Replay(lSteps);
+    moReplay.bSilent = false;
+    return !IsStopped() && Steps() == lSteps;
+}
+
 bool cDebugSession::GoToStep(std::int64_t lStep) {
     if (lStep < 0) return false;
     if (!mbStarted) Start();
@@ -182,10 +183,26 @@ bool cDebugSession::GoToStep(std::int64_t lStep) {
         Restart();
         moReplay.bSilent = true;
     }
-    while (Steps() < lStep && Advance() == eHalt::Step) {
-    }
+    Replay(lStep);
     moReplay.bSilent = false;
     return true;
+}
+
+// Forward to lStep. From the start the machine's fast loop gets there at the
+// speed of a plain run, and the calls in progress are read off the stack
+// afterwards; where that cannot be done, instruction by instruction.
+void cDebugSession::Replay(std::int64_t lStep) {
+    if (Steps() == 0 && lStep > kFastFrom) {
+        if (moWatch.FastForward(lStep)) {
+            mbRan = true;
+            const tPosition oHere = Here();
+            if (oHere.lStatement != cSourceMap::kNoStatement) moLastStatement = oHere;
+            return;
+        }
+        moReplay.lNext = 0;  // the watch stands at the start again
+    }
+    while (Steps() < lStep && Advance() == eHalt::Step) {
+    }
 }
 
 namespace {

@@ -76,6 +76,8 @@ public:
 
     // Long runs look at pause and stop requests after this many instructions.
     static constexpr std::int32_t kCheckEvery = 256;
+    // A replay longer than this goes at the speed of a plain run where it can.
+    static constexpr std::int64_t kFastFrom = 4096;
 
     // oHost shows the built-ins' boxes and must outlive the session.
     cDebugSession(tProgramCode oProgram, Host* oHost);
@@ -96,6 +98,11 @@ public:
     // Puts the run where it stood after lStep instructions; forward it runs on,
     // ignoring breakpoints. False for a negative step.
     bool GoToStep(std::int64_t lStep);
+    // Takes up a plain run where it stopped: a run of the same code with the seed
+    // lSeed, given the answers tInputs by inputbox, that had run lSteps
+    // instructions. The session makes that run again silently up to there and
+    // goes on under watch; false when the run ended or failed on the way.
+    bool Resume(std::uint64_t lSeed, std::vector<std::optional<std::string>> tInputs, std::int64_t lSteps);
     // Safe from any thread: the running command halts with Paused soon.
     void RequestPause() noexcept { mbPause.store(true, std::memory_order_relaxed); }
     // Safe from any thread: the running command (or the next) ends the run as stopped.
@@ -173,6 +180,7 @@ private:
     enum class eGoal { Continue, Statement, Over, Out, Line };
 
     void Restart();
+    void Replay(std::int64_t lStep);
     eHalt Advance();
     eHalt Run(eGoal eWhat, std::int32_t lLine);
     bool IsStopped() const { return meOutcome != eOutcome::Running; }

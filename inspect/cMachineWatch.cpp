@@ -3,6 +3,7 @@
 #include "compiler/cSymbTable.h"
 #include "vm/CallFrame.h"
 #include "vm/cByteCode.h"
+#include "vm/cRunTimeError.h"
 
 #include <exception>
 
@@ -18,7 +19,14 @@ cMachineWatch::cMachineWatch(std::shared_ptr<const cByteCode> oCode, std::shared
     }
 }
 
+bool IsRunTimeError(const cError& oError, std::int32_t iErr) {
+    // The description without its row: "(12) Run stopped by request".
+    const std::string s = cRunTimeError::Describe(iErr, 0);
+    return oError.Number() == kErrRunTime && oError.Description().rfind(s.substr(0, s.rfind(" Line: ")), 0) == 0;
+}
+
 void cMachineWatch::Start(OutputBox& txtOut) {
+    moOut = &txtOut;
     mtFrames.clear();
     moFailure.reset();
     mbEnded = false;
@@ -27,6 +35,99 @@ void cMachineWatch::Start(OutputBox& txtOut) {
     mbStarted = moCode != nullptr;
     if (mbStarted) moMachine.StepExecute(*moCode, txtOut);
     else moFailure = cError(kErrGeneral, "cMachineWatch.Start", "No Program");
+}
+
+bool cMachineWatch::FastForward(std::int64_t lSteps) {
+    if (!mbStarted || moOut == nullptr || lSteps <= 0) return false;
+    bool bThere = false;
+    moMachine.SetStepLimit(static_cast<std::uint64_t>(lSteps));
+    try {
+        moMachine.Execute(*moCode, *moOut);
+    } catch (const cError& oError) {
+        // The limit ends the run exactly where lSteps single steps would stand.
+        bThere = IsRunTimeError(oError, kRteStepLimit);
+    } catch (const std::exception&) {
+    }
+    moMachine.SetStepLimit(0);
+    if (!bThere || !RebuildFrames()) {
+        Start(*moOut);
+        return false;
+    }
+    mlSteps = lSteps;
+    mbHasStopped = true;
+    return true;
+}
+
+// A return address lies just behind an IFCALL; lTarget is that call's target.
+bool cMachineWatch::IsReturnAddress(std::int32_t lAddr, std::int32_t& lTarget) const {
+    const std::int32_t lCall = lAddr - cByteCode::IstroSize(IFCALL);
+    if (lCall < 0 || lAddr > moCode->Count() || moMap.LineOf(lCall) < 0) return false;
+    return cByteCode::OpCodeOf(moCode->Data(lCall)) == IFCALL && cByteCode::OperandOf(moCode->Data(lCall + 1), lTarget);
+}
+
+// The calls in progress, read off the address stack from its bottom: each frame
+// is open (caller's BP and frame base: IFRAME ran) or called (and the return
+// address: IFCALL ran). A frame is opened under the base pointer of the innermost
+// called frame below it (0 in the main code), a return address lies behind an
+// IFCALL, and the innermost called frame's base is the machine's BP. True when
+// exactly one reading of the stack fits all that.
+bool cMachineWatch::RebuildFrames() {
+    const cStack& oAddr = moMachine.GetStackAddr();
+    const std::int32_t n = oAddr.Count();
+    auto cell = [&](std::int32_t i) { return oAddr.Element(i).vValue.AsInt32(); };
+    struct tChoice {
+        std::int32_t lAt;      // where the frame begins
+        std::int32_t lBP;      // the base pointer it was opened under
+        bool bCalled;          // the reading tried for it
+    };
+    std::vector<tChoice> tPath;
+    std::vector<tFrame> tFound;
+    int iReadings = 0;
+    std::int64_t lBudget = 8 * static_cast<std::int64_t>(n) + 64;
+    // Depth first; the second reading of a frame is tried when the first fails.
+    std::int32_t lAt = 0;
+    std::int32_t lBP = 0;
+    bool bCalled = false;
+    for (;;) {
+        if (--lBudget < 0) return false;
+        bool bFits = false;
+        std::int32_t lTarget = 0;
+        if (lAt == n) {
+            if (lBP == moMachine.GetBP() && ++iReadings == 1) {
+                tFound.clear();
+                for (const tChoice& c : tPath) {
+                    tFrame o{cell(c.lAt + kFrameBase), c.lAt, nullptr, c.bCalled};
+                    if (c.bCalled && IsReturnAddress(cell(c.lAt + kFrameReturn), lTarget))
+                        o.oProc = moNames.ProcedureAt(lTarget);
+                    tFound.push_back(o);
+                }
+            }
+            if (iReadings > 1) return false;
+        } else if (lAt + kOpenFrameCells <= n && cell(lAt + kFrameCallerBP) == lBP) {
+            bFits = !bCalled || (lAt + kCalledFrameCells <= n && IsReturnAddress(cell(lAt + kFrameReturn), lTarget));
+        }
+        if (bFits) {
+            tPath.push_back({lAt, lBP, bCalled});
+            if (bCalled) lBP = cell(lAt + kFrameBase);
+            lAt += bCalled ? kCalledFrameCells : kOpenFrameCells;
+            bCalled = false;
+            continue;
+        }
+        if (lAt < n && !bCalled) {
+            bCalled = true;
+            continue;
+        }
+        // Back to the latest frame that has a reading left.
+        while (!tPath.empty() && tPath.back().bCalled) tPath.pop_back();
+        if (tPath.empty()) break;
+        lAt = tPath.back().lAt;
+        lBP = tPath.back().lBP;
+        bCalled = true;
+        tPath.pop_back();
+    }
+    if (iReadings != 1) return false;
+    mtFrames = std::move(tFound);
+    return true;
 }
 
 bool cMachineWatch::IsBreakpoint(std::int32_t lAddr) const {

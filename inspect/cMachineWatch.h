@@ -29,6 +29,9 @@ namespace nbx {
 class cByteCode;
 class cSymbTable;
 
+// True when oError is the machine's run-time error iErr (kRteStopped, ...).
+bool IsRunTimeError(const cError& oError, std::int32_t iErr);
+
 class cMachineWatch {
 public:
     // Why a command handed control back.
@@ -57,6 +60,13 @@ public:
 
     // Prepares the run; txtOut receives the output and must outlive the watch.
     void Start(OutputBox& txtOut);
+
+    // Runs from the start at the speed of a plain run (the machine's fast loop)
+    // until lSteps instructions have run, then reads the calls in progress off
+    // the address stack. False when the run does not get that far or the stack
+    // can be read in more ways than one; the watch then stands at the start again
+    // and stepping there is the way.
+    bool FastForward(std::int64_t lSteps);
 
     eHalt StepInstruction();
     // Runs until the next instruction belongs to another source row.
@@ -96,6 +106,8 @@ private:
     void Track(std::int32_t op, std::int32_t lVarCount, std::int32_t lAddrCount);
     eHalt RunUntil(const std::function<bool()>& fnKeepGoing, const std::function<bool()>& fnArrived);
     eHalt Finished() const { return mbEnded ? eHalt::End : eHalt::Error; }
+    bool RebuildFrames();
+    bool IsReturnAddress(std::int32_t lAddr, std::int32_t& lTarget) const;
 
     std::shared_ptr<const cByteCode> moCode;
     std::shared_ptr<const cSymbTable> moSymbols;
@@ -103,6 +115,7 @@ private:
     cStackNames moNames;
     cCodeMap moMap;
     std::map<const cSymbTableEl*, std::vector<std::string>> mtFrameNames;
+    OutputBox* moOut = nullptr;
 
     std::set<std::int32_t> mtRowBreaks;
     std::set<std::int32_t> mtAddrBreaks;

@@ -41,6 +41,7 @@ void cVirtualMachine::InitExecution(const cByteCode& oByteCode, OutputBox& txtOu
                                        std::chrono::high_resolution_clock::now().time_since_epoch().count());
     moRandom->Seed(lSeed);
     mbStop.store(false, std::memory_order_relaxed);
+    mlStepsDone = 0;
     moTxtOut = &txtOut;
     moTxtOut->Clear();
 }

@@ -75,6 +75,10 @@ public:
     // instructions, another is about to run (0 = no limit). The count is exact: the
     // same as single steps would make (docs/vm.md).
     void SetStepLimit(std::uint64_t lSteps) noexcept { mlStepLimit = lSteps; }
+    // How many instructions an Execute had run when it last looked at the stop
+    // request: after a run that ended by RequestStop, exactly the instructions it
+    // ran (the count single steps make), so a stepper can reach the same place.
+    std::uint64_t StepsAtLastCheck() const noexcept { return mlStepsDone; }
     // Most cells each stack may hold (default cStack::kDefaultLimit); passing it ends
     // the run with run-time error kRteOutOfStack at the current row.
     void SetStackLimit(std::int32_t lCells) noexcept { mlStackLimit = lCells < 1 ? 1 : lCells; }
@@ -114,6 +118,7 @@ private:
 
     std::atomic<bool> mbStop{false};
     std::uint64_t mlStepLimit = 0;
+    std::uint64_t mlStepsDone = 0;
     std::int32_t mlStackLimit = cStack::kDefaultLimit;
 };
 

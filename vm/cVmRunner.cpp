@@ -458,6 +458,7 @@ std::uint32_t cVmRunner::Window(const tClock& k) {
 
 std::uint32_t cVmRunner::Checkpoint(cVirtualMachine& vm, tClock& k) {
     k.lDone += k.lWindow;
+    vm.mlStepsDone = k.lDone;
     if (vm.mbStop.load(std::memory_order_relaxed)) vm.moRunTimeError.RaiseError(kRteStopped, vm.mlRow);
     if (k.lLimit && k.lDone >= k.lLimit) vm.moRunTimeError.RaiseError(kRteStepLimit, vm.mlRow);
     if (++k.lChecks % kPumpEvery == 0) {

@@ -10,6 +10,8 @@
 #include <QScrollBar>
 #include <QTextBlock>
 
+#include <algorithm>
+
 namespace nbx {
 
 namespace {
@@ -85,10 +87,31 @@ void cCodeEditor::SetExecutionLine(int iLine) {
     moGutter->update();
 }
 
-void cCodeEditor::SetTiedLine(int iLine) {
-    miTiedLine = iLine;
-    if (iLine > 0) ScrollToLine(iLine);
+void cCodeEditor::SetTiedLine(int iLine) { SetTiedSpan(iLine, 0, 0, 0); }
+
+void cCodeEditor::SetTiedSpan(int iFirstLine, int iFirstCol, int iLastLine, int iLastCol) {
+    miTiedLine = std::max(iFirstLine, 0);
+    miTiedCol = iFirstCol;
+    miTiedLastLine = iLastLine;
+    miTiedLastCol = iLastCol;
+    if (miTiedLine > 0) ScrollToLine(miTiedLine);
     UpdateMarks();
+}
+
+// The stretch of a span mark, clamped to the text; a null cursor for a line mark.
+QTextCursor cCodeEditor::TiedCursor() const {
+    const QTextBlock oFirst = Block(miTiedLine);
+    const QTextBlock oLast = Block(miTiedLastLine);
+    if (miTiedLine <= 0 || miTiedCol <= 0 || !oFirst.isValid() || !oLast.isValid()) return {};
+    QTextCursor oCursor(document());
+    oCursor.setPosition(oFirst.position() + std::min(miTiedCol - 1, oFirst.length() - 1));
+    oCursor.setPosition(oLast.position() + std::clamp(miTiedLastCol - 1, 0, oLast.length() - 1),
+                        QTextCursor::KeepAnchor);
+    return oCursor;
+}
+
+QString cCodeEditor::TiedText() const {
+    return TiedCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
 void cCodeEditor::ScrollToLine(int iLine) {
@@ -254,7 +277,14 @@ void cCodeEditor::UpdateMarks() {
         tMarks.append(oMark);
     };
     mark(CurrentLine(), moScheme.cCurrentLine);
-    mark(miTiedLine, moScheme.cTiedLine);
+    if (const QTextCursor oSpan = TiedCursor(); !oSpan.isNull()) {
+        QTextEdit::ExtraSelection oMark;
+        oMark.format.setBackground(moScheme.cTiedLine);
+        oMark.cursor = oSpan;
+        tMarks.append(oMark);
+    } else {
+        mark(miTiedLine, moScheme.cTiedLine);
+    }
     mark(miErrorLine, moScheme.cErrorLine);
     mark(miExecLine, moScheme.cExecLine);
     setExtraSelections(tMarks);

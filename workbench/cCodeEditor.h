@@ -41,7 +41,13 @@ public:
     int ExecutionLine() const { return miExecLine; }
     // Marks a line and scrolls it into view without moving the caret.
     void SetTiedLine(int iLine);
+    // Marks a stretch of text from a line and column to the line and column just
+    // behind it, and scrolls its first line into view; line 0 clears the mark.
+    void SetTiedSpan(int iFirstLine, int iFirstCol, int iLastLine, int iLastCol);
+    // The first line of the marked line or stretch, 0 for none.
     int TiedLine() const { return miTiedLine; }
+    // The marked stretch as text, "" for none or a whole line.
+    QString TiedText() const;
 
     // Puts the caret at a line and column, clamped to the text, and shows it.
     void GoToLine(int iLine, int iColumn = 1);
@@ -85,6 +91,7 @@ private:
     void UpdateMarks();
     void ScrollToLine(int iLine);
     QTextBlock Block(int iLine) const;
+    QTextCursor TiedCursor() const;
 
     cLineNumberArea* moGutter;
     cNbxHighlighter* moHighlighter;
@@ -94,6 +101,10 @@ private:
     int miErrorLine = 0;
     int miExecLine = 0;
     int miTiedLine = 0;
+    // The marked stretch's first column and its end; none for a whole line.
+    int miTiedCol = 0;
+    int miTiedLastLine = 0;
+    int miTiedLastCol = 0;
 };
 
 }  // namespace nbx

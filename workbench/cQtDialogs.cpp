@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace nbx {
@@ -28,6 +29,15 @@ QString NameFilter(const QString& sDescription, const QString& sPattern) {
     return sShown + QStringLiteral(" (") + NativePattern(sPattern) + ')';
 }
 
+// A short text makes a narrow box, whose title bar then cuts the title: a box
+// is made at least wide enough for its title, in the bold face title bars
+// commonly use, and the frame's icon and buttons.
+int TitleRoom(const QWidget& oBox, const QString& sTitle) {
+    QFont oBold = oBox.font();
+    oBold.setBold(true);
+    return QFontMetrics(oBold).horizontalAdvance(sTitle) + 160;
+}
+
 }  // namespace
 
 cQtFileDialogSetup QtFileDialogSetup(const cFileDialogRequest& oRequest) {
@@ -48,13 +58,10 @@ eAnswer cQtDialogs::MessageBox(QWidget* oOwner, const QString& sText, const QStr
                                eButtons eButtonSet, eIcon eIconKind) {
     QMessageBox oBox(eIconKind == eIcon::Error ? QMessageBox::Critical : QMessageBox::NoIcon,
                      sTitle, sText, QMessageBox::NoButton, oOwner);
-    // A short text makes a narrow box, whose title bar then cuts the title; the
-    // box is made wide enough for the title and the frame's buttons.
-    if (auto* oGrid = qobject_cast<QGridLayout*>(oBox.layout())) {
-        const int iTitle = oBox.fontMetrics().horizontalAdvance(sTitle) + 160;
-        oGrid->addItem(new QSpacerItem(iTitle, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), oGrid->rowCount(), 0, 1,
-                       oGrid->columnCount());
-    }
+    // QMessageBox sets its own size: a spacer in its grid widens it.
+    if (auto* oGrid = qobject_cast<QGridLayout*>(oBox.layout()))
+        oGrid->addItem(new QSpacerItem(TitleRoom(oBox, sTitle), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                       oGrid->rowCount(), 0, 1, oGrid->columnCount());
     if (eButtonSet == eButtons::YesNoCancel) {
         oBox.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         oBox.setDefaultButton(QMessageBox::Yes);
@@ -72,10 +79,14 @@ eAnswer cQtDialogs::MessageBox(QWidget* oOwner, const QString& sText, const QStr
 
 std::optional<QString> cQtDialogs::InputBox(QWidget* oOwner, const QString& sPrompt,
                                             const QString& sTitle) {
-    bool bOk = false;
-    QString sText = QInputDialog::getText(oOwner, sTitle, sPrompt, QLineEdit::Normal, QString(), &bOk);
-    if (!bOk) return std::nullopt;
-    return sText;
+    QInputDialog oBox(oOwner);
+    oBox.setWindowTitle(sTitle);
+    oBox.setLabelText(sPrompt);
+    oBox.setInputMode(QInputDialog::TextInput);
+    // The dialog's layout sets its size from the widgets in it: the prompt widens it.
+    if (auto* oPrompt = oBox.findChild<QLabel*>()) oPrompt->setMinimumWidth(TitleRoom(oBox, sTitle));
+    if (oBox.exec() != QDialog::Accepted) return std::nullopt;
+    return oBox.textValue();
 }
 
 cFileDialogResult cQtDialogs::FileDialog(QWidget* oOwner, const cFileDialogRequest& oRequest) {

@@ -7,6 +7,8 @@
 namespace nbx {
 
 cQtOutputBox::cQtOutputBox(QPlainTextEdit* oEdit) : moEdit(oEdit), moCaret(oEdit->document()) {
+    // Also ends the widget's undo history, which would keep every line.
+    moEdit->setMaximumBlockCount(kMaxLines);
     moCaret.movePosition(QTextCursor::End);
 }
 
@@ -16,6 +18,7 @@ void cQtOutputBox::Clear() {
     msPending.clear();
     moEdit->clear();
     moCaret = QTextCursor(moEdit->document());
+    if (mfnDropped) mfnDropped(false);
 }
 
 void cQtOutputBox::SetReadOnly(bool bReadOnly) {
@@ -35,8 +38,11 @@ std::string cQtOutputBox::Text() const {
 
 void cQtOutputBox::Flush() const {
     if (msPending.isEmpty()) return;
+    const int iBefore = moEdit->document()->blockCount();
+    const qsizetype iBreaks = msPending.count(QChar('\n'));
     moCaret.insertText(msPending);
     msPending.clear();
+    if (mfnDropped && iBefore + iBreaks > moEdit->document()->blockCount()) mfnDropped(true);
     moEdit->setTextCursor(moCaret);
 }
 

@@ -7,11 +7,17 @@
 // every insertion makes the widget lay its text out again; Flush() hands over what
 // is gathered, and the window calls it before it lets the user look (event
 // processing, boxes) and the box itself whenever it is read, switched or cleared.
+//
+// The widget keeps the last kMaxLines lines only, so that a program printing
+// without end neither fills the memory nor slows the window down; the lines
+// before them are dropped, and the box tells its owner so.
 
 #include "common/Host.h"
 
 #include <QString>
 #include <QTextCursor>
+
+#include <functional>
 
 class QPlainTextEdit;
 
@@ -20,6 +26,7 @@ namespace nbx {
 class cQtOutputBox : public OutputBox {
 public:
     static constexpr qsizetype kBatchChars = 32768;
+    static constexpr int kMaxLines = 10000;
 
     explicit cQtOutputBox(QPlainTextEdit* oEdit);
     ~cQtOutputBox() override;
@@ -34,11 +41,14 @@ public:
     std::string Text() const override;
 
     void Flush() const;
+    // Called with true when lines were dropped, with false when the box is cleared.
+    void SetOnDropped(std::function<void(bool)> fnDropped) { mfnDropped = std::move(fnDropped); }
 
 private:
     QPlainTextEdit* moEdit;
     mutable QTextCursor moCaret;
     mutable QString msPending;
+    std::function<void(bool)> mfnDropped;
 };
 
 }  // namespace nbx

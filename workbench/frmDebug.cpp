@@ -9,6 +9,8 @@
 #include "workbench/cPlainTextEdit.h"
 #include "inspect/Hints.h"
 #include "inspect/cDebugSession.h"
+#include "inspect/SourceLinks.h"
+#include "inspect/cRecordingHost.h"
 #include "vm/cRunTimeError.h"
 #include "workbench/cMachineWatch.h"
 #include "workbench/cQtHost.h"
@@ -37,6 +39,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include <chrono>
 #include <cmath>
 
 namespace nbx {
@@ -123,6 +126,7 @@ struct frmDebug::cSession {
     cSession(frmDebug& oForm, tProgramCode oProgram)
         : oOutput(oForm.txtOutput), oHost(oForm.moDialogs, &oForm), oRun(std::move(oProgram), &oHost) {
         oHost.SetBeforeEvents([this] { ShowOutput(); });
+        oOutput.SetOnDropped([&oForm](bool bDropped) { oForm.ShowOutputDropped(bDropped); });
     }
     void ShowOutput() {
         const std::string sText = oRun.Output();
@@ -134,6 +138,12 @@ struct frmDebug::cSession {
         lShown = sText.size();
         sShownHead = sText.substr(0, std::min<std::size_t>(lShown, 64));
         oOutput.Flush();
+    }
+    // The box already shows the run's output (a plain run printed it).
+    void AssumeShown() {
+        const std::string sText = oRun.Output();
+        lShown = sText.size();
+        sShownHead = sText.substr(0, std::min<std::size_t>(lShown, 64));
     }
     cQtOutputBox oOutput;
     cQtHost oHost;
@@ -360,6 +370,7 @@ void frmDebug::ShowNotCompiled() {
     moCodeModel->Clear();
     lstSymbolTable->clear();
     txtOutput->clear();
+    ShowOutputDropped(false);
     ClearStacks();
     lblStatus->setText(QStringLiteral("The program did not compile: the log of the editor window says why. "
                                       "Re-Run waits for a Run that compiles."));
@@ -386,10 +397,7 @@ void frmDebug::ReportError(const cError& oError, std::int32_t lRow) {
     ReportFailure(QStringLiteral("Runtime Error: ") + Describe(oError));
     // A type mismatch gets a line of advice under it, naming the types a watched
     // run saw meet; a plain run does not follow its operands' types.
-    const std::string sMismatch = cRunTimeError::Describe(kRteTypeMismatch, 0);
-    if (oError.Number() != kErrRunTime ||
-        oError.Description().rfind(sMismatch.substr(0, sMismatch.rfind(" Line: ")), 0) != 0)
-        return;
+    if (!IsRunTimeError(oError, kRteTypeMismatch)) return;
     const std::vector<std::string> tTypes =
         moSession ? moSession->oRun.MismatchTypes() : std::vector<std::string>{};
     emit runOutcome(QStringLiteral("Hint: ") +
@@ -436,9 +444,15 @@ void frmDebug::RunMachine() {
     ListProgram();
 
     cQtOutputBox oOutput(txtOutput);
+    oOutput.SetOnDropped([this](bool bDropped) { ShowOutputDropped(bDropped); });
     cQtHost oHost(moDialogs, this);
     oHost.SetBeforeEvents([&oOutput] { oOutput.Flush(); });
-    cVirtualMachine oMachine(&oHost);
+    // The seed and the inputbox answers are kept, so that a pause can make the
+    // same run again under watch.
+    cRecordingHost oRecord(oHost);
+    cVirtualMachine oMachine(&oRecord);
+    const auto lSeed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+    oMachine.SetRandomSeed(lSeed);
     std::optional<cError> oFailure;
     {
         // Stop and Re-Run follow the run, also when it ends with an error.
@@ -454,6 +468,9 @@ void frmDebug::RunMachine() {
         }
     }
     oOutput.Flush();
+    if (oFailure && mbPauseRequested && IsStopRequest(*oFailure) &&
+        TakeUpPausedRun(lSeed, oRecord.Inputs(), oMachine.StepsAtLastCheck()))
+        return;
     ShowMachine(oMachine);
     if (!oFailure) {
         ReportEnd(QStringLiteral("Run ended"));
@@ -472,12 +489,40 @@ void frmDebug::ShowMachine(const cVirtualMachine& oMachine) {
     FillStack(moAddrModel, oMachine.GetStackAddr(), {}, {}, -1, -1, -1);
 }
 
+// The caption says when the pane holds only the end of a long output.
+void frmDebug::ShowOutputDropped(bool bDropped) {
+    lblProgramOut->setText(bDropped ? QStringLiteral("Program Output (earlier lines dropped: the last %1 are kept)")
+                                          .arg(cQtOutputBox::kMaxLines)
+                                    : QStringLiteral("Program Output"));
+}
+
 void frmDebug::ClearStacks() {
     moVarModel->Clear();
     moAddrModel->Clear();
 }
 
 // ---------------------------------------------------------------- the watched run
+
+// A plain run paused: a watched run is made again, silently, up to the same
+// instruction (same seed, same answers), and goes on from there under watch. The
+// output stays as the plain run printed it.
+bool frmDebug::TakeUpPausedRun(std::uint64_t lSeed, const std::vector<std::optional<std::string>>& tInputs,
+                               std::uint64_t lSteps) {
+    mbPauseRequested = false;
+    lblStatus->setText(QStringLiteral("Pausing..."));
+    auto oSession = std::make_unique<cSession>(*this, tProgramCode{moByteCode, moSymbTable, moSourceMap});
+    oSession->oRun.SetLineBreakpoints(mtRowBreaks);
+    oSession->oRun.SetAddressBreakpoints(mtAddrBreaks);
+    if (!oSession->oRun.Resume(lSeed, tInputs, static_cast<std::int64_t>(lSteps))) return false;
+    moSession = std::move(oSession);
+    moSession->AssumeShown();
+    Refresh();
+    const QString sPaused = QStringLiteral("Paused at line %1").arg(moSession->oRun.Line());
+    emit runOutcome(sPaused);
+    lblStatus->setText(sPaused + QStringLiteral(": Step, Line, Continue or Animate go on; Stop ends the run"));
+    UpdateCommands();
+    return true;
+}
 
 bool frmDebug::IsWatching() const {
     return moSession && moSession->oRun.Outcome() == cDebugSession::eOutcome::Running;
@@ -623,8 +668,7 @@ void frmDebug::RunCommand(eCommand eWhat) {
     UpdateCommands();
 }
 
-// A plain run cannot go on under watch: it ends where it stands and shows that
-// place; the stepping commands then begin a watched run.
+// A plain run stops where it stands and goes on as a watched run from there.
 void frmDebug::Pause() {
     if (mbWatchRunning) {
         mbPauseRequested = true;
@@ -763,12 +807,16 @@ void frmDebug::MarkByteCode() {
 void frmDebug::OnByteCodeCurrentChanged(const QModelIndex& oCurrent) {
     if (mbSelecting || !moMap || !oCurrent.isValid()) return;
     const std::int32_t lAddr = moMap->AddressAt(oCurrent.row());
-    if (lAddr >= 0) emit sourceRowSelected(moMap->RowOf(lAddr));
+    if (lAddr < 0) return;
+    const tSourceSpan oSpan = moSourceMap ? StatementSpanAt(*moSourceMap, lAddr) : tSourceSpan{};
+    emit sourceSpanSelected(oSpan.lFirstLine, oSpan.lFirstCol, oSpan.lLastLine, oSpan.lLastCol);
 }
 
 void frmDebug::SelectSourceRow(std::int32_t lRow) {
     if (!moMap) return;
-    const std::vector<std::int32_t> tLines = moMap->LinesOfRow(lRow);
+    std::vector<std::int32_t> tLines;
+    if (moSourceMap)
+        for (const std::int32_t lAddr : InstructionsOfLine(*moSourceMap, *moMap, lRow)) tLines.push_back(moMap->LineOf(lAddr));
     mbSelecting = true;
     QItemSelection oSelection;
     for (const std::int32_t lLine : tLines)

@@ -12,8 +12,10 @@
 // Run and Re-Run without any breakpoint are the plain run; with breakpoints they
 // start a watched run that stops at the first one.
 //
-// Pause during a plain run ends it where it stands ("Paused at line N") and shows
-// the machine there; the stepping commands then start a watched run anew.
+// Pause during a plain run turns it into a watched run at the instruction it
+// reached ("Paused at line N"): the watched run is made again silently up to
+// there from the plain run's seed and inputbox answers, so Step, Line, Continue
+// and Back go on from the pause and the output printed so far stays.
 //
 // Every end of a run is told in the status line and by the signal runOutcome:
 // "Run ended", "Runtime Error: ..." or "Stopped at line N"; the panes then show the
@@ -29,6 +31,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 #include <set>
 #include <vector>
 
@@ -114,7 +118,7 @@ public:
     int Speed() const;
     int AnimationInterval() const;
 
-    // Selects the instructions of a source row in the listing.
+    // Selects the instructions of the statements on a source line in the listing.
     void SelectSourceRow(std::int32_t lRow);
     // Font size steps of every pane, and the colours.
     void SetZoom(int iStep);
@@ -134,8 +138,9 @@ public:
     void ShowLegend();
 
 signals:
-    // The user selected an instruction; iRow is its source row.
-    void sourceRowSelected(int iRow);
+    // The user selected an instruction: the stretch of source of its statement,
+    // from its first token to just behind its last; line 0 when it has none.
+    void sourceSpanSelected(int iFirstLine, int iFirstCol, int iLastLine, int iLastCol);
     // The source row of the instruction the watched machine stands on, 0 when none.
     void executionRowChanged(int iRow);
     // A run ended with a run-time error of the program at source row iRow.
@@ -161,6 +166,8 @@ private:
 
     void ListProgram();
     bool StartWatch();
+    bool TakeUpPausedRun(std::uint64_t lSeed, const std::vector<std::optional<std::string>>& tInputs,
+                         std::uint64_t lSteps);
     void EndWatch();
     void Command(eCommand eWhat);
     void RunCommand(eCommand eWhat);
@@ -172,6 +179,7 @@ private:
                    std::int32_t lBold);
     void ShowMachine(const cVirtualMachine& oMachine);
     void ClearStacks();
+    void ShowOutputDropped(bool bDropped);
     void SelectInstruction(std::int32_t lAddr);
     void ReportEnd(const QString& sText);
     void ReportError(const cError& oError, std::int32_t lRow);

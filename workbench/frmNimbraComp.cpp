@@ -173,6 +173,11 @@ void frmNimbraComp::CreateControls() {
     lstLog = new QListWidget;
     lstLog->setObjectName(QStringLiteral("lstLog"));
     lstLog->setToolTip(QStringLiteral("Double-click a line that names a place to go there"));
+    // A hint is one long line: it wraps at the log's width so that it reads whole.
+    lstLog->setWordWrap(true);
+    lstLog->setTextElideMode(Qt::ElideNone);
+    lstLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lstLog->setResizeMode(QListView::Adjust);
     splEditor->addWidget(txtProgram);
     splEditor->addWidget(lstLog);
     splEditor->setStretchFactor(0, 4);
@@ -406,7 +411,7 @@ void frmNimbraComp::ShowDebugWindow() {
     if (!moDebug) {
         moDebug = std::make_unique<frmDebug>(*moSetup.oDialogs, moBusy);
         frmDebug* oDebug = moDebug.get();
-        connect(oDebug, &frmDebug::sourceRowSelected, txtProgram, &cCodeEditor::SetTiedLine);
+        connect(oDebug, &frmDebug::sourceSpanSelected, txtProgram, &cCodeEditor::SetTiedSpan);
         connect(oDebug, &frmDebug::executionRowChanged, txtProgram, &cCodeEditor::SetExecutionLine);
         connect(oDebug, &frmDebug::runTimeErrorAt, txtProgram, &cCodeEditor::MarkErrorLine);
         connect(oDebug, &frmDebug::stateChanged, this, &frmNimbraComp::UpdateDebugCommands);

@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
 #include "InspectFixture.h"
+#include "inspect/cRecordingHost.h"
 #include "vm/cVirtualMachine.h"
 
 using namespace nbx;
@@ -320,6 +322,160 @@ TEST(SessionTest, APlainRunStoppedByRequestIsAStop) {
     }
     EXPECT_FALSE(IsStopRequest(cRunTimeError::MakeError(kRteTypeMismatch, 3)));
     EXPECT_FALSE(IsStopRequest(cError(kErrGeneral, "", cRunTimeError::Describe(kRteStopped, 3))));
+}
+
+// A plain run stopped by request is taken up by a session exactly where it
+// stood: same registers, stacks and output, from the seed, the recorded inputbox
+// answers and the machine's count of instructions; stepping goes on from there.
+TEST(SessionTest, ResumeTakesUpAStoppedPlainRunWhereItStood) {
+    tBuild b = Build(
+        "Dim a, n = 0, r\n"                  // 1
+        "a = inputbox(\"name?\")\n"          // 2
+        "Function Add(ByVal x, ByVal y)\n"    // 3
+        "    Add = x + y\n"                   // 4
+        "End Function\n"                      // 5
+        "Sub Down(ByVal k)\n"                 // 6
+        "    If k > 0 Then\n"                 // 7
+        "        Down(k - 1)\n"               // 8
+        "    Else\n"                          // 9
+        "        n = Add(n, 1)\n"             // 10
+        "    End If\n"                        // 11
+        "End Sub\n"                           // 12
+        "While True\n"                        // 13
+        "    Down(5)\n"                       // 14
+        "    r = rnd()\n"                     // 15
+        "    print(a & cstr(n) & cstr(r))\n"  // 16
+        "Wend\n");                            // 17
+    ASSERT_TRUE(b.bOk);
+    for (const int iPumps : {1, 2, 5}) {
+        SCOPED_TRACE(iPumps);
+        ScriptedHost h;
+        h.tAnswers = {"Ada"};
+        cRecordingHost oRecord(h);
+        cVirtualMachine m(&oRecord);
+        m.SetRandomSeed(99);
+        int iSeen = 0;
+        h.fnPump = [&] {
+            if (++iSeen == iPumps) m.RequestStop();
+        };
+        TextBuffer out;
+        try {
+            m.Execute(*b.oProgram.oCode, out);
+            FAIL() << "the loop ended";
+        } catch (const cError& e) {
+            ASSERT_TRUE(IsStopRequest(e)) << e.Description();
+        }
+        ASSERT_GT(m.StepsAtLastCheck(), 0u);
+        ASSERT_EQ(oRecord.Inputs(), (std::vector<std::optional<std::string>>{"Ada"}));
+
+        cDebugSession s(b.oProgram, &h);
+        ASSERT_TRUE(s.Resume(99, oRecord.Inputs(), static_cast<std::int64_t>(m.StepsAtLastCheck())));
+        EXPECT_EQ(h.iInputs, 1);  // the replay took the recorded answer
+        EXPECT_EQ(s.Steps(), static_cast<std::int64_t>(m.StepsAtLastCheck()));
+        EXPECT_EQ(s.PC(), m.GetPC());
+        EXPECT_EQ(s.Watch().Machine().GetBP(), m.GetBP());
+        EXPECT_EQ(s.Output(), out.Text());
+        const auto tVar = s.VarCells();
+        ASSERT_EQ(static_cast<std::int32_t>(tVar.size()), m.GetStackVar().Count());
+        for (const tCell& c : tVar) {
+            const tStackEl e = m.GetStackVar().Element(c.lIndex);
+            EXPECT_EQ(c.iType, e.iType) << c.lIndex;
+            EXPECT_EQ(c.sValue, ValueLiteral(e.vValue)) << c.lIndex;
+        }
+        const auto tAddr = s.AddrCells();
+        ASSERT_EQ(static_cast<std::int32_t>(tAddr.size()), m.GetStackAddr().Count());
+        for (const tCell& c : tAddr) EXPECT_EQ(c.sValue, ValueLiteral(m.GetStackAddr().Element(c.lIndex).vValue));
+        // The same as single steps from the start, the calls named alike.
+        if (iPumps == 1) {
+            ScriptedHost h2;
+            h2.tAnswers = {"Ada"};
+            cDebugSession s2(b.oProgram, &h2);
+            s2.Start(99);
+            while (s2.Steps() < s.Steps() && s2.StepInstruction() == eHalt::Step) {
+            }
+            EXPECT_EQ(s2.Snapshot(), s.Snapshot());
+        }
+        // Watched from here on: a step by line reaches a statement of the
+        // program, and a step back goes to the instruction before the stop.
+        ASSERT_EQ(s.StepLine(), eHalt::Statement);
+        EXPECT_GE(s.Line(), 4);
+        EXPECT_LE(s.Line(), 17);
+        ASSERT_TRUE(s.GoToStep(static_cast<std::int64_t>(m.StepsAtLastCheck()) - 1));
+        EXPECT_EQ(s.Steps(), static_cast<std::int64_t>(m.StepsAtLastCheck()) - 1);
+        EXPECT_EQ(h.iInputs, 1);
+    }
+}
+
+// At every step of a run with nested, recursive and built-in calls, a fast
+// forward from the start stands where single steps stand, with the same calls
+// read off the stack (bases, procedures, open or called) and so the same names.
+TEST(FastForward, ReadsTheSameCallsOffTheStackAsStepping) {
+    tBuild b = Build(
+        "Dim n = 0\n"
+        "Function Add(ByVal x, ByVal y)\n"
+        "    Add = x + y\n"
+        "End Function\n"
+        "Sub Down(ByVal k)\n"
+        "    Dim here\n"
+        "    here = k\n"
+        "    If k > 0 Then\n"
+        "        Down(k - 1)\n"
+        "    Else\n"
+        "        n = Add(n, Add(1, Add(0, 1)))\n"
+        "    End If\n"
+        "End Sub\n"
+        "Down(4)\n"
+        "print(cstr(Add(n, 1)) & cstr(rnd()))\n"
+        "Down(2)\n");
+    ASSERT_TRUE(b.bOk);
+    const auto Same = [](const cMachineWatch& a, const cMachineWatch& c) {
+        if (a.Frames().size() != c.Frames().size()) return false;
+        for (std::size_t i = 0; i < a.Frames().size(); ++i) {
+            const auto& x = a.Frames()[i];
+            const auto& y = c.Frames()[i];
+            if (x.lBase != y.lBase || x.lAddrBase != y.lAddrBase || x.oProc != y.oProc || x.bActive != y.bActive)
+                return false;
+        }
+        return a.Machine().GetPC() == c.Machine().GetPC() && a.Machine().GetBP() == c.Machine().GetBP() &&
+               a.VarNames() == c.VarNames() && a.AddrNames() == c.AddrNames() && a.Steps() == c.Steps() &&
+               a.Depth() == c.Depth();
+    };
+    TextBuffer oStepped;
+    cMachineWatch oStep(b.oProgram.oCode, b.oProgram.oSymbols, nullptr);
+    oStep.Machine().SetRandomSeed(3);
+    oStep.Start(oStepped);
+    std::int64_t lDeepest = 0;
+    for (;;) {
+        if (oStep.StepInstruction() != cMachineWatch::eHalt::Step) break;
+        TextBuffer oFast;
+        cMachineWatch oJump(b.oProgram.oCode, b.oProgram.oSymbols, nullptr);
+        oJump.Machine().SetRandomSeed(3);
+        oJump.Start(oFast);
+        ASSERT_TRUE(oJump.FastForward(oStep.Steps())) << oStep.Steps();
+        ASSERT_TRUE(Same(oStep, oJump)) << oStep.Steps();
+        EXPECT_EQ(oFast.Text(), oStepped.Text());
+        lDeepest = std::max<std::int64_t>(lDeepest, static_cast<std::int64_t>(oStep.Frames().size()));
+    }
+    ASSERT_TRUE(oStep.HasEnded());
+    EXPECT_GE(lDeepest, 7);  // the recursion and the nested calls were in it
+    // Beyond the end there is nothing to stand on: the watch is at the start again.
+    TextBuffer oOut;
+    cMachineWatch oPast(b.oProgram.oCode, b.oProgram.oSymbols, nullptr);
+    oPast.Start(oOut);
+    EXPECT_FALSE(oPast.FastForward(oStep.Steps() + 10));
+    EXPECT_EQ(oPast.Steps(), 0);
+    EXPECT_EQ(oPast.Machine().GetPC(), 0);
+    EXPECT_EQ(oPast.StepInstruction(), cMachineWatch::eHalt::Step);
+}
+
+TEST(SessionTest, ResumePastTheEndOfTheRunFails) {
+    tBuild b = Build("print(1)\n");
+    ASSERT_TRUE(b.bOk);
+    cDebugSession s(b.oProgram, nullptr);
+    EXPECT_FALSE(s.Resume(1, {}, 1000));
+    EXPECT_EQ(s.Outcome(), cDebugSession::eOutcome::Ended);
+    EXPECT_TRUE(s.Resume(1, {}, 2));
+    EXPECT_EQ(s.Steps(), 2);
 }
 
 TEST(StackLimit, RunawayRecursionRunsOutOfStackSpaceByDefault) {

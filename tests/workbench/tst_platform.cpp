@@ -9,17 +9,21 @@
 #include "workbench/modCommDialogs.h"
 #include "workbench/modMain.h"
 
+#include <QApplication>
 #include <QDeadlineTimer>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTimer>
 #include <QtTest>
 
 #include <functional>
 #include <thread>
+#include <vector>
 
 using namespace nbx;
 using namespace nbx::test;
@@ -165,6 +169,35 @@ private slots:
         QCOMPARE(iCalls % cQtHost::kCallsPerClockCheck, 0u);
     }
 
+    // A box with a short text is still wide enough for its title in a bold title
+    // bar and the frame's buttons, the message box and the input box alike.
+    void boxesAreWideEnoughForTheirTitle() {
+        cQtDialogs oDialogs;
+        const QString sTitle = QStringLiteral("NimbraComp3 NimbraComp3");
+        int iWidth = 0;
+        int iNeeded = 0;
+        auto* oCloser = new QTimer(this);
+        oCloser->setInterval(10);
+        connect(oCloser, &QTimer::timeout, oCloser, [&] {
+            auto* oBox = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!oBox || !oBox->isVisible()) return;
+            QFont oBold = oBox->font();
+            oBold.setBold(true);
+            iNeeded = QFontMetrics(oBold).horizontalAdvance(sTitle) + 3 * oBox->fontMetrics().height();
+            iWidth = oBox->width();
+            oBox->reject();
+        });
+        oCloser->start();
+        oDialogs.MessageBox(nullptr, QStringLiteral("Hi"), sTitle, eButtons::Ok, eIcon::None);
+        QVERIFY(iNeeded > 0);
+        QVERIFY2(iWidth >= iNeeded, qPrintable(QStringLiteral("%1 < %2").arg(iWidth).arg(iNeeded)));
+        iWidth = iNeeded = 0;
+        QCOMPARE(oDialogs.InputBox(nullptr, QStringLiteral("?"), sTitle), std::optional<QString>());
+        QVERIFY(iNeeded > 0);
+        QVERIFY2(iWidth >= iNeeded, qPrintable(QStringLiteral("%1 < %2").arg(iWidth).arg(iNeeded)));
+        delete oCloser;
+    }
+
     void outputBoxWritesAtItsOwnCaret() {
         QPlainTextEdit oEdit;
         cQtOutputBox oBox(&oEdit);
@@ -207,6 +240,35 @@ private slots:
         }
         QCOMPARE(EditorTextToSource(oEdit.toPlainText()).toStdString(), sExpected + "tail");
         QCOMPARE(oEdit.textCursor().position(), oEdit.document()->characterCount() - 1);
+    }
+
+    // An endless print keeps the box at its last kMaxLines lines, in order, and
+    // tells its owner once lines were dropped; clearing tells it they are back.
+    void outputBoxKeepsTheLastLinesOnly() {
+        QPlainTextEdit oEdit;
+        std::vector<bool> tTold;
+        cQtOutputBox oBox(&oEdit);
+        oBox.SetOnDropped([&](bool bDropped) { tTold.push_back(bDropped); });
+        oBox.Clear();
+        const int iLines = cQtOutputBox::kMaxLines * 3 + 7;
+        for (int i = 1; i <= cQtOutputBox::kMaxLines - 1; ++i) oBox.InsertAtCaret(std::to_string(i) + "\r\n");
+        oBox.Flush();
+        QCOMPARE(tTold, std::vector<bool>{false});  // all lines still there
+        QCOMPARE(oEdit.document()->firstBlock().text(), QStringLiteral("1"));
+        for (int i = cQtOutputBox::kMaxLines; i <= iLines; ++i) oBox.InsertAtCaret(std::to_string(i) + "\r\n");
+        oBox.Flush();
+        QVERIFY(tTold.size() >= 2);
+        QCOMPARE(tTold.back(), true);
+        const QTextDocument* oDoc = oEdit.document();
+        QCOMPARE(oDoc->blockCount(), cQtOutputBox::kMaxLines);
+        // The kept lines are the last ones, in order; the caret line is empty.
+        QCOMPARE(oDoc->lastBlock().text(), QString());
+        QCOMPARE(oDoc->lastBlock().previous().text(), QString::number(iLines));
+        QCOMPARE(oDoc->firstBlock().text(), QString::number(iLines - cQtOutputBox::kMaxLines + 2));
+        QVERIFY(!oDoc->isUndoAvailable());
+        oBox.Clear();
+        QCOMPARE(tTold.back(), false);
+        QVERIFY(oEdit.toPlainText().isEmpty());
     }
 
     void hostHandsOverOutputBeforeTheUserLooks() {

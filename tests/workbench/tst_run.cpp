@@ -5,8 +5,11 @@
 #include "cRunFixture.h"
 #include "vm/cVirtualMachine.h"
 #include "workbench/cCodeEditor.h"
+#include "workbench/cQtOutputBox.h"
 
+#include <QLabel>
 #include <QPushButton>
+#include <QTextBlock>
 #include <QScrollBar>
 
 using namespace nbx;
@@ -251,7 +254,10 @@ private slots:
         });
         oWindow->DebugRun();
         QCOMPARE(sAtBox, QStringLiteral("first\n"));
-        QVERIFY2(sAtStop.startsWith(QStringLiteral("first\nx\n")), qPrintable(sAtStop.left(40)));
+        // All that was printed, or the last lines of it when there are many.
+        QVERIFY2(sAtStop.endsWith(QStringLiteral("x\n")), qPrintable(sAtStop.right(40)));
+        if (sAtStop.count(QChar('\n')) < cQtOutputBox::kMaxLines - 1)
+            QVERIFY2(sAtStop.startsWith(QStringLiteral("first\nx\n")), qPrintable(sAtStop.left(40)));
         QCOMPARE(moDialogs->tBoxes.size(), size_t(1));  // "look"; a stop is no error
         QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
         // Everything printed before the stop is there in the end.
@@ -283,13 +289,12 @@ private slots:
     }
 
     // A stop by the user is no error: no box, the stop in the log and the status
-    // line, the machine shown where it stood. Pause in a plain run stops it there too.
+    // line, the machine shown where it stood.
     void stopEndsARunawayRun_data() {
         QTest::addColumn<QString>("sHow");
         QTest::addColumn<QString>("sTold");
         QTest::newRow("stop button") << "button" << "Stopped at line ";
         QTest::newRow("escape key") << "escape" << "Stopped at line ";
-        QTest::newRow("pause") << "pause" << "Paused at line ";
     }
     void stopEndsARunawayRun() {
         QFETCH(QString, sHow);
@@ -301,8 +306,6 @@ private slots:
             QVERIFY(oDebug->CanPause());
             if (sHow == "button") {
                 QTest::mouseClick(Button(oDebug, "btnStop"), Qt::LeftButton);
-            } else if (sHow == "pause") {
-                oWindow->findChild<QAction*>("mnuPause")->trigger();
             } else {
                 QApplication::setActiveWindow(oDebug);
                 QTest::keyClick(oDebug, Qt::Key_Escape);
@@ -328,6 +331,48 @@ private slots:
         QVERIFY(!oDebug->IsRunning());
         QVERIFY(oDebug->isVisible());
         QVERIFY(Button(oDebug, "btnRun")->isEnabled());
+    }
+
+    // A program that prints without end: the output pane keeps its last lines
+    // only and says so above them, the window goes on answering (the stop below
+    // comes through its event loop), and the next run starts with a whole pane.
+    void endlessOutputIsBounded() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, "Dim i = 0\r\nWhile True\r\n    i = i + 1\r\n    print(i)\r\nWend\r\n");
+        QLabel* lblOut = nullptr;
+        auto* oTimer = new QTimer(oWindow.get());
+        oTimer->setInterval(5);
+        QObject::connect(oTimer, &QTimer::timeout, oTimer, [&] {
+            frmDebug* oDebug = oWindow->DebugWindow();
+            if (!oDebug || !oDebug->IsRunning()) return;
+            lblOut = oDebug->findChild<QLabel*>("lblProgramOut");
+            // Well past the bound, then stop.
+            const QPlainTextEdit* txtOut = oDebug->findChild<QPlainTextEdit*>("txtOutput");
+            if (txtOut->document()->firstBlock().text().toLongLong() > 3 * cQtOutputBox::kMaxLines) {
+                oTimer->stop();
+                oDebug->Stop();
+            }
+        });
+        oTimer->start();
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(lblOut != nullptr);
+        QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
+        const QTextDocument* oDoc = oDebug->findChild<QPlainTextEdit*>("txtOutput")->document();
+        QVERIFY(oDoc->blockCount() <= cQtOutputBox::kMaxLines);
+        QVERIFY2(lblOut->text().contains(QStringLiteral("dropped")), qPrintable(lblOut->text()));
+        // The kept lines follow each other up to the last one printed.
+        qlonglong lPrev = oDoc->firstBlock().text().toLongLong();
+        for (QTextBlock b = oDoc->firstBlock().next(); b.isValid() && !b.text().isEmpty(); b = b.next()) {
+            QCOMPARE(b.text().toLongLong(), lPrev + 1);
+            lPrev = b.text().toLongLong();
+        }
+        QVERIFY(lPrev > 3 * cQtOutputBox::kMaxLines);
+
+        Load(*oWindow, kThreeLines);
+        oWindow->DebugRun();
+        QCOMPARE(Output(oDebug), QStringLiteral("a\nb\nc\n"));
+        QCOMPARE(lblOut->text(), QStringLiteral("Program Output"));
     }
 
     void closingTheExecutionWindowStopsTheRun() {

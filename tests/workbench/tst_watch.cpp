@@ -5,6 +5,7 @@
 
 #include "cRunFixture.h"
 #include "compiler/cSourceMap.h"
+#include "inspect/cDebugSession.h"
 #include "vm/cVirtualMachine.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cMachineWatch.h"
@@ -63,6 +64,16 @@ const QByteArray kBadCall =
     "a = Bad(a)\r\n";                    // 6
 
 const QByteArray kEndless = "Dim i = 0\r\nWhile True\r\n    i = i + 1\r\nWend\r\n";
+const QByteArray kWhileCall =
+    "Dim i = 0\r\n"              // 1
+    "Function Sq(n)\r\n"         // 2
+    "    Sq = n * n\r\n"         // 3
+    "End Function\r\n"           // 4
+    "While i < Sq(2)\r\n"        // 5
+    "    i = i + 1\r\n"          // 6
+    "Wend\r\n"                   // 7
+    "print(i)\r\n";              // 8
+const QByteArray kCounter = "Dim i = 0\r\nWhile True\r\n    i = i + 1\r\n    print(i)\r\nWend\r\n";
 
 // The address of the first row mark of row lRow in a listing.
 int RowMarkAddress(const QStringList& tListing, int lRow) {
@@ -75,18 +86,6 @@ int RowMarkAddress(const QStringList& tListing, int lRow) {
 int SourceLine(const cSourceMap& oMap, int lAddr) {
     const std::int32_t lStatement = oMap.StatementAt(lAddr);
     return lStatement == cSourceMap::kNoStatement ? 0 : oMap.Statement(lStatement).oSpan.lFirstLine;
-}
-
-// Per listing line its row, read from the row marks (row 1 before the first).
-QList<int> RowsOfListing(const QStringList& tListing) {
-    QList<int> tRows;
-    int iRow = 1;
-    for (const QString& sLine : tListing) {
-        const qsizetype iAt = sLine.indexOf(QLatin1String(": IROW row:"));
-        if (iAt >= 0) iRow = sLine.mid(iAt + 11).toInt();
-        tRows << iRow;
-    }
-    return tRows;
 }
 
 }  // namespace
@@ -222,6 +221,34 @@ private slots:
         QVERIFY2(tLog.size() >= 2, qPrintable(tLog.join('|')));
         QVERIFY2(tLog.value(tLog.size() - 2).contains(sError), qPrintable(tLog.join('|')));
         for (const QString& sPart : tHintHas) QVERIFY2(tLog.constLast().contains(sPart), qPrintable(tLog.constLast()));
+    }
+
+    // A hint is long: the log wraps it at its own width, so it is read whole, and
+    // a double-click on it still goes to the error's line.
+    void longLogLinesWrap() {
+        auto oWindow = MakeWindow();
+        oWindow->resize(300, 500);
+        Load(*oWindow, "Dim total = 1\r\nprint(cstr(totl))\r\n");
+        oWindow->DebugRun();
+        auto* lstLog = oWindow->findChild<QListWidget*>("lstLog");
+        QCoreApplication::processEvents();
+        QVERIFY(lstLog->count() >= 2);
+        QListWidgetItem* oHint = lstLog->item(lstLog->count() - 1);
+        QVERIFY(oHint->text().startsWith(QStringLiteral("Hint: ")));
+        const QRect oHintRect = lstLog->visualItemRect(oHint);
+        const QRect oErrorRect = lstLog->visualItemRect(lstLog->item(lstLog->count() - 2));
+        const int iLineHeight = lstLog->fontMetrics().height();
+        QVERIFY(lstLog->fontMetrics().horizontalAdvance(oHint->text()) > lstLog->viewport()->width());
+        QVERIFY2(oHintRect.height() >= 2 * iLineHeight, qPrintable(QString::number(oHintRect.height())));
+        QVERIFY(oHintRect.right() <= lstLog->viewport()->width());
+        QVERIFY(oErrorRect.bottom() < oHintRect.top());
+        oWindow->Editor()->GoToLine(1);
+        lstLog->scrollToItem(oHint);
+        const QPoint oAt = lstLog->visualItemRect(oHint).center();
+        // The view takes a double-click on the item its press went to.
+        QTest::mouseClick(lstLog->viewport(), Qt::LeftButton, {}, oAt);
+        QTest::mouseDClick(lstLog->viewport(), Qt::LeftButton, {}, oAt);
+        QCOMPARE(oWindow->Editor()->CurrentLine(), 2);
     }
 
     // Step back retraces the steps exactly: program counter, stacks and output
@@ -450,6 +477,68 @@ private slots:
         QVERIFY(!oDebug->IsWatching());
     }
 
+    // Pause in a plain run turns it into a watched run at the instruction it
+    // reached: the panes show the machine there, the output printed so far stays
+    // (once), Step Line goes on in the loop, Back goes back, and Continue runs on
+    // until the next pause.
+    void pauseTurnsAPlainRunIntoAWatchedOne() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kCounter);
+        WhenRunning(*oWindow, [&] { oWindow->findChild<QAction*>("mnuPause")->trigger(); });
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(moDialogs->tBoxes.empty());
+        QVERIFY(oDebug->IsWatching());
+        QVERIFY(!oDebug->IsRunning());
+        const cDebugSession* oRun = oDebug->Session();
+        QVERIFY(oRun != nullptr);
+        QVERIFY(oRun->Steps() > 0);
+        QVERIFY(oRun->Line() >= 2 && oRun->Line() <= 5);
+        QCOMPARE(Log(*oWindow).constLast(), QStringLiteral("Paused at line %1").arg(oRun->Line()));
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), oRun->Line());
+        QVERIFY(oDebug->findChild<QPushButton*>("btnStop")->isEnabled());
+        const auto CheckPanes = [&] {
+            // The output is the run's own, each number once, up to the last printed.
+            const QStringList tOut = Output(oDebug).split(QChar('\n'), Qt::SkipEmptyParts);
+            QVERIFY(!tOut.isEmpty());
+            for (int k = 1; k < tOut.size(); ++k) QCOMPARE(tOut[k].toLongLong(), tOut[k - 1].toLongLong() + 1);
+            QVERIFY(QString::fromStdString(oRun->Output()).remove(QChar('\r')).endsWith(tOut.join(QChar('\n')) + "\n"));
+            // i as the machine holds it: the last number printed, or one more
+            // when it stands between the increment and the print.
+            const QString sI = CellNames(Table(oDebug, "lstVar")).value(0);
+            QVERIFY2(sI.startsWith(QStringLiteral("i = ")), qPrintable(sI));
+            const qlonglong lI = sI.mid(4).toLongLong();
+            QVERIFY2(lI == tOut.constLast().toLongLong() || lI == tOut.constLast().toLongLong() + 1, qPrintable(sI));
+            QCOMPARE(oRun->VarCells().at(0).sValue, std::to_string(lI));
+            // The instruction it stands on is the listing's current one.
+            QCOMPARE(ListedAddress(Items(Table(oDebug, "lstByteCode")).value(
+                         Table(oDebug, "lstByteCode")->currentIndex().row())),
+                     oRun->PC());
+        };
+        CheckPanes();
+
+        const std::int64_t lSteps = oRun->Steps();
+        oWindow->DebugStepLine();
+        QVERIFY(oRun->Steps() > lSteps);
+        QVERIFY(oRun->Line() >= 2 && oRun->Line() <= 5);
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), oRun->Line());
+        CheckPanes();
+        const std::int64_t lAfterLine = oRun->Steps();
+        oWindow->DebugStepBack();
+        QCOMPARE(oRun->Steps(), lAfterLine - 1);
+        CheckPanes();
+
+        WhenRunning(*oWindow, [&] { oDebug->Pause(); });
+        oWindow->DebugContinue();
+        QVERIFY(oDebug->IsWatching());
+        QVERIFY(oRun->Steps() > lAfterLine + cDebugSession::kCheckEvery);
+        CheckPanes();
+        QVERIFY(moDialogs->tBoxes.empty());
+        oWindow->DebugStop();
+        QVERIFY(!oDebug->IsWatching());
+        QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
+    }
+
     // The Debug menu's Stop ends a plain run as the window's Stop button does;
     // Pause is there too.
     void stopFromTheMenuEndsAPlainRun() {
@@ -535,33 +624,59 @@ private slots:
         QVERIFY(!oCode->index(iLine, 0).data(Qt::DecorationRole).isValid());
     }
 
-    // Selecting an instruction marks its line; moving the caret selects the
-    // instructions of the caret's line.
+    // Selecting an instruction marks its statement from its first token to its
+    // last; moving the caret selects the instructions of the statements on the
+    // caret's line. A While's condition is the While line's, the final IEND and
+    // the jump over a Function are on no line.
     void sourceAndListingAreTied() {
         auto oWindow = MakeWindow();
-        Load(*oWindow, kCalls);
+        Load(*oWindow, kWhileCall);
         oWindow->DebugRun();
         frmDebug* oDebug = oWindow->DebugWindow();
         QTableView* lstByteCode = Table(oDebug, "lstByteCode");
         const QAbstractItemModel* oCode = lstByteCode->model();
         const QStringList tListing = Items(lstByteCode);
-        const QList<int> tRows = RowsOfListing(tListing);
-        for (const int iLine : {2, 9, 17}) {
-            lstByteCode->scrollTo(oCode->index(iLine, 1));
+        const auto Mnemonic = [&](int iRow) { return tListing[iRow].section(QChar(' '), 1, 1); };
+        // The listing rows of an instruction, in order.
+        const auto RowsOf = [&](const QString& sMnemonic) {
+            QList<int> t;
+            for (int i = 0; i < tListing.size(); ++i)
+                if (Mnemonic(i) == sMnemonic) t << i;
+            return t;
+        };
+        QVERIFY(RowsOf("IPOPJF").size() == 1 && RowsOf("IJUMP").size() >= 2 && RowsOf("IEND").size() == 1);
+        struct tClick {
+            int iRow;
+            int iTiedLine;
+            QString sTiedText;
+        };
+        for (const tClick& c : {tClick{RowsOf("IPOPJF")[0], 5, "While i < Sq(2)"},
+                                tClick{RowsOf("IJUMP").constLast(), 7, "Wend"},
+                                tClick{RowsOf("IJUMP").constFirst(), 0, ""},
+                                tClick{RowsOf("IBINOP")[0], 3, "Sq = n * n"},
+                                tClick{RowsOf("IRETURN")[0], 4, "End Function"},
+                                tClick{RowsOf("IEND")[0], 0, ""}}) {
+            lstByteCode->scrollTo(oCode->index(c.iRow, 1));
             QTest::mouseClick(lstByteCode->viewport(), Qt::LeftButton, {},
-                              lstByteCode->visualRect(oCode->index(iLine, 1)).center());
-            QCOMPARE(oWindow->Editor()->TiedLine(), tRows[iLine]);
+                              lstByteCode->visualRect(oCode->index(c.iRow, 1)).center());
+            QCOMPARE(oWindow->Editor()->TiedLine(), c.iTiedLine);
+            QCOMPARE(oWindow->Editor()->TiedText(), c.sTiedText);
         }
-        for (const int iRow : {4, 7, 8, 3}) {
-            oWindow->Editor()->GoToLine(iRow);
-            QList<int> tSelected;
-            for (const QModelIndex& oRow : lstByteCode->selectionModel()->selectedRows()) tSelected << oRow.row();
-            std::sort(tSelected.begin(), tSelected.end());
-            QList<int> tExpected;
-            for (int i = 0; i < tRows.size(); ++i)
-                if (tRows[i] == iRow) tExpected << i;
-            QCOMPARE(tSelected, tExpected);
-            QCOMPARE(tExpected.isEmpty(), iRow == 3);  // "Dim d" makes no code
+        for (const int iLine : {5, 7, 2, 3, 6}) {
+            oWindow->Editor()->GoToLine(iLine);
+            QStringList tSelected;
+            QList<int> tRows;
+            for (const QModelIndex& oRow : lstByteCode->selectionModel()->selectedRows()) tRows << oRow.row();
+            std::sort(tRows.begin(), tRows.end());
+            for (const int i : tRows) tSelected << Mnemonic(i);
+            switch (iLine) {
+                case 5:
+                    QVERIFY2(tSelected.contains("IFCALL") && tSelected.contains("IPOPJF"), qPrintable(tSelected.join(' ')));
+                    break;
+                case 7: QVERIFY2(tSelected.contains("IJUMP") && !tSelected.contains("IPOPJF"), qPrintable(tSelected.join(' '))); break;
+                case 2: QVERIFY(tSelected.isEmpty()); break;  // the header makes no code of its own
+                default: QVERIFY(tSelected.contains("ISTORE") && !tSelected.contains("IPOPJF")); break;
+            }
         }
     }
 
