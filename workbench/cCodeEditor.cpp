@@ -91,6 +91,15 @@ void cCodeEditor::SetTiedLine(int iLine) {
     UpdateMarks();
 }
 
+void cCodeEditor::SetSpanMarks(QList<QTextEdit::ExtraSelection> tMarks) {
+    mtSpanMarks = std::move(tMarks);
+    if (!mtSpanMarks.isEmpty()) {
+        // The last mark (a walk's look-ahead) stays in view; the caret stays where it is.
+        ScrollToLine(mtSpanMarks.back().cursor.block().blockNumber() + 1);
+    }
+    UpdateMarks();
+}
+
 void cCodeEditor::ScrollToLine(int iLine) {
     // Without line wrapping the vertical scroll bar counts lines.
     QScrollBar* oBar = verticalScrollBar();
@@ -257,6 +266,7 @@ void cCodeEditor::UpdateMarks() {
     mark(miTiedLine, moScheme.cTiedLine);
     mark(miErrorLine, moScheme.cErrorLine);
     mark(miExecLine, moScheme.cExecLine);
+    tMarks.append(mtSpanMarks);
     setExtraSelections(tMarks);
     moGutter->update();
 }

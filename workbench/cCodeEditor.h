@@ -10,6 +10,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <cstdint>
 #include <set>
@@ -42,6 +43,11 @@ public:
     // Marks a line and scrolls it into view without moving the caret.
     void SetTiedLine(int iLine);
     int TiedLine() const { return miTiedLine; }
+
+    // Marks over parts of the text (a parse walk's look-ahead and reduced text),
+    // drawn above the line marks; an empty list clears them.
+    void SetSpanMarks(QList<QTextEdit::ExtraSelection> tMarks);
+    const QList<QTextEdit::ExtraSelection>& SpanMarks() const { return mtSpanMarks; }
 
     // Puts the caret at a line and column, clamped to the text, and shows it.
     void GoToLine(int iLine, int iColumn = 1);
@@ -94,6 +100,7 @@ private:
     int miErrorLine = 0;
     int miExecLine = 0;
     int miTiedLine = 0;
+    QList<QTextEdit::ExtraSelection> mtSpanMarks;
 };
 
 }  // namespace nbx

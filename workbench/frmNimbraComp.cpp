@@ -9,6 +9,7 @@
 #include "workbench/cMachineWatch.h"
 #include "workbench/cQtListBox.h"
 #include "workbench/cRecovery.h"
+#include "workbench/cFrontEndPanes.h"
 #include "workbench/frmDebug.h"
 #include "workbench/iDialogs.h"
 #include "workbench/modCommDialogs.h"
@@ -219,6 +220,10 @@ void frmNimbraComp::CreateMenus() {
     mnuDebug->setObjectName(QStringLiteral("mnuDebug"));
     CreateDebugMenu(mnuDebug);
 
+    QMenu* mnuParse = menuBar()->addMenu(QStringLiteral("&Parse"));
+    mnuParse->setObjectName(QStringLiteral("mnuParse"));
+    CreateParseMenu(mnuParse);
+
     QMenu* mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     mnuDockDebug = AddCommand(mnuOptions, "mnuDockDebug", QStringLiteral("Execution Window &Inside This Window"),
@@ -227,6 +232,7 @@ void frmNimbraComp::CreateMenus() {
     mnuDockDebug->setToolTip(QStringLiteral("Show the Execution Window docked at the right of the editor instead of "
                                             "as a window of its own"));
     connect(mnuDockDebug, &QAction::toggled, this, &frmNimbraComp::SetDebugDocked);
+    mnuOptions->addAction(mnuFrontEndTabs);
 
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -258,6 +264,7 @@ void frmNimbraComp::SetChanged(bool bChanged) {
 void frmNimbraComp::OnTextChanged() {
     SetChanged(true);
     if (moRecovery) moRecovery->Changed();
+    EndStaleWalk();
     const bool bMarked = txtProgram->ErrorLine() != 0 || txtProgram->TiedLine() != 0 || txtProgram->ExecutionLine() != 0;
     if (!bMarked || txtProgram->toPlainText() == msMarkedText) return;
     txtProgram->MarkErrorLine(0);
@@ -419,6 +426,7 @@ void frmNimbraComp::ShowDebugWindow() {
         oDebug->SetScheme(txtProgram->Scheme());
         oDebug->SetLineBreakpoints(txtProgram->Breakpoints());
         if (moSetup.oSettings) oDebug->RestoreState(moSetup.oSettings->value(kDebugPanesKey).toByteArray());
+        ConnectFrontEnd(oDebug);
         PlaceDebugWindow();
     }
     if (dckDebug && mnuDockDebug->isChecked()) {
@@ -505,6 +513,7 @@ bool frmNimbraComp::CompileProgram() {
         AddCompileHint(sSource, oProgram.GetSymbTable().get());
         // The Execution Window must not go on showing the program that compiled before.
         if (moDebug) moDebug->ShowNotCompiled();
+        ShowFrontEnd(sSource, nullptr, nullptr);
         return false;
     }
     if (mbCloseAfterRun) return false;  // the window was closed while compiling
@@ -513,6 +522,7 @@ bool frmNimbraComp::CompileProgram() {
     moDebug->moByteCode = oProgram.GetByteCode();
     moDebug->moSymbTable = oProgram.GetSymbTable();
     moDebug->moSourceMap = oProgram.GetSourceMap();
+    ShowFrontEnd(sSource, oProgram.GetByteCode().get(), oProgram.GetSourceMap().get());
     return true;
 }
 

@@ -134,7 +134,7 @@ private slots:
         auto oWindow = MakeWindow();
         QStringList tTop;
         for (QAction* oAction : oWindow->menuBar()->actions()) tTop << oAction->text();
-        QCOMPARE(tTop, QStringList({"&File", "Edit", "Debug", "&Options", "&Help"}));
+        QCOMPARE(tTop, QStringList({"&File", "Edit", "Debug", "&Parse", "&Options", "&Help"}));
         QStringList tFile;
         for (QAction* oAction : oWindow->menuBar()->actions().front()->menu()->actions())
             tFile << (oAction->isSeparator() ? QStringLiteral("-") : oAction->text());
