@@ -242,6 +242,7 @@ void frmNimbraComp::CreateMenus() {
     AddCommand(mnuHelp, "mnuInstructions", QStringLiteral("&Instructions and Codes"), QKeySequence(),
                &frmNimbraComp::ShowInstructionReference);
     mnuHelp->addSeparator();
+    AddCommand(mnuHelp, "mnuGrammar", QStringLiteral("&Grammar"), QKeySequence(), &frmNimbraComp::ShowGrammarWindow);
     AddCommand(mnuHelp, "mnuAbout", QStringLiteral("&About"), QKeySequence(), &frmNimbraComp::ShowAbout);
 }
 

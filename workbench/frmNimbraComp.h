@@ -35,6 +35,7 @@ class cCodeEditor;
 class cSymbTable;
 class cFindDialog;
 class cFrontEndPanes;
+class cGrammarWindow;
 struct cViewGrammar;
 struct SourceSpan;
 class cByteCode;
@@ -121,6 +122,9 @@ public:
     // Tokens, Parse Tree and Parser as tabs instead of panes side by side.
     void SetFrontEndTabbed(bool bTabbed);
     bool IsFrontEndTabbed() const;
+    // The Grammar window, on the dialect's grammar (nbx.grm) when it first opens.
+    void ShowGrammarWindow();
+    cGrammarWindow* GrammarWindow() const { return moGrammarWindow; }
 
     cCodeEditor* Editor() const { return txtProgram; }
     cFindDialog* FindDialog() const { return moFind; }
@@ -215,6 +219,7 @@ private:
     QAction* mnuFrontEndTabs = nullptr;
     std::unique_ptr<cViewGrammar> moViewGrammar;
     bool mbViewGrammarTried = false;
+    cGrammarWindow* moGrammarWindow = nullptr;
     bool mbFollowingPanes = false;  // the editor's selection follows the panes' one
     QString msFileName;
     bool mbHasFocus = false;

@@ -6,6 +6,7 @@
 
 #include "workbench/cCodeEditor.h"
 #include "workbench/cFrontEndPanes.h"
+#include "workbench/cGrammarWindow.h"
 #include "workbench/frmDebug.h"
 
 #include <QAction>
@@ -92,6 +93,12 @@ void frmNimbraComp::ConnectFrontEnd(frmDebug* oDebug) {
                 txtProgram->SetSpanMarks(ParseMarks(*txtProgram, bLookahead, oLookahead, tReduced,
                                                     oPanes->LookaheadColour(), oPanes->ReducedColour()));
             });
+    // The rule a walk reduces is selected in the Grammar window while it shows
+    // the dialect's grammar, whose rules the table numbers alike.
+    connect(oPanes, &cFrontEndPanes::ruleReduced, this, [this](int iRule) {
+        if (moGrammarWindow && moGrammarWindow->GrammarName() == QStringLiteral("nbx.grm") && iRule >= 0)
+            moGrammarWindow->SelectRule(iRule);
+    });
     // Source selected in the editor selects the innermost node there.
     connect(txtProgram, &QPlainTextEdit::cursorPositionChanged, oPanes, [this, oPanes] {
         if (mbFollowingPanes) return;
@@ -126,6 +133,15 @@ void frmNimbraComp::ParseStepReduction() { ParseCommand(&cFrontEndPanes::StepRed
 void frmNimbraComp::ParseStepStatement() { ParseCommand(&cFrontEndPanes::StepStatement); }
 void frmNimbraComp::ParseContinue() { ParseCommand(&cFrontEndPanes::ContinueParse); }
 void frmNimbraComp::ParseAnimate() { ParseCommand(&cFrontEndPanes::Animate); }
+
+void frmNimbraComp::ShowGrammarWindow() {
+    if (!moGrammarWindow) {
+        moGrammarWindow = new cGrammarWindow(*moSetup.oDialogs, this);
+        moGrammarWindow->OpenGrammar(moSetup.sProgramFolder + QStringLiteral("/nbx.grm"));
+    }
+    moGrammarWindow->show();
+    moGrammarWindow->raise();
+}
 
 void frmNimbraComp::ParseRestart() {
     if (moDebug) moDebug->FrontEnd()->RestartWalk();
