@@ -8,6 +8,8 @@
 #include <QBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
 #include <QSplitter>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -38,7 +40,8 @@ public:
     }
     QVariant data(const QModelIndex& oIndex, int iRole) const override {
         if (!oIndex.isValid() || oIndex.row() >= miCount) return {};
-        if (iRole == Qt::DisplayRole || iRole == Qt::ToolTipRole) return mfnRow(oIndex.row()).value(oIndex.column());
+        if (iRole == Qt::DisplayRole) return mfnRow(oIndex.row()).value(oIndex.column());
+        if (iRole == Qt::ToolTipRole) return mfnTip ? mfnTip(oIndex.row(), oIndex.column()) : mfnRow(oIndex.row()).value(oIndex.column());
         if (iRole == Qt::ForegroundRole && mfnDim && mfnDim(oIndex.row())) return QColor(Qt::gray);
         return {};
     }
@@ -52,11 +55,27 @@ private:
     std::function<QStringList(int)> mfnRow;
     std::function<bool(int)> mfnDim;
     int miCount = 0;
+
+public:
+    std::function<QString(int, int)> mfnTip;
 };
 
 namespace {
 
 constexpr int kRoleNode = Qt::UserRole + 1;
+
+// The state stack's column cuts its text at the left, where the bottom of the
+// stack is: the top is what a step works on.
+class cStackColumnDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* oOption, const QModelIndex& oIndex) const override {
+        QStyledItemDelegate::initStyleOption(oOption, oIndex);
+        oOption->textElideMode = Qt::ElideLeft;
+    }
+};
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
 
@@ -107,6 +126,16 @@ QString ActionText(const ParseStep& oStep) {
     const std::string s = StepText(oStep);
     const std::size_t lAt = s.rfind(" | ");
     return Q(lAt == std::string::npos ? s : s.substr(lAt + 3));
+}
+
+// The top of the state stack, which is what a step works on: its last entries,
+// the rest left out as "...".
+QString StackTop(const ParseStep& oStep) {
+    constexpr std::size_t kShown = 5;
+    if (oStep.Stack.size() <= kShown) return Q(StackText(oStep));
+    ParseStep oTop;
+    oTop.Stack.assign(oStep.Stack.end() - static_cast<std::ptrdiff_t>(kShown), oStep.Stack.end());
+    return QStringLiteral("... ") + Q(StackText(oTop));
 }
 
 QString LookaheadText(const ParseStep& oStep) {
@@ -209,19 +238,20 @@ QList<QTextEdit::ExtraSelection> ParseMarks(const QPlainTextEdit& oEditor, bool 
 
 cFrontEndPanes::cFrontEndPanes(QWidget* oParent) : QWidget(oParent) {
     setObjectName(QStringLiteral("pnlFrontEnd"));
-    moTokensModel = new cTextRowsModel({QStringLiteral("Symbol"), QStringLiteral("Text"), QStringLiteral("Start"),
-                                        QStringLiteral("End"), QStringLiteral("Kind")},
+    moTokensModel = new cTextRowsModel({QStringLiteral("Symbol"), QStringLiteral("Text"), QStringLiteral("Span"),
+                                        QStringLiteral("Kind")},
                                        this);
     lstTokens = NewRowsView("lstTokens", moTokensModel,
                             {QHeaderView::ResizeToContents, QHeaderView::Stretch, QHeaderView::ResizeToContents,
-                             QHeaderView::ResizeToContents, QHeaderView::ResizeToContents});
+                             QHeaderView::ResizeToContents});
     moStepsModel = new cTextRowsModel({QStringLiteral("#"), QStringLiteral("State stack"), QStringLiteral("Look-ahead"),
                                        QStringLiteral("Action")},
                                       this);
     lstSteps = NewRowsView("lstParserSteps", moStepsModel,
-                           {QHeaderView::ResizeToContents, QHeaderView::Stretch, QHeaderView::ResizeToContents,
+                           {QHeaderView::ResizeToContents, QHeaderView::Stretch, QHeaderView::Interactive,
                             QHeaderView::Stretch});
-    lstSteps->setTextElideMode(Qt::ElideLeft);  // the top of the stack is what matters
+    lstSteps->horizontalHeader()->resizeSection(2, 110);
+    lstSteps->setItemDelegateForColumn(1, new cStackColumnDelegate(lstSteps));
     moTreeModel = new QStandardItemModel(this);
     tvwTree = new QTreeView;
     tvwTree->setObjectName(QStringLiteral("tvwParseTree"));
@@ -229,9 +259,20 @@ cFrontEndPanes::cFrontEndPanes(QWidget* oParent) : QWidget(oParent) {
     tvwTree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvwTree->setUniformRowHeights(true);
     tvwTree->header()->setStretchLastSection(false);
+    tvwTree->setIndentation(10);  // trees of a program run deep
 
     pnlTokens = NewPage("pnlTokens", QStringLiteral("Tokens"), lstTokens);
-    pnlTree = NewPage("pnlParseTree", QStringLiteral("Parse Tree"), tvwTree);
+    // A deep node's text lies far to the right: the one selected is repeated below.
+    auto* pnlTreeView = new QWidget;
+    auto* oTreeLayout = new QVBoxLayout(pnlTreeView);
+    oTreeLayout->setContentsMargins(0, 0, 0, 0);
+    oTreeLayout->setSpacing(2);
+    lblNode = new QLabel;
+    lblNode->setObjectName(QStringLiteral("lblParseNode"));
+    lblNode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    oTreeLayout->addWidget(tvwTree, 1);
+    oTreeLayout->addWidget(lblNode);
+    pnlTree = NewPage("pnlParseTree", QStringLiteral("Parse Tree"), pnlTreeView);
     pnlSteps = NewPage("pnlParser", QStringLiteral("Parser"), lstSteps);
     tabPanes = new QTabWidget;
     tabPanes->setObjectName(QStringLiteral("tabFrontEnd"));
@@ -263,6 +304,7 @@ cFrontEndPanes::cFrontEndPanes(QWidget* oParent) : QWidget(oParent) {
     connect(lstSteps->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& o) { if (o.isValid()) OnStepChosen(o.row()); });
     connect(tvwTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& o) {
+        ShowNodeLine(o);
         if (o.isValid()) OnNodeChosen(o.siblingAtColumn(0).data(kRoleNode).toInt());
     });
     moAnimTimer = new QTimer(this);
@@ -287,6 +329,11 @@ void cFrontEndPanes::ArrangePanes() {
         else splPanes->addWidget(oPage);
     }
     if (mbTabbed && iCurrent >= 0) tabPanes->setCurrentIndex(iCurrent);
+    if (!mbTabbed) {
+        // The Parser pane, with the stack and the action, is the widest.
+        for (int i = 0; i < 3; ++i) splPanes->setStretchFactor(i, 2 + i);
+        splPanes->setSizes({250, 330, 420});
+    }
     tabPanes->setVisible(mbTabbed);
     splPanes->setVisible(!mbTabbed);
 }
@@ -328,8 +375,7 @@ void cFrontEndPanes::Show(tFrontEnd oFrontEnd) {
             const tViewToken& o = tTokens[static_cast<std::size_t>(i)];
             const SourceSpan& s = o.oSpan;
             return QStringList{Q(o.sSymbol), o.eWhat == tViewToken::eClass::End ? QString() : Q(QuotedText(o.sText)),
-                               QStringLiteral("%1:%2").arg(s.StartLine).arg(s.StartColumn),
-                               QStringLiteral("%1:%2").arg(s.EndLine).arg(s.EndColumn), KindText(o.eWhat)};
+                               Q(SpanText(s)), KindText(o.eWhat)};
         },
         static_cast<int>(tTokens.size()),
         [&tTokens](int i) {
@@ -340,9 +386,13 @@ void cFrontEndPanes::Show(tFrontEnd oFrontEnd) {
     moStepsModel->SetRows(
         [&tSteps](int i) {
             const ParseStep& o = tSteps[static_cast<std::size_t>(i)];
-            return QStringList{QString::number(i + 1), Q(StackText(o)), LookaheadText(o), ActionText(o)};
+            return QStringList{QString::number(i + 1), StackTop(o), LookaheadText(o), ActionText(o)};
         },
         static_cast<int>(tSteps.size()), {});
+    moStepsModel->mfnTip = [&tSteps](int i, int iColumn) {
+        const ParseStep& o = tSteps[static_cast<std::size_t>(i)];
+        return iColumn == 1 ? Q(StackText(o)) : iColumn == 2 ? LookaheadText(o) : ActionText(o);
+    };
     FillTree();
     lblStatus->setText(Status());
     if (bHadMarks) emit parseMarksChanged(false, {}, {});
@@ -353,6 +403,7 @@ void cFrontEndPanes::Show(tFrontEnd oFrontEnd) {
 // a forest: the nodes no reduction took in yet.
 void cFrontEndPanes::FillTree() {
     moTreeModel->clear();
+    lblNode->clear();
     moTreeModel->setHorizontalHeaderLabels({QStringLiteral("Node"), QStringLiteral("Span"), QStringLiteral("Code")});
     const std::vector<ParseTreeNode>& tNodes = moTree.Nodes();
     mtItems.assign(tNodes.size(), nullptr);
@@ -375,11 +426,28 @@ void cFrontEndPanes::FillTree() {
         mtItems[n] = oItem;
         for (auto c = oNode.Children.rbegin(); c != oNode.Children.rend(); ++c) tWork.emplace_back(*c, oItem);
     }
-    tvwTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    tvwTree->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
-    tvwTree->header()->setSectionResizeMode(2, QHeaderView::Interactive);
+    QHeaderView* oHeader = tvwTree->header();
+    oHeader->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    oHeader->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    oHeader->setSectionResizeMode(2, QHeaderView::Interactive);
+    oHeader->resizeSection(2, 56);
     // The top levels open: a program's lines are what a reader looks for first.
     tvwTree->expandToDepth(2);
+}
+
+void cFrontEndPanes::ShowNodeLine(const QModelIndex& oIndex) {
+    if (!oIndex.isValid()) {
+        lblNode->clear();
+        return;
+    }
+    const QString sCode = oIndex.siblingAtColumn(2).data().toString();
+    const QString sText = oIndex.siblingAtColumn(1).data().toString() + (sCode.isEmpty() ? QString() : "  @" + sCode) +
+                          "  " + oIndex.siblingAtColumn(0).data().toString();
+    lblNode->setText(lblNode->fontMetrics().elidedText(sText, Qt::ElideRight, std::max(lblNode->width(), 200)));
+    lblNode->setToolTip(sText);
+    // The node's text in view: the tree scrolls past its indentation.
+    QScrollBar* oBar = tvwTree->horizontalScrollBar();
+    oBar->setValue(oBar->value() + tvwTree->visualRect(oIndex.siblingAtColumn(0)).left() - 2 * tvwTree->indentation());
 }
 
 std::vector<std::int32_t> cFrontEndPanes::Roots() const {

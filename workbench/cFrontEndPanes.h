@@ -37,6 +37,7 @@
 #include <vector>
 
 class QLabel;
+class QModelIndex;
 class QSplitter;
 class QStandardItem;
 class QStandardItemModel;
@@ -143,6 +144,7 @@ private:
     void AnimationTick();
     void FillTree();
     void SelectNodeSilently(std::int32_t lNode);
+    void ShowNodeLine(const QModelIndex& oIndex);
     void OnTokenChosen(int iRow);
     void OnNodeChosen(std::int32_t lNode);
     void OnStepChosen(int iRow);
@@ -167,6 +169,7 @@ private:
     QTimer* moAnimTimer = nullptr;
     QLabel* lblStatus = nullptr;
     QLabel* lblMarks = nullptr;
+    QLabel* lblNode = nullptr;
     QTabWidget* tabPanes = nullptr;
     QSplitter* splPanes = nullptr;
     QWidget* pnlTokens = nullptr;

@@ -103,7 +103,6 @@ cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(o
     txtInput->setPlaceholderText(QStringLiteral("Type a text for this grammar to tokenize and parse"));
     txtInput->setLineWrapMode(QPlainTextEdit::NoWrap);
     moPanes = new cFrontEndPanes;
-    moPanes->SetTabbed(true);
     auto* tbrWalk = new QToolBar;
     tbrWalk->setObjectName(QStringLiteral("tbrGrammarWalk"));
     tbrWalk->setToolButtonStyle(Qt::ToolButtonTextOnly);

@@ -226,6 +226,7 @@ void frmDebug::CreateControls() {
     splFrontEnd->addWidget(moFrontEnd);
     splFrontEnd->setStretchFactor(0, 3);
     splFrontEnd->setStretchFactor(1, 2);
+    splFrontEnd->setSizes({560, 400});
 
     CreateToolBar();
     auto* oTop = new QHBoxLayout;

@@ -70,10 +70,10 @@ private slots:
         const QAbstractItemModel* oTokens = oPanes->TokensView()->model();
         QCOMPARE(Cell(oTokens, 2, 0), QStringLiteral("Identifier"));
         QCOMPARE(Cell(oTokens, 2, 1), QStringLiteral("\"x\""));
-        QCOMPARE(Cell(oTokens, 2, 2) + "-" + Cell(oTokens, 2, 3), QStringLiteral("1:5-1:6"));
-        QCOMPARE(Cell(oTokens, 1, 4), QStringLiteral("white space"));
-        QCOMPARE(Cell(oTokens, 2, 4), QStringLiteral("token"));
-        QCOMPARE(Cell(oTokens, oTokens->rowCount() - 1, 4), QStringLiteral("end of text"));
+        QCOMPARE(Cell(oTokens, 2, 2), QStringLiteral("1:5-1:6"));
+        QCOMPARE(Cell(oTokens, 1, 3), QStringLiteral("white space"));
+        QCOMPARE(Cell(oTokens, 2, 3), QStringLiteral("token"));
+        QCOMPARE(Cell(oTokens, oTokens->rowCount() - 1, 3), QStringLiteral("end of text"));
         const QAbstractItemModel* oSteps = oPanes->StepsView()->model();
         QCOMPARE(Cell(oSteps, oSteps->rowCount() - 1, 3), QStringLiteral("accept"));
         QVERIFY(oSteps->match(oSteps->index(0, 3), Qt::DisplayRole, "shift to state ").size() == 1);
