@@ -241,8 +241,8 @@ void frmNimbraComp::CreateMenus() {
         ->setShortcutContext(Qt::ApplicationShortcut);
     AddCommand(mnuHelp, "mnuInstructions", QStringLiteral("&Instructions and Codes"), QKeySequence(),
                &frmNimbraComp::ShowInstructionReference);
-    mnuHelp->addSeparator();
     AddCommand(mnuHelp, "mnuGrammar", QStringLiteral("&Grammar"), QKeySequence(), &frmNimbraComp::ShowGrammarWindow);
+    mnuHelp->addSeparator();
     AddCommand(mnuHelp, "mnuAbout", QStringLiteral("&About"), QKeySequence(), &frmNimbraComp::ShowAbout);
 }
 

@@ -143,7 +143,7 @@ private slots:
         QStringList tHelp;
         for (QAction* oAction : oWindow->menuBar()->actions().back()->menu()->actions())
             tHelp << (oAction->isSeparator() ? QStringLiteral("-") : oAction->text());
-        QCOMPARE(tHelp, QStringList({"&Language Reference", "&Instructions and Codes", "-", "&About"}));
+        QCOMPARE(tHelp, QStringList({"&Language Reference", "&Instructions and Codes", "&Grammar", "-", "&About"}));
     }
 
     // New, Open and closing each begin by asking about changed text.
