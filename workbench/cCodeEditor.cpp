@@ -114,6 +114,15 @@ QString cCodeEditor::TiedText() const {
     return TiedCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
 }
 
+void cCodeEditor::SetSpanMarks(QList<QTextEdit::ExtraSelection> tMarks) {
+    mtSpanMarks = std::move(tMarks);
+    if (!mtSpanMarks.isEmpty()) {
+        // The last mark (a walk's look-ahead) stays in view; the caret stays where it is.
+        ScrollToLine(mtSpanMarks.back().cursor.block().blockNumber() + 1);
+    }
+    UpdateMarks();
+}
+
 void cCodeEditor::ScrollToLine(int iLine) {
     // Without line wrapping the vertical scroll bar counts lines.
     QScrollBar* oBar = verticalScrollBar();
@@ -287,6 +296,7 @@ void cCodeEditor::UpdateMarks() {
     }
     mark(miErrorLine, moScheme.cErrorLine);
     mark(miExecLine, moScheme.cExecLine);
+    tMarks.append(mtSpanMarks);
     setExtraSelections(tMarks);
     moGutter->update();
 }

@@ -10,6 +10,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <QTextEdit>
 
 #include <cstdint>
 #include <set>
@@ -48,6 +49,11 @@ public:
     int TiedLine() const { return miTiedLine; }
     // The marked stretch as text, "" for none or a whole line.
     QString TiedText() const;
+
+    // Marks over parts of the text (a parse walk's look-ahead and reduced text),
+    // drawn above the line marks; an empty list clears them.
+    void SetSpanMarks(QList<QTextEdit::ExtraSelection> tMarks);
+    const QList<QTextEdit::ExtraSelection>& SpanMarks() const { return mtSpanMarks; }
 
     // Puts the caret at a line and column, clamped to the text, and shows it.
     void GoToLine(int iLine, int iColumn = 1);
@@ -105,6 +111,7 @@ private:
     int miTiedCol = 0;
     int miTiedLastLine = 0;
     int miTiedLastCol = 0;
+    QList<QTextEdit::ExtraSelection> mtSpanMarks;
 };
 
 }  // namespace nbx

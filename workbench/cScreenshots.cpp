@@ -1,10 +1,13 @@
 #include "workbench/cScreenshots.h"
 
+#include "workbench/cFrontEndPanes.h"
+#include "workbench/cGrammarWindow.h"
 #include "workbench/frmDebug.h"
 #include "workbench/frmNimbraComp.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
@@ -16,6 +19,8 @@ namespace nbx {
 namespace {
 
 constexpr int kStepLines = 14;
+constexpr int kParseStatements = 3;
+constexpr int kParseActions = 4;
 
 // Lets the windows lay themselves out and paint before a picture is taken.
 void Settle() {
@@ -58,6 +63,21 @@ int TakeScreenshots(frmNimbraComp& oMain, const QString& sFolder, const QStringL
     for (const QString& sFile : tFiles) {
         sName = QFileInfo(sFile).completeBaseName();
         iBox = 0;
+        if (sFile.endsWith(QStringLiteral(".grm"))) {
+            // A grammar of one's own in the Grammar window, its input walked part way.
+            oMain.ShowGrammarWindow();
+            cGrammarWindow* oGrammar = oMain.GrammarWindow();
+            if (!oGrammar->OpenGrammar(sFile)) ++iFailed;
+            QFile oInput(QFileInfo(sFile).path() + QStringLiteral("/") + sName + QStringLiteral(".input"));
+            if (oInput.open(QIODevice::ReadOnly)) oGrammar->SetInput(QString::fromUtf8(oInput.readAll()));
+            for (int i = 0; i < kParseActions * 2; ++i) oGrammar->Panes()->StepAction();
+            oGrammar->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 60, -40, -40));
+            oGrammar->raise();
+            Settle();
+            if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-grammar.png")))) ++iFailed;
+            oGrammar->close();
+            continue;
+        }
         if (!oMain.LoadFile(QFileInfo(sFile).absoluteFilePath())) {
             ++iFailed;
             continue;
@@ -69,6 +89,12 @@ int TakeScreenshots(frmNimbraComp& oMain, const QString& sFolder, const QStringL
         Settle();
         if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-stepping.png")))) ++iFailed;
         oMain.DebugStop();
+        // Mid-parse: a few statements reduced, the look-ahead and the stack shown.
+        for (int i = 0; i < kParseStatements; ++i) oMain.ParseStepStatement();
+        for (int i = 0; i < kParseActions; ++i) oMain.ParseStepAction();
+        Settle();
+        if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-parsing.png")))) ++iFailed;
+        oMain.ParseRestart();
     }
     return iFailed;
 }

@@ -1,10 +1,13 @@
 #pragma once
 // A mode for looking at the workbench as a person sees it: under a real X server
-// (Xvfb in the tests) the program runs each given file, then steps a few lines
-// into it, and saves a picture of the whole screen after each, and of every box
-// that opens on the way, which it then closes:
+// (Xvfb in the tests) the program runs each given file, steps a few lines into
+// it, then walks its parse a few statements in, and saves a picture of the whole
+// screen after each, and of every box that opens on the way, which it then closes.
+// A grammar file (.grm) opens in the Grammar window instead, with the text of
+// NAME.input beside it as input, walked a few steps:
 //   nimbracomp3 --screenshots FOLDER FILE...
-// The pictures are FOLDER/NAME-run.png, NAME-stepping.png and NAME-box-N.png.
+// The pictures are FOLDER/NAME-run.png, NAME-stepping.png, NAME-parsing.png,
+// NAME-grammar.png and NAME-box-N.png.
 
 #include <QString>
 #include <QStringList>

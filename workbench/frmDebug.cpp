@@ -6,6 +6,7 @@
 #include "vm/cVirtualMachine.h"
 #include "workbench/cBusyFlag.h"
 #include "workbench/cCodeMap.h"
+#include "workbench/cFrontEndPanes.h"
 #include "workbench/cPlainTextEdit.h"
 #include "inspect/Hints.h"
 #include "inspect/cDebugSession.h"
@@ -38,6 +39,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeView>
 
 #include <chrono>
 #include <cmath>
@@ -224,6 +226,18 @@ void frmDebug::CreateControls() {
     splPanes->setStretchFactor(0, 4);
     splPanes->setStretchFactor(1, 5);
 
+    // The front end's panes below the machine's.
+    moFrontEnd = new cFrontEndPanes;
+    moFrontEnd->SetIntervalSource([this] { return AnimationInterval(); });
+    splFrontEnd = new QSplitter(Qt::Vertical);
+    splFrontEnd->setObjectName(QStringLiteral("splFrontEndPanes"));
+    splFrontEnd->setChildrenCollapsible(false);
+    splFrontEnd->addWidget(splPanes);
+    splFrontEnd->addWidget(moFrontEnd);
+    splFrontEnd->setStretchFactor(0, 3);
+    splFrontEnd->setStretchFactor(1, 2);
+    splFrontEnd->setSizes({560, 400});
+
     CreateToolBar();
     auto* oTop = new QHBoxLayout;
     oTop->setSpacing(4);
@@ -236,11 +250,12 @@ void frmDebug::CreateControls() {
     oLayout->setSpacing(4);
     oLayout->addLayout(oTop);
     oLayout->addWidget(lblStatus);
-    oLayout->addWidget(splPanes, 1);
+    oLayout->addWidget(splFrontEnd, 1);
 
     for (QWidget* oPane : {static_cast<QWidget*>(lstByteCode), static_cast<QWidget*>(txtOutput),
                            static_cast<QWidget*>(lstSymbolTable), static_cast<QWidget*>(lstAddr),
-                           static_cast<QWidget*>(lstVar)})
+                           static_cast<QWidget*>(lstVar), static_cast<QWidget*>(moFrontEnd->TokensView()),
+                           static_cast<QWidget*>(moFrontEnd->TreeView()), static_cast<QWidget*>(moFrontEnd->StepsView())})
         mtBaseFonts.emplace_back(oPane, oPane->font());
     SetRowHeights();
 
@@ -372,8 +387,24 @@ void frmDebug::ShowNotCompiled() {
     txtOutput->clear();
     ShowOutputDropped(false);
     ClearStacks();
+    moFrontEnd->Clear();
     lblStatus->setText(QStringLiteral("The program did not compile: the log of the editor window says why. "
                                       "Re-Run waits for a Run that compiles."));
+    UpdateCommands();
+}
+
+void frmDebug::ShowProgram() {
+    if (!moByteCode || !moSymbTable || IsRunning()) return;
+    EndWatch();
+    ClearStacks();
+    txtOutput->clear();
+    try {
+        ListProgram();
+    } catch (const cError& oError) {
+        ReportFailure(QStringLiteral("Runtime Error: ") + Describe(oError));
+        return;
+    }
+    lblStatus->setText(QStringLiteral("Compiled, not run: Run or a step command runs it"));
     UpdateCommands();
 }
 
@@ -810,6 +841,7 @@ void frmDebug::OnByteCodeCurrentChanged(const QModelIndex& oCurrent) {
     if (lAddr < 0) return;
     const tSourceSpan oSpan = moSourceMap ? StatementSpanAt(*moSourceMap, lAddr) : tSourceSpan{};
     emit sourceSpanSelected(oSpan.lFirstLine, oSpan.lFirstCol, oSpan.lLastLine, oSpan.lLastCol);
+    moFrontEnd->SelectNodeOfAddress(lAddr);
 }
 
 void frmDebug::SelectSourceRow(std::int32_t lRow) {
@@ -824,6 +856,26 @@ void frmDebug::SelectSourceRow(std::int32_t lRow) {
     lstByteCode->selectionModel()->select(oSelection, QItemSelectionModel::ClearAndSelect);
     if (!tLines.empty()) {
         const QModelIndex oFirst = moCodeModel->index(tLines.front(), 0);
+        lstByteCode->selectionModel()->setCurrentIndex(oFirst, QItemSelectionModel::NoUpdate);
+        lstByteCode->scrollTo(oFirst);
+    }
+    mbSelecting = false;
+}
+
+void frmDebug::SelectAddresses(const std::vector<std::int32_t>& tAddresses) {
+    if (!moMap) return;
+    mbSelecting = true;
+    QItemSelection oSelection;
+    int iFirst = -1;
+    for (const std::int32_t lAddr : tAddresses) {
+        const int iLine = moMap->LineOf(lAddr);
+        if (iLine < 0) continue;
+        if (iFirst < 0) iFirst = iLine;
+        oSelection.select(moCodeModel->index(iLine, 0), moCodeModel->index(iLine, moCodeModel->columnCount() - 1));
+    }
+    lstByteCode->selectionModel()->select(oSelection, QItemSelectionModel::ClearAndSelect);
+    if (iFirst >= 0) {
+        const QModelIndex oFirst = moCodeModel->index(iFirst, 0);
         lstByteCode->selectionModel()->setCurrentIndex(oFirst, QItemSelectionModel::NoUpdate);
         lstByteCode->scrollTo(oFirst);
     }
@@ -870,7 +922,7 @@ void frmDebug::SetZoom(int iStep) {
 
 // Rows as high as their font.
 void frmDebug::SetRowHeights() {
-    for (QTableView* oTable : {lstByteCode, lstAddr, lstVar}) {
+    for (QTableView* oTable : {lstByteCode, lstAddr, lstVar, moFrontEnd->TokensView(), moFrontEnd->StepsView()}) {
         const QFontMetrics oMetrics(oTable->font());
         oTable->verticalHeader()->setDefaultSectionSize(oMetrics.height() + 4);
         oTable->horizontalHeader()->setFont(oTable->font());
@@ -879,6 +931,7 @@ void frmDebug::SetRowHeights() {
 
 void frmDebug::SetScheme(const cColourScheme& oScheme) {
     moScheme = oScheme;
+    moFrontEnd->SetDark(oScheme.bDark);
     MarkByteCode();
     Refresh();
 }
@@ -898,7 +951,7 @@ void frmDebug::closeEvent(QCloseEvent* oEvent) {
 QByteArray frmDebug::SaveState() const {
     QByteArray oState;
     QDataStream oOut(&oState, QIODevice::WriteOnly);
-    oOut << splPanes->saveState() << splMiddle->saveState() << splStacks->saveState();
+    oOut << splPanes->saveState() << splMiddle->saveState() << splStacks->saveState() << splFrontEnd->saveState();
     return oState;
 }
 
@@ -909,6 +962,10 @@ bool frmDebug::RestoreState(const QByteArray& oState) {
     QByteArray oStacks;
     oIn >> oPanes >> oMiddle >> oStacks;
     if (oIn.status() != QDataStream::Ok) return false;
+    // A state kept before the front end's panes came has no place for them.
+    QByteArray oFrontEnd;
+    oIn >> oFrontEnd;
+    if (oIn.status() == QDataStream::Ok) splFrontEnd->restoreState(oFrontEnd);
     return splPanes->restoreState(oPanes) && splMiddle->restoreState(oMiddle) && splStacks->restoreState(oStacks);
 }
 

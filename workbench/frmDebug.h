@@ -52,6 +52,7 @@ namespace nbx {
 
 class cBusyFlag;
 class cError;
+class cFrontEndPanes;
 class cByteCode;
 class cCodeMap;
 class cDebugSession;
@@ -81,6 +82,9 @@ public:
 
     // Lists, runs and reports. A failure shows "Runtime Error: " and its description.
     void Execute();
+    // Lists the program without running it (a parse walk shows its code); the
+    // stacks and the output are cleared.
+    void ShowProgram();
     // Asks the run in progress, if any, to end; ends a watched run.
     void Stop();
     // True while a machine runs inside a command (a plain run, or a watched run
@@ -120,6 +124,10 @@ public:
 
     // Selects the instructions of the statements on a source line in the listing.
     void SelectSourceRow(std::int32_t lRow);
+    // Selects the instructions at these addresses in the listing.
+    void SelectAddresses(const std::vector<std::int32_t>& tAddresses);
+    // The Tokens, Parse Tree and Parser panes, below the others.
+    cFrontEndPanes* FrontEnd() const { return moFrontEnd; }
     // Font size steps of every pane, and the colours.
     void SetZoom(int iStep);
     void SetScheme(const cColourScheme& oScheme);
@@ -228,6 +236,8 @@ private:
     QSplitter* splPanes = nullptr;
     QSplitter* splMiddle = nullptr;
     QSplitter* splStacks = nullptr;
+    QSplitter* splFrontEnd = nullptr;
+    cFrontEndPanes* moFrontEnd = nullptr;
     QLabel* Label1 = nullptr;
     QTableView* lstByteCode = nullptr;
     QLabel* lblProgramOut = nullptr;

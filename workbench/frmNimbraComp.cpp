@@ -9,6 +9,7 @@
 #include "workbench/cMachineWatch.h"
 #include "workbench/cQtListBox.h"
 #include "workbench/cRecovery.h"
+#include "workbench/cFrontEndPanes.h"
 #include "workbench/frmDebug.h"
 #include "workbench/iDialogs.h"
 #include "workbench/modCommDialogs.h"
@@ -224,6 +225,10 @@ void frmNimbraComp::CreateMenus() {
     mnuDebug->setObjectName(QStringLiteral("mnuDebug"));
     CreateDebugMenu(mnuDebug);
 
+    QMenu* mnuParse = menuBar()->addMenu(QStringLiteral("&Parse"));
+    mnuParse->setObjectName(QStringLiteral("mnuParse"));
+    CreateParseMenu(mnuParse);
+
     QMenu* mnuOptions = menuBar()->addMenu(QStringLiteral("&Options"));
     mnuOptions->setObjectName(QStringLiteral("mnuOptions"));
     mnuDockDebug = AddCommand(mnuOptions, "mnuDockDebug", QStringLiteral("Execution Window &Inside This Window"),
@@ -232,6 +237,7 @@ void frmNimbraComp::CreateMenus() {
     mnuDockDebug->setToolTip(QStringLiteral("Show the Execution Window docked at the right of the editor instead of "
                                             "as a window of its own"));
     connect(mnuDockDebug, &QAction::toggled, this, &frmNimbraComp::SetDebugDocked);
+    mnuOptions->addAction(mnuFrontEndTabs);
 
     QMenu* mnuHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
@@ -240,6 +246,7 @@ void frmNimbraComp::CreateMenus() {
         ->setShortcutContext(Qt::ApplicationShortcut);
     AddCommand(mnuHelp, "mnuInstructions", QStringLiteral("&Instructions and Codes"), QKeySequence(),
                &frmNimbraComp::ShowInstructionReference);
+    AddCommand(mnuHelp, "mnuGrammar", QStringLiteral("&Grammar"), QKeySequence(), &frmNimbraComp::ShowGrammarWindow);
     mnuHelp->addSeparator();
     AddCommand(mnuHelp, "mnuAbout", QStringLiteral("&About"), QKeySequence(), &frmNimbraComp::ShowAbout);
 }
@@ -263,6 +270,7 @@ void frmNimbraComp::SetChanged(bool bChanged) {
 void frmNimbraComp::OnTextChanged() {
     SetChanged(true);
     if (moRecovery) moRecovery->Changed();
+    EndStaleWalk();
     const bool bMarked = txtProgram->ErrorLine() != 0 || txtProgram->TiedLine() != 0 || txtProgram->ExecutionLine() != 0;
     if (!bMarked || txtProgram->toPlainText() == msMarkedText) return;
     txtProgram->MarkErrorLine(0);
@@ -424,6 +432,7 @@ void frmNimbraComp::ShowDebugWindow() {
         oDebug->SetScheme(txtProgram->Scheme());
         oDebug->SetLineBreakpoints(txtProgram->Breakpoints());
         if (moSetup.oSettings) oDebug->RestoreState(moSetup.oSettings->value(kDebugPanesKey).toByteArray());
+        ConnectFrontEnd(oDebug);
         PlaceDebugWindow();
     }
     if (dckDebug && mnuDockDebug->isChecked()) {
@@ -510,6 +519,7 @@ bool frmNimbraComp::CompileProgram() {
         AddCompileHint(sSource, oProgram.GetSymbTable().get());
         // The Execution Window must not go on showing the program that compiled before.
         if (moDebug) moDebug->ShowNotCompiled();
+        ShowFrontEnd(sSource, nullptr, nullptr);
         return false;
     }
     if (mbCloseAfterRun) return false;  // the window was closed while compiling
@@ -518,6 +528,7 @@ bool frmNimbraComp::CompileProgram() {
     moDebug->moByteCode = oProgram.GetByteCode();
     moDebug->moSymbTable = oProgram.GetSymbTable();
     moDebug->moSourceMap = oProgram.GetSourceMap();
+    ShowFrontEnd(sSource, oProgram.GetByteCode().get(), oProgram.GetSourceMap().get());
     return true;
 }
 

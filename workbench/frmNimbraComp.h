@@ -34,6 +34,12 @@ class GrammarParser;
 class cCodeEditor;
 class cSymbTable;
 class cFindDialog;
+class cFrontEndPanes;
+class cGrammarWindow;
+struct cViewGrammar;
+struct SourceSpan;
+class cByteCode;
+class cSourceMap;
 class cRecovery;
 class frmDebug;
 class iDialogs;
@@ -104,6 +110,22 @@ public:
     void DebugToggleBreakpoint();
     void DebugClearBreakpoints();
 
+    // Walking the parse in the Execution Window's front-end panes. Without a walk in
+    // progress a command compiles the text first (a syntax error still gives the
+    // steps up to it) and starts at the first step.
+    void ParseStepAction();
+    void ParseStepReduction();
+    void ParseStepStatement();
+    void ParseContinue();
+    void ParseAnimate();
+    void ParseRestart();
+    // Tokens, Parse Tree and Parser as tabs instead of panes side by side.
+    void SetFrontEndTabbed(bool bTabbed);
+    bool IsFrontEndTabbed() const;
+    // The Grammar window, on the dialect's grammar (nbx.grm) when it first opens.
+    void ShowGrammarWindow();
+    cGrammarWindow* GrammarWindow() const { return moGrammarWindow; }
+
     cCodeEditor* Editor() const { return txtProgram; }
     cFindDialog* FindDialog() const { return moFind; }
     cRecovery* Recovery() const { return moRecovery.get(); }
@@ -158,6 +180,14 @@ private:
     void OnLogDoubleClicked(QListWidgetItem* oItem);
     void OnBreakpointsChanged();
     void OnCaretMoved();
+    // The front end (frmNimbraCompParse.cpp).
+    void CreateParseMenu(QMenu* mnuParse);
+    cViewGrammar* ViewGrammar();
+    void ShowFrontEnd(const std::string& sSource, const cByteCode* pCode, const cSourceMap* pMap);
+    void ConnectFrontEnd(frmDebug* oDebug);
+    void SelectSpan(const SourceSpan& oSpan);
+    void ParseCommand(void (cFrontEndPanes::*pCommand)());
+    void EndStaleWalk();
 
     cWorkbenchSetup moSetup;
     cHook moHook;
@@ -186,6 +216,11 @@ private:
     QAction* mnuPause = nullptr;
     QAction* mnuStop = nullptr;
     QAction* mnuAnimate = nullptr;
+    QAction* mnuFrontEndTabs = nullptr;
+    std::unique_ptr<cViewGrammar> moViewGrammar;
+    bool mbViewGrammarTried = false;
+    cGrammarWindow* moGrammarWindow = nullptr;
+    bool mbFollowingPanes = false;  // the editor's selection follows the panes' one
     QString msFileName;
     bool mbHasFocus = false;
     bool mbChanged = false;

@@ -12,9 +12,10 @@ for SIZE in 1600x1000 1280x800; do
     # The tests' offscreen platform has a screen of its own (800x800): the
     # pictures must come from the X server's screen.
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 ${SIZE}x24" "$BIN/nimbracomp3" --screenshots "$OUT/$SIZE" \
-        "$BIN/start.txt" "$SRC/examples/procedures.vb" "$SRC/examples/errors/runtime_type_mismatch.vb"
-    for SHOT in start-run start-stepping procedures-run procedures-stepping \
-                runtime_type_mismatch-run runtime_type_mismatch-box-1; do
+        "$BIN/start.txt" "$SRC/examples/procedures.vb" "$SRC/examples/errors/runtime_type_mismatch.vb" \
+        "$SRC/tests/workbench/grammars/arith.grm"
+    for SHOT in start-run start-stepping start-parsing procedures-run procedures-stepping \
+                runtime_type_mismatch-run runtime_type_mismatch-box-1 arith-grammar; do
         if [ ! -s "$OUT/$SIZE/$SHOT.png" ]; then
             echo "missing picture: $OUT/$SIZE/$SHOT.png" >&2
             exit 1

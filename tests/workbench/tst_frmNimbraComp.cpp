@@ -134,7 +134,7 @@ private slots:
         auto oWindow = MakeWindow();
         QStringList tTop;
         for (QAction* oAction : oWindow->menuBar()->actions()) tTop << oAction->text();
-        QCOMPARE(tTop, QStringList({"&File", "Edit", "Debug", "&Options", "&Help"}));
+        QCOMPARE(tTop, QStringList({"&File", "Edit", "Debug", "&Parse", "&Options", "&Help"}));
         QStringList tFile;
         for (QAction* oAction : oWindow->menuBar()->actions().front()->menu()->actions())
             tFile << (oAction->isSeparator() ? QStringLiteral("-") : oAction->text());
@@ -143,7 +143,7 @@ private slots:
         QStringList tHelp;
         for (QAction* oAction : oWindow->menuBar()->actions().back()->menu()->actions())
             tHelp << (oAction->isSeparator() ? QStringLiteral("-") : oAction->text());
-        QCOMPARE(tHelp, QStringList({"&Language Reference", "&Instructions and Codes", "-", "&About"}));
+        QCOMPARE(tHelp, QStringList({"&Language Reference", "&Instructions and Codes", "&Grammar", "-", "&About"}));
     }
 
     // New, Open and closing each begin by asking about changed text.

@@ -1,0 +1,298 @@
+#include "workbench/cGrammarWindow.h"
+
+#include "common/TextFile.h"
+#include "common/cError.h"
+#include "grammar/TableFile.h"
+#include "tools/GrammarBuilder.h"
+#include "tools/GrammarReader.h"
+#include "tools/TableText.h"
+#include "workbench/iDialogs.h"
+
+#include <QBoxLayout>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QToolBar>
+
+#include <sstream>
+
+namespace nbx {
+
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+QTableWidget* NewTable(const char* sName, const QStringList& tHeaders) {
+    auto* oTable = new QTableWidget(0, static_cast<int>(tHeaders.size()));
+    oTable->setObjectName(QString::fromLatin1(sName));
+    oTable->setHorizontalHeaderLabels(tHeaders);
+    oTable->verticalHeader()->hide();
+    oTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    oTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    oTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    oTable->setWordWrap(false);
+    oTable->setShowGrid(false);
+    oTable->horizontalHeader()->setStretchLastSection(true);
+    return oTable;
+}
+
+void SetRow(QTableWidget* oTable, int iRow, const QStringList& tCells) {
+    for (int i = 0; i < tCells.size(); ++i) {
+        auto* oItem = new QTableWidgetItem(tCells[i]);
+        oItem->setToolTip(tCells[i]);
+        oTable->setItem(iRow, i, oItem);
+    }
+}
+
+QString KindName(int iKind) {
+    switch (iKind) {
+    case kSymbolTerminal: return QStringLiteral("token");
+    case kSymbolWhitespace: return QStringLiteral("white space");
+    case kSymbolEnd: return QStringLiteral("end of text");
+    case kSymbolCommentStart: return QStringLiteral("comment start");
+    case kSymbolCommentEnd: return QStringLiteral("comment end");
+    case kSymbolCommentLine: return QStringLiteral("line comment");
+    case kSymbolError: return QStringLiteral("error");
+    default: return QStringLiteral("nonterminal");
+    }
+}
+
+// The source lines of a definition: from its first line to the ';' that ends it.
+QString DefinitionText(const std::vector<std::string>& tLines, int iLine) {
+    QString s;
+    for (int i = iLine - 1; i >= 0 && i < static_cast<int>(tLines.size()) && i < iLine + 8; ++i) {
+        QString sLine = Q(tLines[static_cast<std::size_t>(i)]).simplified();
+        const bool bLast = sLine.endsWith(QLatin1Char(';'));
+        s += (s.isEmpty() ? QString() : QStringLiteral(" ")) + sLine;
+        if (bLast) break;
+    }
+    return s;
+}
+
+}  // namespace
+
+cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(oParent, Qt::Window), moDialogs(oDialogs) {
+    setObjectName(QStringLiteral("frmGrammar"));
+    setWindowTitle(QStringLiteral("Grammar"));
+    lblGrammar = new QLabel;
+    lblGrammar->setObjectName(QStringLiteral("lblGrammar"));
+    lblGrammar->setWordWrap(true);
+    auto* btnOpen = new QPushButton(QStringLiteral("&Open Grammar..."));
+    btnOpen->setObjectName(QStringLiteral("btnOpenGrammar"));
+    connect(btnOpen, &QPushButton::clicked, this, &cGrammarWindow::OpenFile);
+
+    tblRules = NewTable("tblRules", {QStringLiteral("#"), QStringLiteral("Rule")});
+    tblTerminals = NewTable("tblTerminals", {QStringLiteral("Terminal"), QStringLiteral("Kind"), QStringLiteral("Definition")});
+    lstMessages = new QListWidget;
+    lstMessages->setObjectName(QStringLiteral("lstGrammarMessages"));
+    lstMessages->setWordWrap(true);
+    tabGrammar = new QTabWidget;
+    tabGrammar->setObjectName(QStringLiteral("tabGrammar"));
+    tabGrammar->addTab(tblRules, QStringLiteral("&Rules"));
+    tabGrammar->addTab(tblTerminals, QStringLiteral("&Terminals"));
+    tabGrammar->addTab(lstMessages, QStringLiteral("&Messages"));
+
+    txtInput = new QPlainTextEdit;
+    txtInput->setObjectName(QStringLiteral("txtGrammarInput"));
+    txtInput->setPlaceholderText(QStringLiteral("Type a text for this grammar to tokenize and parse"));
+    txtInput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    moPanes = new cFrontEndPanes;
+    auto* tbrWalk = new QToolBar;
+    tbrWalk->setObjectName(QStringLiteral("tbrGrammarWalk"));
+    tbrWalk->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    const std::pair<const char*, void (cFrontEndPanes::*)()> tWalk[] = {
+        {"Step", &cFrontEndPanes::StepAction},           {"Reduction", &cFrontEndPanes::StepReduction},
+        {"Statement", &cFrontEndPanes::StepStatement},   {"Continue", &cFrontEndPanes::ContinueParse},
+        {"Animate", &cFrontEndPanes::Animate},           {"End Walk", &cFrontEndPanes::RestartWalk}};
+    for (const auto& [sCaption, pCommand] : tWalk) {
+        QAction* oAction = tbrWalk->addAction(QString::fromLatin1(sCaption));
+        oAction->setObjectName(QStringLiteral("actGrammar") + QString::fromLatin1(sCaption).remove(QLatin1Char(' ')));
+        connect(oAction, &QAction::triggered, moPanes, pCommand);
+    }
+    auto* pnlInput = new QWidget;
+    auto* oInputLayout = new QVBoxLayout(pnlInput);
+    oInputLayout->setContentsMargins(0, 0, 0, 0);
+    auto* lblInput = new QLabel(QStringLiteral("&Input"));
+    lblInput->setBuddy(txtInput);
+    oInputLayout->addWidget(lblInput);
+    oInputLayout->addWidget(txtInput, 1);
+    oInputLayout->addWidget(tbrWalk);
+    auto* splRight = new QSplitter(Qt::Vertical);
+    splRight->setChildrenCollapsible(false);
+    splRight->addWidget(pnlInput);
+    splRight->addWidget(moPanes);
+    splRight->setStretchFactor(0, 1);
+    splRight->setStretchFactor(1, 3);
+    auto* splMain = new QSplitter(Qt::Horizontal);
+    splMain->setObjectName(QStringLiteral("splGrammar"));
+    splMain->setChildrenCollapsible(false);
+    splMain->addWidget(tabGrammar);
+    splMain->addWidget(splRight);
+    splMain->setStretchFactor(0, 1);
+    splMain->setStretchFactor(1, 1);
+
+    auto* oTop = new QHBoxLayout;
+    oTop->addWidget(lblGrammar, 1);
+    oTop->addWidget(btnOpen);
+    auto* oLayout = new QVBoxLayout(this);
+    oLayout->setContentsMargins(4, 4, 4, 4);
+    oLayout->addLayout(oTop);
+    oLayout->addWidget(splMain, 1);
+
+    connect(txtInput, &QPlainTextEdit::textChanged, this, &cGrammarWindow::ParseInput);
+    connect(moPanes, &cFrontEndPanes::ruleReduced, this, [this](int iRule) {
+        if (iRule >= 0) SelectRule(iRule);
+    });
+    connect(moPanes, &cFrontEndPanes::spanSelected, this, [this](const SourceSpan& oSpan) {
+        const QTextCursor oCursor = SpanCursor(*txtInput, oSpan);
+        if (oCursor.isNull()) return;
+        const QSignalBlocker oQuiet(txtInput);
+        txtInput->setTextCursor(oCursor);
+    });
+    connect(moPanes, &cFrontEndPanes::parseMarksChanged, this,
+            [this](bool bLookahead, const SourceSpan& oLookahead, const std::vector<SourceSpan>& tReduced) {
+                txtInput->setExtraSelections(ParseMarks(*txtInput, bLookahead, oLookahead, tReduced,
+                                                        moPanes->LookaheadColour(), moPanes->ReducedColour()));
+            });
+    resize(1100, 700);
+}
+
+cGrammarWindow::~cGrammarWindow() = default;
+
+void cGrammarWindow::OpenFile() {
+    cFileDialogRequest oRequest;
+    oRequest.sTitle = QStringLiteral("Open Grammar...");
+    oRequest.tFilters = {{QStringLiteral("Grammar (*.grm)"), QStringLiteral("*.grm")},
+                         {QStringLiteral("All Files (*.*)"), QStringLiteral("*.*")}};
+    oRequest.lFlags = 0x81800;  // explorer style, file and path must exist
+    const cFileDialogResult oResult = moDialogs.FileDialog(this, oRequest);
+    if (!oResult.sPath.isEmpty()) OpenGrammar(oResult.sPath);
+}
+
+bool cGrammarWindow::OpenGrammar(const QString& sPath) {
+    std::string sSource;
+    try {
+        sSource = ReadTextFile(sPath.toStdString());
+    } catch (const cError& oError) {
+        msName = QFileInfo(sPath).fileName();
+        moGrammar.reset();
+        lstMessages->clear();
+        lstMessages->addItem(Q(oError.Description()));
+        lblGrammar->setText(QStringLiteral("%1 cannot be read").arg(sPath));
+        tabGrammar->setCurrentWidget(lstMessages);
+        return false;
+    }
+    return SetGrammarSource(Q(sSource), QFileInfo(sPath).fileName());
+}
+
+bool cGrammarWindow::SetGrammarSource(const QString& sSource, const QString& sName) {
+    msName = sName;
+    setWindowTitle(QStringLiteral("Grammar: ") + sName);
+    Build(sSource.toStdString());
+    return IsBuilt();
+}
+
+void cGrammarWindow::Build(const std::string& sSource) {
+    GrammarTables oTables;
+    std::vector<GrammarDiagnostic> tDiagnostics;
+    const bool bBuilt = GrammarBuilder::BuildTables(sSource, oTables, tDiagnostics);
+    lstMessages->clear();
+    std::istringstream oMessages(GrammarBuilder::Format(tDiagnostics, msName.toStdString()));
+    for (std::string sLine; std::getline(oMessages, sLine);) lstMessages->addItem(Q(sLine));
+
+    // The rules as the tables number them; a grammar that did not build still
+    // shows what its reader understood of it.
+    tblRules->setRowCount(static_cast<int>(oTables.rules.size()));
+    for (int i = 0; i < static_cast<int>(oTables.rules.size()); ++i)
+        SetRow(tblRules, i, {QString::number(i), Q(TableText::RuleText(oTables, i))});
+    tblRules->resizeColumnToContents(0);
+    FillTerminals(sSource);
+
+    moGrammar.reset();
+    std::string sError;
+    const std::string sTable = moTableDir.filePath(QStringLiteral("grammar.cgt")).toStdString();
+    if (bBuilt && WriteTableFile(oTables, sTable, sError)) {
+        auto oGrammar = std::make_unique<cViewGrammar>();
+        if (oGrammar->Load(sTable, sError)) moGrammar = std::move(oGrammar);
+    }
+    if (!sError.empty()) lstMessages->addItem(Q(sError));
+    const int iConflicts = static_cast<int>(Conflicts().size());
+    if (IsBuilt()) {
+        lblGrammar->setText(QStringLiteral("<b>%1</b>: %2 rules, %3 LALR states. Type a text under Input to see "
+                                           "how this grammar reads it.")
+                                .arg(msName.toHtmlEscaped())
+                                .arg(oTables.rules.size())
+                                .arg(oTables.lalrStates.size()));
+    } else {
+        lblGrammar->setText(QStringLiteral("<b>%1</b> did not build: %2. The Messages tab says why.")
+                                .arg(msName.toHtmlEscaped(),
+                                     iConflicts > 0 ? QStringLiteral("%1 conflicts").arg(iConflicts)
+                                                    : QStringLiteral("errors")));
+        tabGrammar->setCurrentWidget(lstMessages);
+    }
+    txtInput->setEnabled(IsBuilt());
+    ParseInput();
+}
+
+// Each terminal with its definition line; a literal used in a rule is its own definition.
+void cGrammarWindow::FillTerminals(const std::string& sSource) {
+    GrammarDefinition oDefinition;
+    std::vector<GrammarDiagnostic> tDiagnostics;
+    GrammarReader().Read(sSource, oDefinition, tDiagnostics);
+    std::vector<std::string> tLines;
+    std::istringstream oIn(sSource);
+    for (std::string sLine; std::getline(oIn, sLine);) tLines.push_back(sLine);
+    tblTerminals->setRowCount(static_cast<int>(oDefinition.terminals.size()));
+    for (int i = 0; i < static_cast<int>(oDefinition.terminals.size()); ++i) {
+        const TerminalDef& o = oDefinition.terminals[static_cast<std::size_t>(i)];
+        const QString sName = Q(SymbolText(o.name, o.kind));
+        const QString sDefinition = o.literal && o.expr == nullptr ? QStringLiteral("the text %1 in a rule").arg(sName)
+                                                                   : DefinitionText(tLines, o.line);
+        SetRow(tblTerminals, i, {sName, KindName(o.kind), sDefinition});
+    }
+    tblTerminals->resizeColumnToContents(0);
+    tblTerminals->resizeColumnToContents(1);
+}
+
+void cGrammarWindow::ParseInput() {
+    if (!moGrammar) {
+        moPanes->Clear();
+        return;
+    }
+    moPanes->Show(ComputeFrontEnd(*moGrammar, txtInput->toPlainText().toStdString()));
+    txtInput->setExtraSelections({});
+}
+
+void cGrammarWindow::SetInput(const QString& sText) { txtInput->setPlainText(sText); }
+
+QStringList cGrammarWindow::Messages() const {
+    QStringList t;
+    for (int i = 0; i < lstMessages->count(); ++i) t << lstMessages->item(i)->text();
+    return t;
+}
+
+QStringList cGrammarWindow::Conflicts() const {
+    return Messages().filter(QStringLiteral(" conflict on lookahead "));
+}
+
+void cGrammarWindow::SelectRule(int iRule) {
+    if (iRule < 0 || iRule >= tblRules->rowCount()) {
+        tblRules->clearSelection();
+        return;
+    }
+    tblRules->selectRow(iRule);
+    tblRules->scrollToItem(tblRules->item(iRule, 0));
+}
+
+int cGrammarWindow::SelectedRule() const {
+    const QList<QTableWidgetItem*> tSelected = tblRules->selectedItems();
+    return tSelected.isEmpty() ? -1 : tSelected.front()->row();
+}
+
+}  // namespace nbx
