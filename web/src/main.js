@@ -39,6 +39,10 @@ const editor = createEditor($("editor"), () => {
 });
 // The whole text, for scripts that drive the page (the editor shows only what is in view).
 $("editor").programText = () => editor.text();
+$("editor").selectedText = () => {
+  const { from, to } = editor.view.state.selection.main;
+  return editor.view.state.sliceDoc(from, to);
+};
 
 function setPhase(p, status) {
   phase = p;
@@ -258,7 +262,7 @@ const handlers = {
       return;
     }
     const words = { breakpoint: "Breakpoint", paused: "Paused", start: "Ready to step", arrived: "Arrived" };
-    setPhase("paused", `${words[h] || "Stepped"} at line ${report.line}`);
+    setPhase("paused", `${words[h] || "Stepped"}` + (report.line > 0 ? ` at line ${report.line}` : ""));
     showState(state, true);
     if (animating && h === "breakpoint") stopAnimation();
   },
