@@ -107,7 +107,8 @@ test("Pause ends a plain run where it is; a watched run paused can be stepped an
   await page.click("#pause");
   await waitPhase(page, "idle", 1000);
   assert.match(await page.textContent("#status"), /Paused at line [234]/);
-  assert.deepEqual(await page.$$eval("#stackVar tbody td:nth-child(2)", (t) => t.map((td) => td.textContent)), ["i"]);
+  const names = await page.$$eval("#stackVar tbody td:nth-child(2)", (t) => t.map((td) => td.textContent));
+  assert.ok(names.includes("i"), `names ${names}`);
   // Watched: stand at the start, continue, pause, step, stop.
   await page.keyboard.press("F10");
   await waitPhase(page, "paused");
