@@ -6,7 +6,7 @@
 /* global importScripts, createNbx */
 importScripts("nbxweb.js");
 
-const kSliceMs = 12;
+const kSliceMs = 25;
 
 let nbx = null;
 let session = null;
