@@ -56,6 +56,18 @@ function slice() {
   if (!report(r)) later();
 }
 
+// The engine optimises the fast loop only after it has run a while, and a call
+// already running keeps the code it began with: a short loop, run once while the
+// page opens, lets the first Run of the user's program start on the optimised code.
+function warmUp() {
+  if (running) return;
+  const s = new nbx.Session();
+  s.compile("Dim i\nWhile True\n    i = i + 1\nWend");
+  s.start(false, 1);
+  for (let n = 0; n < 10; n++) s.command("resume", 0, 15);
+  s.delete();
+}
+
 function go(cmd, a = 0) {
   command = cmd;
   arg = a;
@@ -69,6 +81,7 @@ const commands = {
       list: JSON.parse(nbx.listExamples()).filter((f) => f.endsWith(".vb")),
       start: nbx.readData("start.txt"),
     });
+    setTimeout(warmUp, 0);
   },
   example({ name }) {
     post("example", { name, text: nbx.readData("examples/" + name) });
