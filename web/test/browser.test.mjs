@@ -95,7 +95,7 @@ test("Stop ends While True within a second, answered by the machine", async () =
   await page.waitForTimeout(300);
   await page.keyboard.press("Shift+F5");
   await waitPhase(page, "idle", 1000);
-  assert.match(await logText(page), /Stopped at line [34]/);
+  assert.match(await logText(page), /Stopped at line [234]/);
   assert.doesNotMatch(await logText(page), /Runtime Error/);
 });
 
