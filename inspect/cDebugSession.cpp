@@ -49,6 +49,7 @@ void cDebugSession::Restart() {
     mbRan = false;
     mbEntered = false;
     moLastStatement = {};
+    moCommand = {};
     mtMismatch.clear();
     mbPause.store(false, std::memory_order_relaxed);
     mbStop.store(false, std::memory_order_relaxed);
@@ -128,9 +129,19 @@ cDebugSession::eHalt cDebugSession::Run(eGoal eWhat, std::int32_t lLine) {
         mbRan = true;
         return eHalt::Breakpoint;
     }
+    moCommand = {eWhat, lLine, Here()};
+    return RunCommand();
+}
+
+cDebugSession::eHalt cDebugSession::Resume() {
+    if (!mbStarted) Start();
+    return RunCommand();
+}
+
+cDebugSession::eHalt cDebugSession::RunCommand() {
+    const auto [eWhat, lLine, oStart] = moCommand;
     // A pause asked for between commands is no pause of this one.
     mbPause.store(false, std::memory_order_relaxed);
-    const tPosition oStart = Here();
     for (std::int64_t n = 1;; ++n) {
         const eHalt e = Advance();
         if (e != eHalt::Step) return e;

@@ -92,6 +92,11 @@ public:
     eHalt StepOut();
     eHalt RunToLine(std::int32_t lLine);
     eHalt Continue();
+    // Goes on with the latest step line/over/out, run to line or continue where
+    // it was cut short (by a pause, or by a box the host could not show at once and
+    // left with an exception before the instruction ran): the same goal, measured
+    // from where that command began. Without one, as Continue.
+    eHalt Resume();
     // Goes back lSteps instructions (to the start at most); false when already at
     // the start or nothing is running.
     bool StepBack(std::int64_t lSteps = 1);
@@ -178,11 +183,17 @@ private:
         bool operator==(const tPosition&) const = default;
     };
     enum class eGoal { Continue, Statement, Over, Out, Line };
+    struct tCommand {
+        eGoal eWhat = eGoal::Continue;
+        std::int32_t lLine = 0;
+        tPosition oStart;
+    };
 
     void Restart();
     void Replay(std::int64_t lStep);
     eHalt Advance();
     eHalt Run(eGoal eWhat, std::int32_t lLine);
+    eHalt RunCommand();
     bool IsStopped() const { return meOutcome != eOutcome::Running; }
     eHalt Halted() const;
     tPosition Here() const { return {Statement(), Depth()}; }
@@ -197,6 +208,7 @@ private:
     bool mbRan = false;           // a command has run since Start
     bool mbEntered = false;       // the last instruction entered a statement
     tPosition moLastStatement;    // the latest position with a statement
+    tCommand moCommand;           // the latest command that runs to a goal
     std::vector<std::string> mtMismatch;
     std::set<std::int32_t> mtLineBreaks;
     std::set<std::int32_t> mtAddrBreaks;

@@ -50,6 +50,11 @@ void cVirtualMachine::StepExecute(const cByteCode& oByteCode, OutputBox& txtOut)
 
 void cVirtualMachine::Execute(const cByteCode& oByteCode, OutputBox& txtOut) {
     InitExecution(oByteCode, txtOut);
+    ExecuteOn();
+}
+
+void cVirtualMachine::ExecuteOn() {
+    if (!moByteCode || !moTxtOut) Fail("Run not started");
     moTxtOut->SetReadOnly(false);
     try {
         RunFast();

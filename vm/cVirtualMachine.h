@@ -52,6 +52,10 @@ public:
     // errors pass to the caller, txtOut is read-only again either way. The store and
     // the box must outlive the run (and any stepping that follows).
     void Execute(const cByteCode& oByteCode, OutputBox& txtOut);
+    // Runs on from where the machine stands, as Execute does after preparing: a
+    // run that the step limit ended goes on (the limit counts anew), so a caller
+    // can run a program in slices of so many instructions.
+    void ExecuteOn();
     // Prepares exactly as Execute does and runs nothing.
     void StepExecute(const cByteCode& oByteCode, OutputBox& txtOut);
     // Runs the one instruction at mlPC; false when it was IEND.

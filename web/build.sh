@@ -22,7 +22,14 @@ fi
 acorn=$(dpkg -L node-acorn 2>/dev/null | grep -m1 '/acorn/package.json$' || true)
 [ -n "$acorn" ] && export NODE_PATH=$(dirname "$(dirname "$acorn")")${NODE_PATH:+:$NODE_PATH}
 if [ ! -f build-web/build.ninja ]; then
+    # ccache keeps Emscripten's objects too, as nbx_configure does for build/.
+    launcher=()
+    if command -v ccache >/dev/null && [ -n "${HOME:-}" ]; then
+        export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
     emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DNBX_WEB=ON -DNBX_WERROR=ON \
-        -DNBX_GUI=OFF -DNBX_TESTS=OFF -DNBX_BENCH=OFF -DNBX_WEB_TABLE="$PWD/build/bin/nbx.cgt" >/dev/null
+        -DNBX_GUI=OFF -DNBX_TESTS=OFF -DNBX_BENCH=OFF -DNBX_WEB_TABLE="$PWD/build/bin/nbx.cgt" \
+        "${launcher[@]}" >/dev/null
 fi
 cmake --build build-web -j "$jobs"

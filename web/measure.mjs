@@ -2,13 +2,15 @@
 //   node measure.mjs [WORKLOAD.vb]
 // the transfer size of a first load (each file gzip-compressed as a web server sends
 // it), the time from opening the page to a finished run of start.txt, and the time of
-// a workload (default bench/workloads/fib.vb) run by the module in chromium beside
-// the native nbx. Prints the figures; checks nothing.
+// a workload (default bench/workloads/fib.vb) in chromium beside the native nbx run
+// just before and after it: once as the page's Run (the worker's slices of the fast
+// loop), once as a single call of the module on the page's thread. Prints the
+// figures; checks nothing.
 import { spawnSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { join } from "node:path";
 import { gzipSync } from "node:zlib";
-import { openBrowser, waitPhase } from "./test/browser.mjs";
+import { openBrowser, setProgram, waitPhase } from "./test/browser.mjs";
 import { nativeNbx, root } from "./test/nbx.mjs";
 
 const workload = process.argv[2] || join(root, "bench/workloads/fib.vb");
@@ -38,6 +40,29 @@ try {
   console.log(`open to ready: ${tReady} ms; open to a finished run of start.txt: ${tRun} ms`);
 
   const source = readFileSync(workload, "utf8");
+  const native = () => {
+    const t = Date.now();
+    const r = spawnSync(nativeNbx, ["run", workload], { encoding: "utf8" });
+    return { ms: Date.now() - t, out: r.stdout };
+  };
+  const name = workload.replace(root + "/", "");
+  const compare = (what, ms, out, n1, n2) => {
+    if (out !== n1.out) throw new Error(`outputs differ: ${n1.out} / ${out}`);
+    const nativeMs = (n1.ms + n2.ms) / 2;
+    console.log(`${name}, ${what}: chromium ${(ms / 1000).toFixed(2)} s, native nbx ${(nativeMs / 1000).toFixed(2)} s, ` +
+      `ratio ${(ms / nativeMs).toFixed(2)}`);
+  };
+
+  // The page's Run: compiled and run in the worker, output shown.
+  await setProgram(page, source);
+  let n1 = native();
+  let t = Date.now();
+  await page.keyboard.press("F5");
+  await waitPhase(page, "idle", 600000);
+  const runMs = Date.now() - t;
+  compare("the page's Run", runMs, await page.textContent("#output"), n1, native());
+
+  n1 = native();
   const wasm = await page.evaluate(async (src) => {
     await new Promise((ok) => {
       const s = document.createElement("script");
@@ -46,16 +71,11 @@ try {
       document.head.append(s);
     });
     const m = await window.createNbx();
-    const t = performance.now();
+    const t0 = performance.now();
     const r = JSON.parse(m.runBatch("run", src, ""));
-    return { ms: performance.now() - t, out: r.out };
+    return { ms: performance.now() - t0, out: r.out };
   }, source);
-  const t = Date.now();
-  const native = spawnSync(nativeNbx, ["run", workload], { encoding: "utf8" });
-  const nativeMs = Date.now() - t;
-  if (native.stdout !== wasm.out) throw new Error(`outputs differ: ${native.stdout} / ${wasm.out}`);
-  console.log(`${workload.replace(root + "/", "")}: chromium ${(wasm.ms / 1000).toFixed(2)} s, ` +
-    `native nbx ${(nativeMs / 1000).toFixed(2)} s, ratio ${(wasm.ms / nativeMs).toFixed(2)}`);
+  compare("one call on the page's thread", wasm.ms, wasm.out, n1, native());
 } finally {
   await b.close();
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "InspectFixture.h"
@@ -191,6 +193,84 @@ TEST(SessionTest, StopIsAStopAndPauseHalts) {
     EXPECT_EQ(s.StepLine(), eHalt::Statement);
     s.Stop();
     EXPECT_EQ(s.Continue(), eHalt::Stopped);
+}
+
+// A command cut short goes on with its own goal: step over a long call that is
+// paused inside it still stops behind the call, step out still returns, and a box
+// the host could not answer at once (it left with an exception) is asked again.
+struct tNoAnswerYet {};
+
+class LateHost : public ScriptedHost {
+public:
+    bool bReady = false;
+    std::optional<std::string> InputBox(std::string_view sPrompt, std::string_view sCaption) override {
+        if (!bReady) throw tNoAnswerYet{};
+        return ScriptedHost::InputBox(sPrompt, sCaption);
+    }
+};
+
+TEST(SessionTest, ResumeGoesOnWithTheCommandThatWasCutShort) {
+    const char* const kBusy =
+        "Dim a\n"                         // 1
+        "Sub Busy()\n"                    // 2
+        "    Dim k = 0\n"                 // 3
+        "    While k < 3000\n"            // 4
+        "        k = k + 1\n"             // 5
+        "    Wend\n"                      // 6
+        "    a = inputbox(\"name?\")\n"    // 7
+        "End Sub\n"                       // 8
+        "Busy()\n"                        // 9
+        "print(a)\n";                     // 10
+    tBuild b = Build(kBusy);
+    ASSERT_TRUE(b.bOk) << ::testing::PrintToString(b.tLog);
+    LateHost h;
+    h.tAnswers = {"Ada", "Bea"};
+    cDebugSession s(b.oProgram, &h);
+    int iPumps = 0;
+    h.fnPump = [&] {
+        if (++iPumps % 4 == 0) s.RequestPause();
+    };
+    // Each command: paused again and again inside Busy, and once left by the box.
+    auto finish = [&](eHalt e) {
+        int iPauses = 0;
+        int iThrows = 0;
+        for (;;) {
+            if (e == eHalt::Paused) {
+                EXPECT_EQ(s.Depth(), 1);
+                ++iPauses;
+            } else if (e != eHalt::Step) {
+                break;
+            }
+            try {
+                e = s.Resume();
+            } catch (const tNoAnswerYet&) {
+                ++iThrows;
+                EXPECT_EQ(s.Line(), 7);
+                h.bReady = true;
+                e = eHalt::Step;
+            }
+        }
+        EXPECT_GT(iPauses, 1);
+        EXPECT_EQ(iThrows, 1);
+        h.bReady = false;
+        return e;
+    };
+    s.Start(1);
+    EXPECT_EQ(s.RunToLine(9), eHalt::Arrived);
+    EXPECT_EQ(finish(s.StepOver()), eHalt::Statement);
+    EXPECT_EQ(s.Line(), 10);
+    EXPECT_EQ(s.Depth(), 0);
+    EXPECT_EQ(s.StepLine(), eHalt::End);
+    EXPECT_EQ(s.Output(), "Ada\r\n");
+
+    s.Start(1);
+    EXPECT_EQ(s.RunToLine(4), eHalt::Arrived);
+    EXPECT_EQ(finish(s.StepOut()), eHalt::Arrived);
+    EXPECT_EQ(s.Depth(), 0);
+    EXPECT_EQ(s.Line(), 9);
+    EXPECT_EQ(s.Continue(), eHalt::End);
+    EXPECT_EQ(s.Output(), "Bea\r\n");
+    EXPECT_EQ(s.Inputs(), (std::vector<std::optional<std::string>>{"Bea"}));
 }
 
 // inputbox answers, rnd and output: every earlier step is reached again exactly.

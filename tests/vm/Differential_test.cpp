@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iterator>
 #include <random>
 
@@ -130,6 +131,39 @@ tOutcome RunSteppedWithLimit(const cByteCode& code, std::uint64_t lLimit = kStep
     return o;
 }
 
+// Execute and ExecuteOn in slices of random sizes that add up to the same step
+// limit: a run that goes on where a slice ended is the same run.
+tOutcome RunSliced(const cByteCode& code, std::mt19937& rng) {
+    cVirtualMachine vm;
+    vm.SetRandomSeed(3);
+    vm.SetStackLimit(200);
+    TextBuffer out;
+    std::uint64_t lLeft = kSteps;
+    auto slice = [&] {
+        const std::uint64_t n = std::min<std::uint64_t>(lLeft, 1 + rng() % 700);
+        lLeft -= n;
+        vm.SetStepLimit(n);
+    };
+    slice();
+    bool bFirst = true;
+    for (;;) {
+        try {
+            if (bFirst) vm.Execute(code, out);
+            else vm.ExecuteOn();
+            return test::Capture(vm, out);
+        } catch (const cError& e) {
+            const bool bSliceOver = e.Description().find("Step limit") != std::string::npos;
+            if (!bSliceOver || lLeft == 0) {
+                tOutcome o = test::Capture(vm, out);
+                test::Record(o, e);
+                return o;
+            }
+        }
+        bFirst = false;
+        slice();
+    }
+}
+
 TEST(DifferentialTest, RandomProgramsRunTheSameFastAndStepped) {
     std::mt19937 rng(20261215);
     Value::SetDecimalSeparator('.');
@@ -147,6 +181,9 @@ TEST(DifferentialTest, RandomProgramsRunTheSameFastAndStepped) {
             for (const std::string& l : test::Listing(code)) s += l + "\n";
             return s;
         }();
+        if (i % 4 == 0) {
+            ASSERT_EQ(RunSliced(code, rng), oFast) << "program " << i << " in slices";
+        }
         lErrors += oFast.bError;
         lLimits += oFast.sErrDescription.find("Step limit") != std::string::npos;
     }

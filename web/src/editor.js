@@ -60,7 +60,8 @@ function hasBreakpoint(state, pos) {
   return found;
 }
 
-export function createEditor(parent, onBreakpointsChanged) {
+// onBreakpointsChanged and onTextChanged are called after each such change.
+export function createEditor(parent, onBreakpointsChanged, onTextChanged = () => {}) {
   const toggleAt = (view, pos) => {
     const line = view.state.doc.lineAt(pos);
     view.dispatch({ effects: breakpointEffect.of({ pos: line.from, on: !hasBreakpoint(view.state, line.from) }) });
@@ -94,6 +95,7 @@ export function createEditor(parent, onBreakpointsChanged) {
         nbxLanguage,
         syntaxHighlighting(classHighlighter),
         keymap.of([...defaultKeymap, ...historyKeymap]),
+        EditorView.updateListener.of((u) => { if (u.docChanged) onTextChanged(); }),
         // An explicit tab stop tells checkers that the scrolled text can be reached by keyboard.
         EditorView.contentAttributes.of({ "aria-label": "Program text", tabindex: "0" }),
       ],
@@ -121,6 +123,19 @@ export function createEditor(parent, onBreakpointsChanged) {
       if (row > 0 && row <= view.state.doc.lines)
         effects.push(EditorView.scrollIntoView(view.state.doc.line(row).from, { y: "nearest" }));
       view.dispatch({ effects });
+    },
+    // The row (from 1) the caret is on.
+    caretRow: () => view.state.doc.lineAt(view.state.selection.main.head).number,
+    // Selects a span as the engine counts it: [line, column, end line, end column],
+    // from 1, UTF-16 columns, the end just past the text.
+    selectSpan([l1, c1, l2, c2]) {
+      const pos = (l, c) => {
+        const line = view.state.doc.line(Math.max(1, Math.min(l, view.state.doc.lines)));
+        return Math.min(line.from + Math.max(0, c - 1), line.to);
+      };
+      const anchor = pos(l1, c1);
+      view.dispatch({ selection: { anchor, head: Math.max(anchor, pos(l2, c2)) }, scrollIntoView: true });
+      view.focus();
     },
     // Puts the caret on row/column (from 1) and focuses the editor.
     goTo(row, col) {

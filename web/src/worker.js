@@ -1,17 +1,19 @@
-// The machine's thread. It compiles and runs the program in slices of a few
-// milliseconds, so that the page's Pause and Stop reach it between two slices, and
-// posts what the program prints as it goes. msgbox and inputbox stop the run until
-// the page answers.
+// The machine's thread. A plain Run goes through the machine's fast loop and a
+// watched run through the debug session, both in slices of a few milliseconds, so
+// that the page's Pause and Stop reach them between two slices; what the program
+// prints is posted as it goes. msgbox and inputbox stop the run until the page
+// answers.
 /* global importScripts, createNbx */
 importScripts("nbxweb.js");
 
-const kSliceMs = 15;
-const kBudget = 4096;
+const kSliceMs = 25;
 
 let nbx = null;
 let session = null;
-let running = null;  // the mode of the run in progress ("continue", "line", ...), or null
-let waiting = false; // a box is open on the page
+let running = false;  // slices go on
+let waiting = false;  // a box is open on the page
+let command = null;   // the watched command in progress, or "resume"
+let arg = 0;
 const ready = createNbx().then((m) => {
   nbx = m;
   session = new m.Session();
@@ -21,15 +23,21 @@ function post(type, data) {
   self.postMessage({ type, ...data });
 }
 
-function state() {
-  return JSON.parse(session.state());
-}
+const state = () => JSON.parse(session.state());
 
-// Reports a halt; the run is over or waits for the next command.
-function halted(r) {
-  running = null;
-  const finished = r.halt === "end" || r.halt === "error";
-  post("halted", { report: r, state: finished ? null : state() });
+
+// Reports how the call ended, with the state the machine stands in; false for
+// a slice, after which the run goes on.
+function report(r) {
+  if (r.halt === "slice") return false;
+  running = false;
+  if (r.halt === "inputbox" || r.halt === "msgbox") {
+    waiting = true;
+    post("box", { report: r });
+  } else {
+    post("halted", { report: r, state: state() });
+  }
+  return true;
 }
 
 // Schedules the next slice behind any message that is waiting.
@@ -41,29 +49,29 @@ function later() {
 
 function slice() {
   if (!running || waiting) return;
-  const until = performance.now() + kSliceMs;
-  let output = "";
-  for (;;) {
-    const r = JSON.parse(session.run(running, kBudget));
-    output += r.output;
-    if (r.halt !== "slice") {
-      r.output = output;
-      if (r.halt === "inputbox" || r.halt === "msgbox") {
-        waiting = true;
-        post("box", { report: r });
-      } else {
-        halted(r);
-      }
-      return;
-    }
-    if (performance.now() >= until) break;
-  }
-  if (output) post("output", { text: output });
-  later();
+  const r = JSON.parse(session.command(command, arg, kSliceMs));
+  command = "resume";
+  if (r.output || r.replace) post("output", { text: r.output, replace: r.replace });
+  r.output = "";
+  if (!report(r)) later();
 }
 
-function go(mode) {
-  running = mode;
+// The engine optimises the fast loop only after it has run a while, and a call
+// already running keeps the code it began with: a short loop, run once while the
+// page opens, lets the first Run of the user's program start on the optimised code.
+function warmUp() {
+  if (running) return;
+  const s = new nbx.Session();
+  s.compile("Dim i\nWhile True\n    i = i + 1\nWend");
+  s.start(false, 1);
+  for (let n = 0; n < 10; n++) s.command("resume", 0, 15);
+  s.delete();
+}
+
+function go(cmd, a = 0) {
+  command = cmd;
+  arg = a;
+  running = true;
   later();
 }
 
@@ -73,51 +81,51 @@ const commands = {
       list: JSON.parse(nbx.listExamples()).filter((f) => f.endsWith(".vb")),
       start: nbx.readData("start.txt"),
     });
+    setTimeout(warmUp, 0);
   },
   example({ name }) {
     post("example", { name, text: nbx.readData("examples/" + name) });
   },
-  compile({ source }) {
-    post("compiled", { result: JSON.parse(session.compile(source)) });
+  views({ source }) {
+    post("views", { views: JSON.parse(nbx.frontEnd(source)) });
   },
-  // Compiles and prepares a run; mode: run at once ("continue") or stand before the
-  // first instruction (null).
-  start({ source, breakpoints, mode, seed }) {
-    running = null;
+  // Compiles and prepares a run: watch (a debug session) or a plain run; then
+  // runs the command given (none: stand before the first instruction).
+  start({ source, breakpoints, watch, what, arg: a, seed }) {
+    running = false;
     waiting = false;
     const result = JSON.parse(session.compile(source));
     post("compiled", { result });
     if (!result.ok) return;
     session.setBreakpoints(breakpoints.join(","));
-    const r = JSON.parse(session.start(seed ?? -1, 0));
-    if (r.halt === "error" || !mode) {
-      halted(r);
+    const r = JSON.parse(session.start(!!watch, seed ?? -1));
+    if (r.halt === "error" || !what) {
+      report(r);
     } else {
       post("started", { state: state() });
-      go(mode);
+      go(what, a);
     }
   },
   breakpoints({ breakpoints }) {
     session.setBreakpoints(breakpoints.join(","));
   },
-  resume({ mode }) {
-    if (!waiting) go(mode);
+  command({ what, arg: a }) {
+    if (!waiting) go(what, a);
   },
-  answer({ cancel, text, mode }) {
+  answer({ cancel, text }) {
     session.answer(!!cancel, text ?? "");
     waiting = false;
-    go(mode);
+    go("resume");
   },
   pause() {
     if (!running) return;
-    running = null;
-    const st = state();
-    post("halted", { report: { halt: "paused", output: "", row: st.row }, state: st });
+    running = false;
+    report(JSON.parse(session.stop(true)));
   },
   stop() {
-    running = null;
+    running = false;
     waiting = false;
-    post("halted", { report: JSON.parse(session.stop()), state: null });
+    report(JSON.parse(session.stop(false)));
   },
 };
 
@@ -126,7 +134,7 @@ self.onmessage = async (e) => {
   try {
     commands[e.data.cmd](e.data);
   } catch (err) {
-    running = null;
+    running = false;
     post("fault", { text: String(err && err.message ? err.message : err) });
   }
 };

@@ -1,6 +1,7 @@
-// The page in Debian's chromium: running, errors, stepping, Stop, the boxes, share
-// links and accessibility; screenshots of a desktop and a phone window go to
-// build/screenshots/.
+// The page in Debian's chromium: running, errors and hints, stepping (line, over,
+// out, back, animate), Stop and Pause, the boxes, the front end's panes, share links,
+// the program kept over a reload, offline use and accessibility; screenshots of a
+// desktop and a phone window go to build/screenshots/.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -78,7 +79,7 @@ test("step instruction from the start shows the machine before the first instruc
   await setProgram(page, 'print("a")\nprint("b")');
   await page.keyboard.press("F11");
   await waitPhase(page, "paused");
-  assert.match(await page.textContent("#status"), /^Ready to step at line 1$/);
+  assert.match(await page.textContent("#status"), /^Ready to step$/);
   const first = await page.textContent("#bytecode li.current");
   await page.keyboard.press("F11");
   await page.waitForFunction((f) => document.querySelector("#bytecode li.current")?.textContent !== f, first);
@@ -94,21 +95,146 @@ test("Stop ends While True within a second, answered by the machine", async () =
   await page.waitForTimeout(300);
   await page.keyboard.press("Shift+F5");
   await waitPhase(page, "idle", 1000);
-  assert.match(await logText(page), /Runtime Error: \(12\) Run stopped by request Line: [34]/);
+  assert.match(await logText(page), /Stopped at line [234]/);
+  assert.doesNotMatch(await logText(page), /Runtime Error/);
 });
 
-test("Pause holds an endless loop where it is; it can be stepped and stopped", async () => {
+test("Pause ends a plain run where it is; a watched run paused can be stepped and stopped", async () => {
   const page = await openPage(b);
   await setProgram(page, "Dim i = 0\nWhile True\n    i = i + 1\nWend");
   await page.keyboard.press("F5");
   await waitPhase(page, "running");
   await page.click("#pause");
+  await waitPhase(page, "idle", 1000);
+  assert.match(await page.textContent("#status"), /Paused at line [234]/);
+  const names = await page.$$eval("#stackVar tbody td:nth-child(2)", (t) => t.map((td) => td.textContent));
+  assert.ok(names.includes("i"), `names ${names}`);
+  // Watched: stand at the start, continue, pause, step, stop.
+  await page.keyboard.press("F10");
+  await waitPhase(page, "paused");
+  await page.keyboard.press("F6");
+  await waitPhase(page, "running");
+  await page.keyboard.press("F7");
   await waitPhase(page, "paused", 1000);
   assert.match(await page.textContent("#status"), /Paused at line [234]/);
   await page.keyboard.press("F10");
-  await waitPhase(page, "paused");
+  await page.waitForFunction(() => /^Stepped at line [234]$/.test(document.querySelector("#status").textContent));
   await page.click("#stop");
   await waitPhase(page, "idle");
+});
+
+test("step over, step out and step back follow the source; the byte code is decoded", async () => {
+  const page = await openPage(b);
+  await setProgram(page, "Dim total\nFunction Twice(ByVal n)\n    Twice = n * 2\nEnd Function\ntotal = Twice(21)\nprint(cstr(total))");
+  const status = (re) => page.waitForFunction((r) => new RegExp(r).test(document.querySelector("#status").textContent), re.source);
+  await page.keyboard.press("F10");
+  await status(/^Ready to step/);
+  assert.match(await page.textContent("#bytecode"), /IFCALL \d+ Twice, 1 argument/);
+  assert.match(await page.textContent("#bytecode"), /IBINOP \*/);
+  assert.match(await page.textContent("#bytecode"), /ICONST 21 \(integer\)/);
+  await page.keyboard.press("F10");
+  await status(/^Stepped at line 5$/);
+  await page.keyboard.press("F10");
+  await status(/^Stepped at line 3$/);
+  assert.match(await page.textContent("#stackVar"), /n.*integer.*21.*Twice/);
+  const before = { code: await page.textContent("#bytecode li.current"), cells: await page.textContent("#stackVar") };
+  await page.keyboard.press("F11");
+  await page.waitForFunction((t) => document.querySelector("#bytecode li.current")?.textContent !== t, before.code);
+  await page.keyboard.press("Shift+F11");
+  await page.waitForFunction((t) => document.querySelector("#bytecode li.current")?.textContent === t, before.code);
+  assert.equal(await page.textContent("#stackVar"), before.cells);
+  await page.keyboard.press("Control+F11");
+  await status(/^Arrived at line 5$/);
+  await page.keyboard.press("Control+F10");
+  await status(/^Stepped at line 6$/);
+  await page.keyboard.press("F6");
+  await waitPhase(page, "idle");
+  assert.equal(await output(page), "42\n");
+});
+
+test("hints: a compile error and a run-time type mismatch get a line of advice", async () => {
+  const page = await openPage(b);
+  await setProgram(page, "Dim total\ntotl = 1\n");
+  await page.keyboard.press("F5");
+  await page.locator("#log .hint").waitFor();
+  assert.match(await logText(page), /Hint: The name 'totl' is not declared here\. Did you mean 'total'\?/);
+  await setProgram(page, 'Dim a\na = 1\na = a & "x"\n');
+  await page.click(".cm-line:nth-child(3)");
+  await page.keyboard.press("F9");
+  await page.keyboard.press("F5");
+  await waitPhase(page, "paused");
+  await page.keyboard.press("F6");
+  await page.locator("#log .hint").waitFor();
+  assert.match(await logText(page), /Hint: The two sides have different types \(integer & string\)/);
+});
+
+test("Tokens, Parse Tree and Parser panes; choosing a row selects its text", async () => {
+  const page = await openPage(b);
+  await setProgram(page, "Dim x\nx = 1 + 2 ' sum\n");
+  const selected = () => page.evaluate(() => document.getElementById("editor").selectedText());
+  await page.click("#tab-tokens");
+  await page.locator("#tokens button", { hasText: '2:11-2:16' }).click();
+  assert.equal(await selected(), "' sum");
+  await page.click("#tab-tree");
+  await page.locator("#tree button", { hasText: /^<Assignment> ::= / }).click();
+  assert.equal(await selected(), "x = 1 + 2");
+  assert.match(await page.textContent("#tree"), /<Assignment> ::= <Name> = <Expr>  2:1-2:10  @\d+/);
+  await page.click("#tab-parser");
+  assert.match(await page.textContent("#parser li:last-child"), /accept$/);
+  await page.locator("#parser button", { hasText: /lookahead '\+'.*shift/ }).click();
+  assert.equal(await selected(), "+");
+  // The views follow the text.
+  await setProgram(page, "y = = 1\n");
+  await page.waitForFunction(() => /syntax error, expected:/.test(document.querySelector("#parser").textContent));
+});
+
+test("no lost work: the program is back after a reload; a share link comes first", async () => {
+  const page = await openPage(b);
+  await setProgram(page, 'print("kept")\n');
+  await page.waitForFunction(() => localStorage.getItem("nimbracomp3.program") === 'print("kept")\n');
+  await page.reload();
+  await page.waitForSelector("body[data-ready=true]");
+  assert.equal(await programText(page), 'print("kept")\n');
+  await page.keyboard.press("F5");
+  await waitPhase(page, "idle");
+  assert.equal(await output(page), "kept\n");
+  await page.click("#share");
+  await page.locator("#shareDialog[open]").waitFor();
+  const link = await page.inputValue("#shareLink");
+  await page.keyboard.press("Escape");
+  await setProgram(page, 'print("other")\n');
+  await page.waitForFunction(() => localStorage.getItem("nimbracomp3.program") === 'print("other")\n');
+  await page.goto("about:blank");
+  await page.goto(link);
+  await page.waitForSelector("body[data-ready=true]");
+  assert.equal(await programText(page), 'print("kept")\n');
+});
+
+test("offline: once loaded, the page reloads and runs a program without the network", async () => {
+  const page = await b.page({ serviceWorkers: "allow" });
+  await page.goto(b.server.url);
+  await page.waitForSelector("body[data-ready=true]");
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.waitForFunction(async () => (await (await caches.keys()).length) > 0 &&
+    (await caches.match("nbxweb.wasm")) !== undefined);
+  await page.context().setOffline(true);
+  await page.reload();
+  await page.waitForSelector("body[data-ready=true]");
+  await setProgram(page, 'print("offline " & cstr(6 * 7))');
+  await page.keyboard.press("F5");
+  await waitPhase(page, "idle");
+  assert.equal(await output(page), "offline 42\n");
+});
+
+test("Animate steps the program to its end at the speed of the slider", async () => {
+  const page = await openPage(b);
+  await setProgram(page, 'print("a")\nprint("b")');
+  await page.fill("#speed", "10");
+  await page.keyboard.press("F8");
+  await waitPhase(page, "idle", 10000);
+  assert.equal(await output(page), "a\nb\n");
+  assert.match(await page.textContent("#registers"), /Steps [1-9]\d*/);
+  assert.match(await page.textContent("#status"), /Program ended/);
 });
 
 test("inputbox and msgbox are page dialogs; the answer reaches the program", async () => {

@@ -1,141 +1,235 @@
-// The workbench session of the WebAssembly module: stepping, breakpoints, the boxes
-// a program waits on, named stack cells and Stop.
+// The workbench session of the WebAssembly module: plain runs in slices of the
+// fast loop, watched runs through the debug session (step line, over, out, back,
+// run to line, breakpoints), the boxes a program waits on, named stack cells,
+// hints, Stop, and the front end's views.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { loadNbx } from "./nbx.mjs";
 
 const nbx = await loadNbx();
 
+// A session on one program; run() repeats a command (then resume) until it no
+// longer ends with a slice, answering no box.
 function session(source, breakpoints = "") {
   const s = new nbx.Session();
   const compiled = JSON.parse(s.compile(source));
   s.setBreakpoints(breakpoints);
-  return { s, compiled, start: () => JSON.parse(s.start(1, 0)), run: (mode, n = 100000) => JSON.parse(s.run(mode, n)),
-    state: () => JSON.parse(s.state()) };
+  let out = "";
+  const take = (r) => {
+    out = r.replace ? r.output : out + r.output;
+    return r;
+  };
+  const x = {
+    s, compiled,
+    output: () => out,
+    start: (watch = true) => take(JSON.parse(s.start(watch, 1))),
+    command: (cmd, arg = 0, ms = 50) => take(JSON.parse(s.command(cmd, arg, ms))),
+    run(cmd, arg = 0, ms = 50) {
+      let r = x.command(cmd, arg, ms);
+      while (r.halt === "slice") r = x.command("resume", 0, ms);
+      return r;
+    },
+    state: () => JSON.parse(s.state()),
+  };
+  return x;
 }
 
 const program = [
-  "Dim total",            // 1
+  "Dim total",               // 1
   "Function Twice(ByVal n)", // 2
-  "    Twice = n * 2",    // 3
-  "End Function",         // 4
-  "total = Twice(21)",    // 5
-  "print(cstr(total))",   // 6
+  "    Twice = n * 2",       // 3
+  "End Function",            // 4
+  "total = Twice(21)",       // 5
+  "print(cstr(total))",      // 6
 ].join("\n");
 
-test("a compile error gives the log line with its place and no run", () => {
-  const { s, compiled } = session("Dim x\nx = = 1\n");
-  assert.equal(compiled.ok, false);
-  assert.match(compiled.log.join("\n"), /SYNTAX ERROR\. Line:2, Column:5/);
-  assert.equal(JSON.parse(s.start(-1, 0)).halt, "error");
+const named = (cells) => Object.fromEntries(cells.filter((c) => c[1]).map((c) => [c[1].toLowerCase(), c[3]]));
+
+test("compile errors come with their place and a hint; no run starts", () => {
+  const cases = [
+    { source: "Dim x\nx = = 1\n", log: /SYNTAX ERROR\. Line:2, Column:5/, hint: /^$/ },
+    { source: "Dim total\ntotl = 1\n", log: /\(6\) Variable\/Function Not Defined Line: 2/, hint: /Did you mean 'total'\?/ },
+  ];
+  for (const c of cases) {
+    const { s, compiled } = session(c.source);
+    assert.equal(compiled.ok, false);
+    assert.match(compiled.log.join("\n"), c.log);
+    assert.match(compiled.hint, c.hint);
+    assert.equal(JSON.parse(s.start(true, 1)).halt, "error");
+  }
 });
 
-test("a compiled program lists its symbols and byte code", () => {
-  const { compiled } = session(program);
+test("the byte code is decoded, with the program line of each instruction", () => {
+  const { compiled } = session('Dim s\ns = "Hello" & cstr(1)\nprint(s)');
   assert.equal(compiled.ok, true);
-  assert.ok(compiled.symbols.some((l) => /Twice/i.test(l)));
-  assert.ok(compiled.listing.some((l) => /IFCALL/.test(l)));
+  const text = compiled.listing.join("\n");
+  assert.match(text, /: IBINOP &$/m);
+  assert.match(text, /: ICONST "Hello" \(string\)$/m);
+  assert.match(text, /: IPCALL print$/m);
+  assert.equal(compiled.lines.length, compiled.listing.length);
+  const concat = compiled.listing.findIndex((l) => /IBINOP &/.test(l));
+  assert.equal(compiled.lines[concat], 2);
+  assert.ok(compiled.symbols.some((l) => /\bs\b/i.test(l)));
 });
 
-test("step line goes from row to row and names the procedure's cells", () => {
+test("a plain run goes in slices of the fast loop and prints what nbx prints", () => {
+  const x = session("Dim i, s\ni = 0\nWhile i < 300000\n    i = i + 1\nWend\nprint(cstr(i))");
+  assert.equal(x.start(false).halt, "start");
+  let r;
+  let slices = 0;
+  while ((r = x.command("resume", 0, 1)).halt === "slice") slices++;
+  assert.equal(r.halt, "end");
+  assert.ok(slices > 1, `slices ${slices}`);
+  assert.equal(x.output(), "300000\r\n");
+  const st = x.state();
+  assert.equal(named(st.stackVar).i, "300000");
+});
+
+test("step line follows the statements into a function, with its cells named", () => {
   const x = session(program);
   assert.equal(x.start().halt, "start");
-  const rows = [];
+  const lines = [];
   let r;
-  let sawNamed = false;
-  while ((r = x.run("line")).halt === "row") {
-    rows.push(r.row);
-    const st = x.state();
-    if (r.row === 3) sawNamed = st.stackVar.some(([, name]) => name.toLowerCase() === "n");
+  let inside = null;
+  while ((r = x.run("line")).halt === "statement") {
+    lines.push(r.line);
+    if (r.line === 3) inside = x.state();
   }
   assert.equal(r.halt, "end");
-  assert.equal(r.output, "");  // output came with earlier reports
-  assert.ok(rows.includes(3), `rows ${rows}`);
-  assert.ok(sawNamed, "the parameter n is named inside Twice");
+  assert.deepEqual(lines, [5, 3, 4, 5, 6]);
+  assert.equal(named(inside.stackVar).n, "21");
+  assert.ok(inside.stackVar.some((c) => c[4] === "Twice"), "the frame is named");
+  assert.ok(inside.stackAddr.some((c) => c[1] === "return addr"));
+  assert.equal(x.output(), "42\r\n");
 });
 
-test("output arrives with the reports, CR LF per print", () => {
+test("step over, step out and run to line keep their goal across slices", () => {
+  const busy = [
+    "Dim k",                // 1
+    "Sub Busy()",           // 2
+    "    k = 0",            // 3
+    "    While k < 20000",  // 4
+    "        k = k + 1",    // 5
+    "    Wend",             // 6
+    "End Sub",              // 7
+    "Busy()",               // 8
+    "print(cstr(k))",       // 9
+  ].join("\n");
+  const x = session(busy);
+  x.start();
+  assert.equal(x.run("toLine", 8).line, 8);
+  let slices = 0;
+  let r = x.command("over", 0, 1);
+  for (; r.halt === "slice"; r = x.command("resume", 0, 1)) slices++;
+  assert.ok(slices > 1, `slices ${slices}`);
+  assert.deepEqual([r.halt, r.line], ["statement", 9]);
+
+  const y = session(busy);
+  y.start();
+  assert.deepEqual([y.run("toLine", 5).halt, y.state().depth], ["arrived", 1]);
+  r = y.run("out", 0, 1);
+  assert.deepEqual([r.halt, r.line, y.state().depth], ["arrived", 8, 0]);
+});
+
+test("step back returns to the same state, and the output with it", () => {
   const x = session(program);
   x.start();
-  const r = x.run("continue");
-  assert.deepEqual([r.halt, r.output], ["end", "42\r\n"]);
+  x.run("line");
+  x.run("line");
+  const before = x.state();
+  const outBefore = x.output();
+  for (let i = 0; i < 5; i++) x.run("instruction");
+  assert.notDeepEqual(x.state(), before);
+  for (let i = 0; i < 5; i++) assert.equal(x.run("back", 1).halt, "step");
+  assert.deepEqual(x.state(), before);
+  assert.equal(x.output(), outBefore);
+  // At the very start there is nothing to go back to.
+  const y = session(program);
+  y.start();
+  assert.equal(y.run("back", 1).halt, "arrived");
+  assert.equal(y.state().steps, 0);
 });
 
-test("a breakpoint stops at its row each time, and continuing does not stop on it again at once", () => {
+test("a breakpoint stops at its line each time, and continuing does not stop on it again at once", () => {
   const x = session("Dim i\ni = 0\nWhile i < 3\n    i = i + 1\nWend\nprint(cstr(i))", "4");
   x.start();
   const halts = [];
-  for (let r = x.run("continue"); ; r = x.run("continue")) {
-    if (r.halt === "end") break;
-    halts.push(r.halt + ":" + r.row);
-  }
+  for (let r = x.run("continue"); r.halt !== "end"; r = x.run("continue")) halts.push(r.halt + ":" + r.line);
   assert.deepEqual(halts, ["breakpoint:4", "breakpoint:4", "breakpoint:4"]);
 });
 
-test("slices: a run goes on where the budget ended", () => {
-  const x = session("Dim i\ni = 0\nWhile i < 1000\n    i = i + 1\nWend\nprint(cstr(i))");
-  x.start();
-  let r;
-  let slices = 0;
-  let out = "";
-  while ((r = x.run("continue", 100)).halt === "slice") {
-    slices++;
-    out += r.output;
+for (const watch of [false, true]) {
+  test(`inputbox and msgbox wait for an answer; Cancel gives an empty text (${watch ? "watched" : "plain"} run)`, () => {
+    const x = session('Dim a\nSub Ask(ByVal p)\n    a = inputbox(p)\nEnd Sub\nAsk("Name?")\nprint("[" & a & "]")\n' +
+      'a = inputbox("Again?")\nprint("[" & a & "]")\nmsgbox("bye")\nprint("end")');
+    x.start(watch);
+    let r = x.run(watch ? "continue" : "resume");
+    assert.deepEqual([r.halt, r.text], ["inputbox", "Name?"]);
+    x.s.answer(false, "Ada");
+    r = x.run("resume");
+    assert.deepEqual([r.halt, r.text, x.output()], ["inputbox", "Again?", "[Ada]\r\n"]);
+    x.s.answer(true, "ignored");
+    r = x.run("resume");
+    assert.deepEqual([r.halt, r.text, x.output()], ["msgbox", "bye", "[Ada]\r\n[]\r\n"]);
+    x.s.answer(false, "");
+    assert.equal(x.run("resume").halt, "end");
+    assert.equal(x.output(), "[Ada]\r\n[]\r\nend\r\n");
+  });
+}
+
+test("a run-time error ends the run with the text nbx prints and a hint", () => {
+  for (const watch of [false, true]) {
+    const x = session('Dim a\na = 1\na = a & "x"\n');
+    x.start(watch);
+    const r = x.run(watch ? "continue" : "resume");
+    assert.deepEqual([r.halt, r.error, r.line], ["error", "(1) Type Mismatch Line: 3", 3]);
+    assert.match(r.hint, watch ? /\(integer & string\)/ : /cstr\(n\)/);
   }
-  assert.equal(r.halt, "end");
-  assert.ok(slices > 10);
-  assert.equal(out + r.output, "1000\r\n");
-});
-
-test("inputbox stops the run until answered; Cancel gives an empty text", () => {
-  const x = session('Dim a\na = inputbox("Name?")\nprint("[" & a & "]")\na = inputbox("Again?")\nprint("[" & a & "]")\nmsgbox("bye")');
-  x.start();
-  let r = x.run("continue");
-  assert.deepEqual([r.halt, r.text], ["inputbox", "Name?"]);
-  assert.equal(x.run("continue").halt, "inputbox", "no answer yet: still waiting");
-  x.s.answer(false, "Ada");
-  r = x.run("continue");
-  assert.deepEqual([r.halt, r.text, r.output], ["inputbox", "Again?", "[Ada]\r\n"]);
-  x.s.answer(true, "ignored");
-  r = x.run("continue");
-  assert.deepEqual([r.halt, r.text, r.output], ["msgbox", "bye", "[]\r\n"]);
-  x.s.answer(false, "");
-  assert.equal(x.run("continue").halt, "end");
-});
-
-test("a run-time error ends the run with the text nbx prints", () => {
-  const x = session('Dim a\na = 1\na = a & "x"\n');
-  x.start();
-  const r = x.run("continue");
-  assert.deepEqual([r.halt, r.error], ["error", "(1) Type Mismatch Line: 3"]);
 });
 
 test("runaway recursion ends with Out of stack space", () => {
-  const x = session("Sub F(ByVal n)\n    F(n + 1)\nEnd Sub\nF(1)");
-  x.start();
-  let r;
-  while ((r = x.run("continue")).halt === "slice");
+  const source = "Sub F(ByVal n)\n    F(n + 1)\nEnd Sub\nF(1)";
+  const x = session(source);
+  x.start(false);
+  const r = x.run("resume");
   assert.equal(r.halt, "error");
   assert.match(r.error, /^\(1C\) Out of stack space Line: 2$/);
-  assert.equal(JSON.parse(nbx.runBatch("run", "Sub F(ByVal n)\n    F(n + 1)\nEnd Sub\nF(1)", "")).err,
-    "Runtime Error: (1C) Out of stack space Line: 2\n");
+  assert.equal(JSON.parse(nbx.runBatch("run", source, "")).err, "Runtime Error: (1C) Out of stack space Line: 2\n");
 });
 
-test("Stop ends an endless loop with Stopped at its row", () => {
-  const x = session("Dim i\nWhile True\n    i = 1\nWend");
-  x.start();
-  assert.equal(x.run("continue", 5000).halt, "slice");
-  const r = JSON.parse(x.s.stop());
-  assert.equal(r.halt, "error");
-  assert.match(r.error, /^\(12\) Run stopped by request Line: [34]$/);
+test("Stop ends an endless loop as a stop at its line; a plain run paused ends there too", () => {
+  for (const [watch, pause, word] of [[false, false, "stopped"], [true, false, "stopped"], [false, true, "paused"]]) {
+    const x = session("Dim i\nWhile True\n    i = 1\nWend");
+    x.start(watch);
+    assert.equal(x.command(watch ? "continue" : "resume", 0, 5).halt, "slice");
+    const r = JSON.parse(x.s.stop(pause));
+    assert.equal(r.halt, word);
+    assert.ok([2, 3, 4].includes(r.line), `line ${r.line}`);
+    assert.equal(x.command("resume").halt, word, "the run stays over");
+  }
 });
 
-test("step instruction moves one instruction and the listing line follows", () => {
-  const x = session(program);
-  x.start();
-  const before = x.state();
-  assert.equal(x.run("instruction").halt, "step");
-  const after = x.state();
-  assert.ok(after.pc > before.pc);
-  assert.equal(after.line, before.line + 1);
+test("the front end's views: tokens, the tree with its addresses, the parser's steps", () => {
+  const v = JSON.parse(nbx.frontEnd("Dim x\nx = 1 + 2 ' sum\n"));
+  assert.equal(v.accepted, true);
+  const tokens = v.tokens.map(([cls, sym, text, span]) => `${cls} ${sym} ${JSON.stringify(text)} ${span.join(",")}`);
+  assert.ok(tokens.includes('terminal Identifier "x" 2,1,2,2'), tokens.join("\n"));
+  assert.ok(tokens.includes('terminal \'+\' "+" 2,7,2,8'));
+  assert.ok(tokens.some((t) => /^comment .*"' sum" 2,11,2,16$/.test(t)), tokens.join("\n"));
+  assert.equal(v.tokens.at(-1)[0], "end");
+  const [depth0] = v.tree;
+  assert.equal(depth0[0], 0);
+  const plus = v.tree.find(([, label]) => /::= .*'\+'/.test(label));
+  assert.ok(plus, "a node for the sum");
+  assert.deepEqual(plus[2], [2, 5, 2, 10]);
+  const statement = v.tree.find(([, , span]) => span.join() === "2,1,2,10");
+  assert.match(statement[3], /^\d+(-\d+)?(,\d+(-\d+)?)*$/, "the statement's instructions");
+  assert.ok(v.steps.some(([t, span]) => /\| lookahead '\+' "\+" \| shift to state \d+$/.test(t) && span.join() === "2,7,2,8"));
+  assert.match(v.steps.at(-1)[0], /accept$/);
+
+  const bad = JSON.parse(nbx.frontEnd("x = = 1\n"));
+  assert.equal(bad.accepted, false);
+  assert.deepEqual(bad.tree, []);
+  assert.match(bad.steps.at(-1)[0], /syntax error, expected:/);
+  assert.deepEqual(bad.steps.at(-1)[1].slice(0, 2), [1, 5]);
 });

@@ -12,6 +12,7 @@
 #include <emscripten/bind.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,11 +32,21 @@
 #include "common/cError.h"
 #include "compiler/cProgram.h"
 #include "compiler/cSymbTable.h"
+#include "compiler/cSourceMap.h"
 #include "grammar/GrammarParser.h"
+#include "grammar/GrammarTables.h"
+#include "grammar/ParseSteps.h"
+#include "grammar/ParseTree.h"
+#include "grammar/TableFile.h"
+#include "inspect/Decode.h"
+#include "inspect/FrontEndViews.h"
+#include "inspect/Hints.h"
+#include "inspect/cCodeMap.h"
+#include "inspect/cDebugSession.h"
+#include "inspect/cStackNames.h"
 #include "vm/cByteCode.h"
 #include "vm/cRunTimeError.h"
 #include "vm/cVirtualMachine.h"
-#include "inspect/cMachineWatch.h"
 
 namespace nbx {
 namespace {
@@ -261,7 +272,7 @@ std::string ReadData(const std::string& sName) {
 
 // --- the workbench session ------------------------------------------------------
 
-// Keeps what the program prints until the page asks for it.
+// Keeps what a plain run prints until the page asks for it.
 class PendingOutput : public OutputBox {
 public:
     void Clear() override { msText.clear(); }
@@ -274,193 +285,487 @@ private:
     std::string msText;
 };
 
-// msgbox and inputbox cannot wait inside the machine: the session stops before such
-// a call, the page shows the box, and the answer waits here for the call to take it.
-class AnsweringHost : public Host {
-public:
-    void MessageBox(std::string_view, std::string_view) override { mbAnswered = false; }
-    std::optional<std::string> InputBox(std::string_view, std::string_view) override {
-        mbAnswered = false;
-        return std::exchange(moAnswer, std::nullopt);
-    }
-    void Answer(std::optional<std::string> oAnswer) {
-        moAnswer = std::move(oAnswer);
-        mbAnswered = true;
-    }
-    bool Answered() const { return mbAnswered; }
-
-private:
-    std::optional<std::string> moAnswer;
-    bool mbAnswered = false;
+// A box the page must show before the instruction that calls it can run. The host
+// leaves the machine with it; the instruction has changed nothing the next run of
+// it does not set again, so answering and running on repeats it.
+struct tBoxNeeded {
+    const char* sKind;  // "msgbox" or "inputbox"
+    std::string sText;
 };
 
+// msgbox and inputbox cannot wait inside the machine: without an answer waiting,
+// the host throws tBoxNeeded. During a watched command it also ends the slice,
+// asking the session for a pause once the slice's time is up.
+class PageHost : public Host {
+public:
+    void MessageBox(std::string_view sText, std::string_view) override {
+        if (!std::exchange(mbAcknowledged, false)) Ask("msgbox", sText);
+    }
+    std::optional<std::string> InputBox(std::string_view sPrompt, std::string_view) override {
+        if (!moAnswer) Ask("inputbox", sPrompt);
+        return *std::exchange(moAnswer, std::nullopt);
+    }
+    void PumpEvents() override {
+        if (mpSession && Clock::now() >= mDeadline) mpSession->RequestPause();
+    }
+    // Answers the box asked for last.
+    void Answer(bool bCancel, const std::string& sText) {
+        if (std::exchange(mbAskedInput, false))
+            moAnswer = bCancel ? std::optional<std::string>() : std::optional<std::string>(sText);
+        else
+            mbAcknowledged = true;
+    }
+    void Forget() {
+        mbAcknowledged = false;
+        mbAskedInput = false;
+        moAnswer.reset();
+    }
+    void SliceFor(cDebugSession* pSession, double dMs) {
+        mpSession = pSession;
+        mDeadline = Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(dMs * 1000));
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    [[noreturn]] void Ask(const char* sKind, std::string_view sText) {
+        mbAskedInput = sKind == std::string_view("inputbox");
+        throw tBoxNeeded{sKind, std::string(sText)};
+    }
+    bool mbAcknowledged = false;
+    bool mbAskedInput = false;
+    std::optional<std::optional<std::string>> moAnswer;
+    cDebugSession* mpSession = nullptr;
+    Clock::time_point mDeadline;
+};
+
+// The advice a type mismatch gets when the run did not follow its operands' types.
+constexpr const char* kMismatchAdvice =
+    "an operator met two values of different types. Both sides must have one type: cstr(n) turns a number "
+    "into text, clng(s) text into a number.";
+
+bool IsRunTimeError(const cError& e, std::int32_t iErr) {
+    const std::string s = cRunTimeError::Describe(iErr, 0);
+    return e.Number() == kErrRunTime && e.Description().rfind(s.substr(0, s.rfind(" Line: ")), 0) == 0;
+}
+
+std::string SpanJson(const SourceSpan& o) {
+    return "[" + std::to_string(o.StartLine) + "," + std::to_string(o.StartColumn) + "," + std::to_string(o.EndLine) +
+           "," + std::to_string(o.EndColumn) + "]";
+}
+
+std::string CellsJson(const std::vector<tCell>& tCells) {
+    std::string s = "[";
+    for (const tCell& c : tCells) {
+        if (s.size() > 1) s += ',';
+        s += "[" + std::to_string(c.lIndex) + ",";
+        AppendJsonString(s, c.sName);
+        s += ',';
+        AppendJsonString(s, c.sTypeName);
+        s += ',';
+        AppendJsonString(s, c.sValue);
+        s += ',';
+        AppendJsonString(s, c.sFrame);
+        s += ']';
+    }
+    return s + "]";
+}
+
+// The cells of a machine no watch followed: the globals are named, frames unknown.
+std::vector<tCell> PlainCells(const cStack& oStack, const std::vector<std::string>& tNames) {
+    std::vector<tCell> t;
+    for (std::int32_t i = 0; i < oStack.Count(); ++i) {
+        const tStackEl e = oStack.Element(i);
+        tCell c;
+        c.lIndex = i;
+        c.iType = e.iType;
+        if (static_cast<std::size_t>(i) < tNames.size()) {
+            c.sName = tNames[static_cast<std::size_t>(i)];
+            c.sFrame = "main";
+        }
+        c.sTypeName = TypeName(e.iType);
+        c.sValue = ValueLiteral(e.vValue);
+        t.push_back(std::move(c));
+    }
+    return t;
+}
+
+// One program in the page: compiled, then either run plainly with the machine's
+// fast loop in slices of so many instructions, or watched by a debug session whose
+// commands end their slices by a pause and go on with Resume. Each call returns a
+// report; halt says how the call ended:
+//   slice       the time was up: call resume (or pause, stop) next
+//   start step statement arrived breakpoint paused
+//               a watched run stands still and can be inspected
+//   msgbox inputbox
+//               a box must be shown (text); answer, then resume
+//   end error stopped
+//               the run is over (error: the text nbx prints, maybe a hint)
 class Session {
 public:
-    // Compiles sSource; {ok, log, symbols, listing}. The symbol table and the listing
-    // are there after a failure too, as far as the compiler came.
+    // {ok, log, hint, symbols, listing, lines}: the decoded instructions, and per
+    // instruction its line in the program (0: none, or the library's).
     std::string Compile(const std::string& sSource) {
-        moWatch.reset();
-        mbCompiled = false;
+        EndRun();
+        msSource = sSource;
         cProgram oProgram(Parser(), DataFile("nbxres.vb"));
         LineList lstLog;
         mbCompiled = oProgram.Compile(sSource, lstLog);
-        moCode = oProgram.GetByteCode();
         moSymbols = oProgram.GetSymbTable();
+        moProgram = {oProgram.GetByteCode(), moSymbols, oProgram.GetSourceMap()};
         LineList lstSymbols;
         if (moSymbols) moSymbols->Output(0, lstSymbols);
-        LineList lstListing;
-        if (moCode) moCode->Output(lstListing);
+        std::vector<std::string> tListing;
+        std::string sLines = "[";
+        if (moProgram.oCode) {
+            const cStackNames oNames(moSymbols);
+            for (const tInstruction& o : DecodeProgram(*moProgram.oCode, &oNames)) {
+                tListing.push_back(o.Text());
+                if (sLines.size() > 1) sLines += ',';
+                sLines += std::to_string(LineAt(o.lAddress));
+            }
+        }
+        std::string sHint;
+        for (auto it = lstLog.Lines().rbegin(); it != lstLog.Lines().rend() && sHint.empty(); ++it)
+            sHint = ExplainCompileError(*it, sSource, moSymbols.get()).sHint;
         return JsonObject()
             .Bool("ok", mbCompiled)
             .Raw("log", JsonLines(lstLog.Lines()))
+            .Text("hint", sHint)
             .Raw("symbols", JsonLines(lstSymbols.Lines()))
-            .Raw("listing", JsonLines(lstListing.Lines()))
+            .Raw("listing", JsonLines(tListing))
+            .Raw("lines", sLines + "]")
             .Done();
     }
 
-    // Prepares a run of the last program compiled; the machine stands on address 0.
-    // dSeed < 0: rnd is seeded from the clock; lMaxStack <= 0: the browser's default.
-    std::string Start(double dSeed, int lMaxStack) {
+    // Prepares a run of the last program compiled. bWatch: a debug session standing
+    // before the first instruction; else a plain run (resume runs it). dSeed < 0:
+    // rnd is seeded from the clock.
+    std::string Start(bool bWatch, double dSeed) {
+        EndRun();
         if (!mbCompiled) return JsonObject().Text("halt", "error").Text("error", "No Program").Done();
-        moOutput.Clear();
-        moHost = AnsweringHost();
-        moWatch = std::make_unique<cMachineWatch>(moCode, moSymbols, &moHost);
-        if (dSeed >= 0) moWatch->Machine().SetRandomSeed(static_cast<std::uint64_t>(dSeed));
-        moWatch->Machine().SetStackLimit(lMaxStack > 0 ? lMaxStack : kWebStackLimit);
-        moWatch->SetRowBreakpoints(mtRowBreaks);
-        moWatch->Start(moOutput);
-        return Halt("start", true);
-    }
-
-    // Rows (source lines from 1) where a run stops, as "3,7,12".
-    void SetBreakpoints(const std::string& sRows) {
-        mtRowBreaks.clear();
-        std::istringstream in(sRows);
-        for (std::string s; std::getline(in, s, ',');)
-            if (!s.empty()) mtRowBreaks.insert(std::atoi(s.c_str()));
-        if (moWatch) moWatch->SetRowBreakpoints(mtRowBreaks);
-    }
-
-    // Runs at most lBudget instructions. sMode: "continue" (to a breakpoint or the
-    // end), "line" (to the next source row), "instruction" (one). Returns the report
-    // of where it halted: halt is one of step, row, breakpoint, slice (the budget ran
-    // out: call again), input or msgbox (answer, then call again), end, error.
-    std::string Run(const std::string& sMode, int lBudget) {
-        if (!moWatch) return JsonObject().Text("halt", "error").Text("error", "Run not started").Done();
-        if (moWatch->IsFinished()) return Report(moWatch->HasEnded() ? "end" : "error");
-        const bool bLine = sMode == "line";
-        const bool bOne = sMode == "instruction";
-        const std::int32_t lRow = RowOfPC();
-        for (int n = 0; bOne ? n < 1 : n < lBudget; ++n) {
-            // A breakpoint does not hold the run on the instruction it stands on.
-            if (!bOne && (n > 0 || mbCheckHere) && moWatch->IsBreakpoint(PC())) return Halt("breakpoint", false);
-            if (const char* sBox = BoxAhead(); sBox && !moHost.Answered()) return Halt(sBox, false);
-            const cMachineWatch::eHalt e = moWatch->StepInstruction();
-            if (e == cMachineWatch::eHalt::End) return Report("end");
-            if (e == cMachineWatch::eHalt::Error) return Report("error");
-            if (bLine && RowOfPC() != lRow) return Halt("row", false);
+        std::optional<std::uint64_t> oSeed;
+        if (dSeed >= 0) oSeed = static_cast<std::uint64_t>(dSeed);
+        if (bWatch) {
+            moSession = std::make_unique<cDebugSession>(moProgram, &moHost);
+            moSession->SetLineBreakpoints(mtBreaks);
+            moSession->Start(oSeed);
+            return Report("start");
         }
-        return bOne ? Halt("step", false) : Halt("slice", true);
+        moMachine = std::make_unique<cVirtualMachine>(&moHost);
+        moMachine->SetRandomSeed(oSeed);
+        moMachine->SetStackLimit(kWebStackLimit);
+        mbFastStarted = false;
+        return Report("start");
+    }
+
+    // Lines (from 1) where a watched run stops, as "3,7,12".
+    void SetBreakpoints(const std::string& sLines) {
+        mtBreaks.clear();
+        std::istringstream in(sLines);
+        for (std::string s; std::getline(in, s, ',');)
+            if (!s.empty()) mtBreaks.insert(std::atoi(s.c_str()));
+        if (moSession) moSession->SetLineBreakpoints(mtBreaks);
+    }
+
+    // A command of the watched run: instruction, line, over, out, toLine (to line
+    // lArg), continue, back (lArg instructions back); resume goes on with the
+    // command a slice or a box cut short (a plain run: runs its next slice). dMs:
+    // the slice's time.
+    std::string Command(const std::string& sCommand, int lArg, double dMs) {
+        if (moMachine) return sCommand == "resume" ? FastSlice(dMs) : Report("slice");
+        if (!moSession) return JsonObject().Text("halt", "error").Text("error", "Run not started").Done();
+        if (moSession->Outcome() != cDebugSession::eOutcome::Running) return Report(Over());
+        if (sCommand != "resume") msCommand = sCommand;
+        moHost.SliceFor(moSession.get(), dMs);
+        cDebugSession::eHalt e;
+        try {
+            e = Watched(sCommand, lArg);
+        } catch (const tBoxNeeded& o) {
+            return BoxReport(o);
+        }
+        moHost.SliceFor(nullptr, 0);
+        switch (e) {
+            case cDebugSession::eHalt::Step: return Report("step");
+            case cDebugSession::eHalt::Statement: return Report("statement");
+            case cDebugSession::eHalt::Arrived: return Report("arrived");
+            case cDebugSession::eHalt::Breakpoint: return Report("breakpoint");
+            case cDebugSession::eHalt::Paused: return Report("slice");
+            default: return Report(Over());
+        }
     }
 
     // Answers the box the run stopped for; bCancel: inputbox gives "".
-    void Answer(bool bCancel, const std::string& sText) {
-        moHost.Answer(bCancel ? std::nullopt : std::optional<std::string>(sText));
+    void Answer(bool bCancel, const std::string& sText) { moHost.Answer(bCancel, sText); }
+
+    // Ends the run as stopped (bPause: paused, as the report says; a watched run
+    // that is paused stands, a plain run cannot go on under watch and ends).
+    std::string Stop(bool bPause) {
+        if (moSession && moSession->Outcome() == cDebugSession::eOutcome::Running) {
+            if (bPause) return Report("paused");
+            moSession->Stop();
+        }
+        if (moMachine && !msFastOver) msFastOver = bPause ? "paused" : "stopped";
+        return Report(moSession ? Over() : msFastOver ? msFastOver : "end");
     }
 
-    // Ends the run as the desktop's Stop does: with run-time error "Stopped".
-    std::string Stop() {
-        if (!moWatch || moWatch->IsFinished()) return Report(moWatch && moWatch->HasEnded() ? "end" : "error");
-        const cError e = cRunTimeError::MakeError(kRteStopped, moWatch->Machine().GetRow());
-        moWatch.reset();
-        return JsonObject().Text("halt", "error").Text("error", e.Description()).Text("output", moOutput.Take()).Done();
-    }
-
-    // Registers and both stacks with the names of their cells:
-    // {pc, bp, row, line (listing line of pc), stackAddr:[[text,name]...], stackVar:[...]}.
+    // Registers, both stacks with named cells ([index, name, type, value, frame]),
+    // the line the run stands on and the listing line of the program counter.
     std::string State() const {
-        if (!moWatch) return "{}";
-        const cVirtualMachine& m = moWatch->Machine();
+        if (moSession) {
+            const cDebugSession& s = *moSession;
+            const bool bEnded = s.Outcome() == cDebugSession::eOutcome::Ended;
+            return JsonObject()
+                .Number("pc", s.PC())
+                .Number("bp", s.Watch().Machine().GetBP())
+                .Number("line", bEnded ? 0 : s.Line())
+                .Number("listing", bEnded ? -1 : s.Watch().Map().LineOf(s.PC()))
+                .Number("steps", s.Steps())
+                .Number("depth", s.Depth())
+                .Raw("stackAddr", CellsJson(s.AddrCells()))
+                .Raw("stackVar", CellsJson(s.VarCells()))
+                .Done();
+        }
+        if (!moMachine) return "{}";
+        const cVirtualMachine& m = *moMachine;
+        const std::vector<std::string> tGlobals = cStackNames(moSymbols).Globals();
         return JsonObject()
             .Number("pc", m.GetPC())
             .Number("bp", m.GetBP())
-            .Number("row", RowOfPC())
-            .Number("line", moWatch->Map().LineOf(m.GetPC()))
-            .Number("steps", moWatch->Steps())
-            .Raw("stackAddr", Cells(m.GetStackAddr(), moWatch->AddrNames()))
-            .Raw("stackVar", Cells(m.GetStackVar(), moWatch->VarNames()))
+            .Number("line", LineAt(m.GetPC(), m.GetRow()))
+            .Number("listing", cCodeMap(*moProgram.oCode).LineOf(m.GetPC()))
+            .Number("steps", static_cast<long long>(mlFastSteps))
+            .Raw("stackAddr", CellsJson(PlainCells(m.GetStackAddr(), {})))
+            .Raw("stackVar", CellsJson(PlainCells(m.GetStackVar(), tGlobals)))
             .Done();
     }
 
 private:
-    std::int32_t PC() const { return moWatch->Machine().GetPC(); }
-    std::int32_t RowOfPC() const { return moWatch ? moWatch->Map().RowOf(PC()) : 0; }
+    cDebugSession::eHalt Watched(const std::string& sCommand, int lArg) {
+        cDebugSession& s = *moSession;
+        if (sCommand == "resume") return msCommand == "instruction" ? s.StepInstruction() : s.Resume();
+        if (sCommand == "instruction") return s.StepInstruction();
+        if (sCommand == "line") return s.StepLine();
+        if (sCommand == "over") return s.StepOver();
+        if (sCommand == "out") return s.StepOut();
+        if (sCommand == "toLine") return s.RunToLine(lArg);
+        if (sCommand == "back") return s.StepBack(lArg) ? cDebugSession::eHalt::Step : cDebugSession::eHalt::Arrived;
+        return s.Continue();
+    }
 
-    // "msgbox" or "inputbox" when the next instruction calls that built-in.
-    const char* BoxAhead() const {
-        try {
-            const cByteCode& c = *moCode;
-            if (cByteCode::OpCodeOf(c.Data(PC())) != IPCALL) return nullptr;
-            std::int32_t iId = -1;
-            if (!cByteCode::OperandOf(c.Data(PC() + 1), iId)) return nullptr;
-            if (iId == kFnMsgBox) return "msgbox";
-            if (iId == kFnInputBox) return "inputbox";
-        } catch (const cError&) {
-            // The machine reports the fault when it runs the instruction.
+    // The plain run for about dMs: slices of the fast loop, each ended by the step
+    // limit, sized to take a few milliseconds.
+    std::string FastSlice(double dMs) {
+        if (msFastOver) return Report(msFastOver);
+        using Clock = std::chrono::steady_clock;
+        const Clock::time_point tEnd = Clock::now() + std::chrono::microseconds(static_cast<std::int64_t>(dMs * 1000));
+        for (;;) {
+            const Clock::time_point t0 = Clock::now();
+            moMachine->SetStepLimit(mlSlice);
+            try {
+                if (mbFastStarted) moMachine->ExecuteOn();
+                else moMachine->Execute(*moProgram.oCode, moOutput);
+                mbFastStarted = true;
+                msFastOver = "end";
+                return Report("end");
+            } catch (const tBoxNeeded& o) {
+                mbFastStarted = true;
+                return BoxReport(o);
+            } catch (const cError& e) {
+                mbFastStarted = true;
+                if (!IsRunTimeError(e, kRteStepLimit)) {
+                    moFastError = e;
+                    msFastOver = "error";
+                    return Report("error");
+                }
+            } catch (const std::bad_alloc&) {
+                moFastError = cError(kErrRunTime, "cVirtualMachine.Execute", "Out of memory");
+                msFastOver = "error";
+                return Report("error");
+            }
+            mlFastSteps += mlSlice;
+            const Clock::time_point t1 = Clock::now();
+            // Slices of about a quarter of the time, so the last one ends near it.
+            const double dTook = std::chrono::duration<double, std::milli>(t1 - t0).count();
+            const double dWant = std::max(dMs / 4, 1.0);
+            if (dTook < dWant / 2 && mlSlice < (1u << 30)) mlSlice *= 2;
+            else if (dTook > dWant * 2 && mlSlice > 1024) mlSlice /= 2;
+            if (t1 >= tEnd) return Report("slice");
         }
-        return nullptr;
     }
 
-    // The text the box about to be shown displays: the value on top of the stack.
-    std::string BoxText() const {
-        const cStack& s = moWatch->Machine().GetStackVar();
-        if (s.Count() == 0) return std::string();
-        std::int32_t t = 0;
-        Value v;
-        s.GetTopElement(t, v);
-        return v.ToText();
-    }
-
-    static std::string Cells(const cStack& oStack, const std::vector<std::string>& tNames) {
-        LineList lst;
-        oStack.Output(lst);
-        std::string s = "[";
-        for (std::size_t i = 0; i < lst.Lines().size(); ++i) {
-            if (i) s += ',';
-            s += '[';
-            AppendJsonString(s, lst.Lines()[i]);
-            s += ',';
-            AppendJsonString(s, i < tNames.size() ? tNames[i] : std::string());
-            s += ']';
+    // The report's word for a watched run that is over.
+    const char* Over() const {
+        switch (moSession->Outcome()) {
+            case cDebugSession::eOutcome::Ended: return "end";
+            case cDebugSession::eOutcome::Stopped: return "stopped";
+            default: return "error";
         }
-        return s + "]";
     }
 
-    // A run that goes on after a slice checks the breakpoint it stands on; one that
-    // goes on after a stop at a breakpoint, a step or a box must not stop there again.
-    std::string Halt(std::string_view sHalt, bool bCheckHere) {
-        mbCheckHere = bCheckHere;
-        return Report(sHalt);
+    // The line of the program the instruction at lAddr belongs to, by the source
+    // map; lFallback when it knows none.
+    std::int32_t LineAt(std::int32_t lAddr, std::int32_t lFallback = 0) const {
+        if (!moProgram.oSourceMap) return lFallback;
+        const std::int32_t lStatement = moProgram.oSourceMap->StatementAt(lAddr);
+        if (lStatement == cSourceMap::kNoStatement) return lFallback;
+        const tSourceStatement& o = moProgram.oSourceMap->Statement(lStatement);
+        return o.bLibrary ? lFallback : o.oSpan.lFirstLine;
+    }
+
+    std::string BoxReport(const tBoxNeeded& o) {
+        if (moSession) moHost.SliceFor(nullptr, 0);
+        JsonObject j;
+        j.Text("halt", o.sKind).Text("text", o.sText);
+        return Output(j).Done();
+    }
+
+    // What the program printed since the last report; after a step back the whole
+    // output again, with replace set.
+    JsonObject& Output(JsonObject& j) {
+        if (moSession) {
+            const std::string s = moSession->Output();
+            const bool bReplace = s.size() < mlSent || s.compare(0, mlSent, msSent) != 0;
+            j.Text("output", bReplace ? s : s.substr(mlSent)).Bool("replace", bReplace);
+            mlSent = s.size();
+            msSent = s;
+        } else {
+            j.Text("output", moOutput.Take()).Bool("replace", false);
+        }
+        return j;
     }
 
     std::string Report(std::string_view sHalt) {
-        JsonObject o;
-        o.Text("halt", sHalt).Text("output", moOutput.Take());
-        if (moWatch) o.Number("row", RowOfPC()).Number("pc", PC()).Number("steps", moWatch->Steps());
-        if (sHalt == "msgbox" || sHalt == "inputbox") o.Text("text", BoxText());
-        if (moWatch && moWatch->Failure()) o.Text("error", moWatch->Failure()->Description());
-        return o.Done();
+        JsonObject j;
+        j.Text("halt", sHalt);
+        Output(j);
+        std::optional<cError> oFailure;
+        std::vector<std::string> tTypes;
+        if (moSession) {
+            j.Number("line", moSession->Outcome() == cDebugSession::eOutcome::Ended ? 0 : moSession->Line());
+            oFailure = moSession->Failure();
+            tTypes = moSession->MismatchTypes();
+        } else if (moMachine) {
+            j.Number("line", LineAt(moMachine->GetPC(), moMachine->GetRow()));
+            oFailure = moFastError;
+        }
+        if (oFailure && sHalt == "error") {
+            j.Text("error", oFailure->Description());
+            if (IsRunTimeError(*oFailure, kRteTypeMismatch))
+                j.Text("hint", tTypes.size() == 2 ? TypeMismatchHint(tTypes[0], tTypes[1]) : kMismatchAdvice);
+        }
+        return j.Done();
     }
 
-    std::shared_ptr<cByteCode> moCode;
-    std::shared_ptr<cSymbTable> moSymbols;
+    void EndRun() {
+        moSession.reset();
+        moMachine.reset();
+        moHost.Forget();
+        moHost.SliceFor(nullptr, 0);
+        moOutput.Clear();
+        moFastError.reset();
+        msFastOver = nullptr;
+        mlFastSteps = 0;
+        mlSent = 0;
+        msSent.clear();
+        msCommand.clear();
+    }
+
+    std::string msSource;
     bool mbCompiled = false;
+    tProgramCode moProgram;
+    std::shared_ptr<cSymbTable> moSymbols;
+    PageHost moHost;
+    std::set<std::int32_t> mtBreaks;
+    // A watched run.
+    std::unique_ptr<cDebugSession> moSession;
+    std::string msCommand;  // the latest command, which resume goes on with
+    std::size_t mlSent = 0;
+    std::string msSent;
+    // A plain run.
+    std::unique_ptr<cVirtualMachine> moMachine;
     PendingOutput moOutput;
-    AnsweringHost moHost;
-    std::unique_ptr<cMachineWatch> moWatch;
-    std::set<std::int32_t> mtRowBreaks;
-    bool mbCheckHere = true;
+    bool mbFastStarted = false;
+    const char* msFastOver = nullptr;  // "end", "error", "stopped", "paused" once over
+    std::optional<cError> moFastError;
+    std::uint64_t mlSlice = 65536;
+    std::uint64_t mlFastSteps = 0;
 };
+
+// --- the front end made visible ------------------------------------------------------
+
+// The front end's views of a text: {tokens: [[class, symbol, text, span]...],
+// tree: [[depth, label, span, addresses]...], steps: [[text, span]...], accepted}.
+// A span is [line, column, end line, end column] as the engine counts (from 1,
+// UTF-16 columns); the tree's addresses are the instructions a node produced.
+std::string FrontEnd(const std::string& sSource) {
+    static GrammarTables oTables;
+    static const bool bTables = [] {
+        std::string sError;
+        return ReadTableFile(DataFile("nbx.cgt"), oTables, sError);
+    }();
+    static GrammarParser oViewParser;
+    static const bool bViewParser = oViewParser.LoadCompiledGrammar(DataFile("nbx.cgt"));
+    if (!bTables || !bViewParser) return JsonObject().Text("error", "The grammar table did not load").Done();
+
+    static const char* const kClass[] = {"terminal", "whitespace", "comment", "end", "error"};
+    std::string sTokens = "[";
+    for (const tViewToken& o : TokenizeForView(oTables, sSource)) {
+        if (sTokens.size() > 1) sTokens += ',';
+        sTokens += "[";
+        AppendJsonString(sTokens, kClass[static_cast<int>(o.eWhat)]);
+        sTokens += ',';
+        AppendJsonString(sTokens, o.sSymbol);
+        sTokens += ',';
+        AppendJsonString(sTokens, o.sText);
+        sTokens += "," + SpanJson(o.oSpan) + "]";
+    }
+
+    std::vector<ParseStep> tSteps;
+    const bool bAccepted = ParseForView(oViewParser, sSource, tSteps);
+    std::string sSteps = "[";
+    for (const ParseStep& o : tSteps) {
+        if (sSteps.size() > 1) sSteps += ',';
+        sSteps += "[";
+        AppendJsonString(sSteps, StepText(o));
+        sSteps += "," + SpanJson(o.LookaheadSpan) + "]";
+    }
+
+    std::string sTree = "[";
+    if (bAccepted) {
+        ParseTree oTree;
+        for (const ParseStep& o : tSteps) oTree.Add(o);
+        cProgram oProgram(Parser(), DataFile("nbxres.vb"));
+        LineList lstLog;
+        std::vector<std::vector<std::int32_t>> tAddresses;
+        cCodeMap oMap;
+        if (oProgram.Compile(sSource, lstLog)) {
+            tAddresses = NodeAddresses(oTree, *oProgram.GetByteCode(), *oProgram.GetSourceMap(), false);
+            oMap = cCodeMap(*oProgram.GetByteCode());
+        }
+        const std::vector<ParseTreeNode>& tNodes = oTree.Nodes();
+        std::vector<std::pair<std::int32_t, int>> tWork;
+        if (oTree.Root() >= 0) tWork.emplace_back(oTree.Root(), 0);
+        while (!tWork.empty()) {
+            const auto [lNode, iDepth] = tWork.back();
+            tWork.pop_back();
+            const auto n = static_cast<std::size_t>(lNode);
+            const ParseTreeNode& o = tNodes[n];
+            if (sTree.size() > 1) sTree += ',';
+            sTree += "[" + std::to_string(iDepth) + ",";
+            AppendJsonString(sTree, o.Rule < 0 ? o.Text + " " + QuotedText(o.TokenText) : o.Text);
+            sTree += "," + SpanJson(o.Span) + ",";
+            AppendJsonString(sTree, n < tAddresses.size() ? AddressRunsText(tAddresses[n], oMap) : std::string());
+            sTree += "]";
+            for (auto it = o.Children.rbegin(); it != o.Children.rend(); ++it) tWork.emplace_back(*it, iDepth + 1);
+        }
+    }
+    return JsonObject()
+        .Raw("tokens", sTokens + "]")
+        .Raw("tree", sTree + "]")
+        .Raw("steps", sSteps + "]")
+        .Bool("accepted", bAccepted)
+        .Done();
+}
 
 }  // namespace
 }  // namespace nbx
@@ -470,12 +775,13 @@ EMSCRIPTEN_BINDINGS(nbx) {
     function("runBatch", &nbx::RunBatch);
     function("listExamples", &nbx::ListExamples);
     function("readData", &nbx::ReadData);
+    function("frontEnd", &nbx::FrontEnd);
     class_<nbx::Session>("Session")
         .constructor<>()
         .function("compile", &nbx::Session::Compile)
         .function("start", &nbx::Session::Start)
         .function("setBreakpoints", &nbx::Session::SetBreakpoints)
-        .function("run", &nbx::Session::Run)
+        .function("command", &nbx::Session::Command)
         .function("answer", &nbx::Session::Answer)
         .function("stop", &nbx::Session::Stop)
         .function("state", &nbx::Session::State);
