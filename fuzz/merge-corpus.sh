@@ -17,7 +17,7 @@ fi
 build=$1 grown=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs)
+[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs inspect)
 here=$(cd "$(dirname "$0")" && pwd)
 
 for name in "${targets[@]}"; do
