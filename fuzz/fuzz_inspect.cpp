@@ -73,13 +73,15 @@ class AnswerHost : public Host {
 public:
     explicit AnswerHost(std::vector<std::optional<std::string>> tAnswers) : mtAnswers(std::move(tAnswers)) {}
     std::optional<std::string> InputBox(std::string_view, std::string_view) override {
+        ++mlAsked;
         return mlNext < mtAnswers.size() ? mtAnswers[mlNext++] : std::nullopt;
     }
-    std::size_t Asked() const { return mlNext; }
+    std::size_t Asked() const { return mlAsked; }
 
 private:
     std::vector<std::optional<std::string>> mtAnswers;
     std::size_t mlNext = 0;
+    std::size_t mlAsked = 0;
 };
 
 // The session's host: its event pump pauses a command past the budget, and
