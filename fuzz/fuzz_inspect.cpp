@@ -195,6 +195,7 @@ private:
     void Remember() {
         const tSnapshot o = moSession.Snapshot();
         const std::pair<std::int64_t, bool> tKey{o.lSteps, o.eState == eOutcome::Failed};
+        if (o.lSteps > mlFurthest) mlFurthest = o.lSteps;
         const auto it = mtSeen.find(tKey);
         if (it != mtSeen.end()) Same(it->second, o, "a step count reached again shows another state");
         else mtSeen.emplace(tKey, o);
@@ -373,7 +374,11 @@ private:
             oCompared.lNumber = 0;
             oCompared.sDescription.clear();
         }
-        if (oCompared == oSession && oHost.Asked() == moSession.Inputs().size()) return;
+        // The record of answers reaches as far as the run ever went; a run stepped
+        // back and left there has used only part of it.
+        const bool bInputs = bFinished || lSteps >= mlFurthest ? oHost.Asked() == moSession.Inputs().size()
+                                                                : oHost.Asked() <= moSession.Inputs().size();
+        if (oCompared == oSession && bInputs) return;
         fuzz::Print("plain", oPlain);
         fuzz::Print("session", oSession);
         std::fprintf(stderr, "inputbox: plain %zu, session %zu\n", oHost.Asked(), moSession.Inputs().size());
@@ -389,6 +394,7 @@ private:
     SessionHost moHost;
     cDebugSession moSession;
     std::int32_t miLines = 1;
+    std::int64_t mlFurthest = 0;  // the most steps the run has stood on
     std::set<std::int32_t> mtLines, mtAddrs;
     std::map<std::pair<std::int64_t, bool>, tSnapshot> mtSeen;
 };
