@@ -6,7 +6,9 @@
 # reads them anyway, so the repository holds only what goes beyond them. Large
 # inputs are left out too, so that the corpora stay small: over 16 KiB for the
 # table and text targets and over 8 KiB for the builder (mostly mutations of the
-# real table and grammar, which the seeds hold), over 64 KiB for the others.
+# real table and grammar, which the seeds hold), over 512 bytes for the debug
+# session (each input is slow; short ones reach the same code), over 64 KiB for the
+# others.
 #   fuzz/merge-corpus.sh BUILD-DIR GROWN-CORPUS-DIR [TARGET...]
 # Example, after fuzz/run-long.sh: fuzz/merge-corpus.sh build-fuzz build-fuzz/corpus-long
 set -euo pipefail
@@ -32,6 +34,7 @@ for name in "${targets[@]}"; do
     case $name in
         table | text) limit=16384 ;;
         builder) limit=8192 ;;
+        inspect) limit=512 ;;
         *) limit=65536 ;;
     esac
     small=$(mktemp -d)
