@@ -124,10 +124,10 @@ inline tOutcome CaptureError(const cVirtualMachine& vm, const TextBuffer& out, c
     return o;
 }
 
-inline tOutcome RunFast(const cByteCode& code, const tLimits& t) {
-    FixedHost host;
+// The fast loop with a host and seed of the caller's.
+inline tOutcome RunFast(const cByteCode& code, const tLimits& t, Host& host, std::uint64_t lSeed) {
     cVirtualMachine vm(&host);
-    vm.SetRandomSeed(1);
+    vm.SetRandomSeed(lSeed);
     vm.SetStepLimit(t.lSteps);
     vm.SetStackLimit(t.lStackCells);
     TextBuffer out;
@@ -137,6 +137,11 @@ inline tOutcome RunFast(const cByteCode& code, const tLimits& t) {
         return CaptureError(vm, out, e);
     }
     return Capture(vm, out);
+}
+
+inline tOutcome RunFast(const cByteCode& code, const tLimits& t) {
+    FixedHost host;
+    return RunFast(code, t, host, 1);
 }
 
 // One instruction per call, the step limit applied exactly where Execute applies it.

@@ -218,21 +218,18 @@ void cDebugSession::Replay(std::int64_t lStep) {
 
 namespace {
 
-// The frame a cell lies in: the innermost frame that begins at or below it.
-std::string FrameOf(const std::vector<cMachineWatch::tFrame>& tFrames, std::int32_t lIdx, bool bAddr) {
-    std::string s = "main";
-    for (const cMachineWatch::tFrame& o : tFrames) {
-        if ((bAddr ? o.lAddrBase : o.lBase) > lIdx) break;
-        s = o.oProc ? o.oProc->sName : std::string("new frame");
-    }
-    return s;
-}
-
+// A cell lies in the innermost frame that begins at or below it (frames lie in
+// call order, bottom first). The cells are visited bottom up, so one walk over the
+// frames serves them all: a stack thousands of calls deep is named in linear time.
 std::vector<tCell> Cells(const cStack& oStack, const std::vector<std::string>& tNames,
                          const std::vector<cMachineWatch::tFrame>& tFrames, bool bAddr) {
     std::vector<tCell> t;
     t.reserve(static_cast<std::size_t>(oStack.Count()));
+    std::size_t lFrame = 0;
+    std::string sFrame = "main";
     for (std::int32_t i = 0; i < oStack.Count(); ++i) {
+        for (; lFrame < tFrames.size() && (bAddr ? tFrames[lFrame].lAddrBase : tFrames[lFrame].lBase) <= i; ++lFrame)
+            sFrame = tFrames[lFrame].oProc ? tFrames[lFrame].oProc->sName : std::string("new frame");
         const tStackEl e = oStack.Element(i);
         tCell c;
         c.lIndex = i;
@@ -240,7 +237,7 @@ std::vector<tCell> Cells(const cStack& oStack, const std::vector<std::string>& t
         c.sName = static_cast<std::size_t>(i) < tNames.size() ? tNames[static_cast<std::size_t>(i)] : std::string();
         c.sTypeName = TypeName(e.iType);
         c.sValue = ValueLiteral(e.vValue);
-        c.sFrame = FrameOf(tFrames, i, bAddr);
+        c.sFrame = sFrame;
         t.push_back(std::move(c));
     }
     return t;

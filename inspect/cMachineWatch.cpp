@@ -28,6 +28,7 @@ bool IsRunTimeError(const cError& oError, std::int32_t iErr) {
 void cMachineWatch::Start(OutputBox& txtOut) {
     moOut = &txtOut;
     mtFrames.clear();
+    mlDepth = 0;
     moFailure.reset();
     mbEnded = false;
     mlSteps = 0;
@@ -205,14 +206,15 @@ void cMachineWatch::Track(std::int32_t op, std::int32_t lVarCount, std::int32_t 
             }
             mtFrames.back().bActive = true;
             mtFrames.back().oProc = moNames.ProcedureAt(moMachine.GetPC());
+            ++mlDepth;
             break;
         case IPCALL:
-            if (!mtFrames.empty() && !mtFrames.back().bActive) mtFrames.pop_back();
+            if (!mtFrames.empty() && !mtFrames.back().bActive) PopFrame();
             break;
         case IRETURN:
             while (!mtFrames.empty()) {
                 const bool bActive = mtFrames.back().bActive;
-                mtFrames.pop_back();
+                PopFrame();
                 if (bActive) break;
             }
             break;
@@ -222,20 +224,18 @@ void cMachineWatch::Track(std::int32_t op, std::int32_t lVarCount, std::int32_t 
     // a frame; a frame whose cells are gone is over.
     const std::int32_t lAddrNow = moMachine.GetStackAddr().Count();
     while (!mtFrames.empty() && mtFrames.back().lAddrBase + (mtFrames.back().bActive ? kCalledFrameCells : kOpenFrameCells) > lAddrNow)
-        mtFrames.pop_back();
+        PopFrame();
+}
+
+void cMachineWatch::PopFrame() {
+    if (mtFrames.back().bActive) --mlDepth;
+    mtFrames.pop_back();
 }
 
 const cMachineWatch::tFrame* cMachineWatch::CurrentFrame() const {
     for (auto it = mtFrames.rbegin(); it != mtFrames.rend(); ++it)
         if (it->bActive) return &*it;
     return nullptr;
-}
-
-std::int32_t cMachineWatch::Depth() const {
-    std::int32_t n = 0;
-    for (const tFrame& oFrame : mtFrames)
-        if (oFrame.bActive) ++n;
-    return n;
 }
 
 std::vector<std::string> cMachineWatch::VarNames() const {

@@ -93,8 +93,9 @@ public:
     const std::vector<tFrame>& Frames() const { return mtFrames; }
     // The innermost frame whose procedure is running, or nullptr in the main code.
     const tFrame* CurrentFrame() const;
-    // Calls of compiled procedures in progress (built-ins do not count).
-    std::int32_t Depth() const;
+    // Calls of compiled procedures in progress (built-ins do not count); kept as
+    // the frames change, since stepping asks for it after every instruction.
+    std::int32_t Depth() const { return mlDepth; }
 
     // Per variable-stack cell, the name of the variable it holds ("" for none).
     std::vector<std::string> VarNames() const;
@@ -104,6 +105,7 @@ public:
 private:
     eHalt Advance();
     void Track(std::int32_t op, std::int32_t lVarCount, std::int32_t lAddrCount);
+    void PopFrame();
     eHalt RunUntil(const std::function<bool()>& fnKeepGoing, const std::function<bool()>& fnArrived);
     eHalt Finished() const { return mbEnded ? eHalt::End : eHalt::Error; }
     bool RebuildFrames();
@@ -125,6 +127,7 @@ private:
     bool mbStarted = false;
     bool mbHasStopped = false;  // a command has run since Start: the run stands where it stopped
     std::int64_t mlSteps = 0;
+    std::int32_t mlDepth = 0;  // active frames in mtFrames
 };
 
 }  // namespace nbx

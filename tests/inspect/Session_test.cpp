@@ -590,3 +590,50 @@ TEST(StackLimit, AMillionCallsDeepStillRun) {
 }
 
 }  // namespace
+
+// Twenty thousand calls deep, every cell is still named after its own frame and
+// the depth counts every call. Naming each cell by walking the frames from the
+// bottom, or counting the depth by walking them after every instruction, made a
+// watched run and every look at the stacks grow with the square of the depth.
+TEST(SessionTest, CellsOfADeepRecursionNameTheirFrames) {
+    constexpr int kDepth = 20000;
+    tBuild b = Build(
+        "Dim calls = 0\n"              // 1
+        "Sub Down(ByVal n)\n"          // 2
+        "    calls = calls + 1\n"      // 3
+        "    If n > 0 Then\n"          // 4
+        "        Down(n - 1)\n"        // 5
+        "    Else\n"                   // 6
+        "        print(\"bottom\")\n"  // 7
+        "    End If\n"                 // 8
+        "End Sub\n"                    // 9
+        "Down(" + std::to_string(kDepth) + ")\n");
+    ASSERT_TRUE(b.bOk);
+    cDebugSession s(b.oProgram, nullptr);
+    s.Start(1);
+    ASSERT_EQ(s.RunToLine(7), eHalt::Arrived);
+    EXPECT_EQ(s.Depth(), kDepth + 1);
+
+    const std::vector<tCell> tVar = s.VarCells();
+    ASSERT_FALSE(tVar.empty());
+    EXPECT_EQ(tVar[0], (tCell{0, kTypeInteger, "calls", "integer", std::to_string(kDepth + 1), "main"}));
+    int nArgs = 0;
+    for (std::size_t i = 1; i < tVar.size(); ++i) {
+        ASSERT_EQ(tVar[i].sFrame, "Down") << "cell " << i;
+        if (tVar[i].sName == "n") {
+            // The deepest frame is the last: its n counts down to 0.
+            EXPECT_EQ(tVar[i].sValue, std::to_string(kDepth - nArgs)) << "cell " << i;
+            ++nArgs;
+        }
+    }
+    EXPECT_EQ(nArgs, kDepth + 1);
+
+    int nFrames = 0;
+    for (const tCell& c : s.AddrCells()) {
+        EXPECT_EQ(c.sFrame, "Down");
+        if (c.sName == "Down frame") ++nFrames;
+    }
+    EXPECT_EQ(nFrames, kDepth + 1);
+    EXPECT_EQ(s.Continue(), eHalt::End);
+    EXPECT_EQ(s.Output(), "bottom\r\n");
+}
