@@ -5,6 +5,7 @@
 #include "vm/cByteCode.h"
 #include "vm/cRunTimeError.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace nbx {
@@ -128,6 +129,8 @@ bool cMachineWatch::RebuildFrames() {
     }
     if (iReadings != 1) return false;
     mtFrames = std::move(tFound);
+    mlDepth = static_cast<std::int32_t>(
+        std::count_if(mtFrames.begin(), mtFrames.end(), [](const tFrame& o) { return o.bActive; }));
     return true;
 }
 
