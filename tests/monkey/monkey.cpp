@@ -257,8 +257,13 @@ private:
             QApplication::exit(0);
             return;
         } else {
+            // The Stop command itself: the key would go to whatever window has the
+            // focus, and the Grammar window, say, has no Stop.
             Trace("quit: stop");
-            Press(Qt::SHIFT | Qt::Key_F5);
+            for (QWidget* oWindow : Windows())
+                for (QAction* oAction : oWindow->findChildren<QAction*>())
+                    if (oAction->isEnabled() && oAction->shortcut() == QKeySequence(Qt::SHIFT | Qt::Key_F5))
+                        oAction->trigger();
         }
         QTimer::singleShot(10, this, [this] { Step(); });
     }
