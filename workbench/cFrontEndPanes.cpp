@@ -324,7 +324,27 @@ cFrontEndPanes::cFrontEndPanes(QWidget* oParent) : QWidget(oParent) {
     Clear();
 }
 
-cFrontEndPanes::~cFrontEndPanes() = default;
+cFrontEndPanes::~cFrontEndPanes() { ClearTree(); }
+
+// QStandardItemModel::clear() and the model's destructor walk each item's whole
+// subtree again on every level above it: on the deep chain a long statement list
+// makes (each list node holds the one before) that takes half a minute. Taken out
+// from the deepest up, each item is walked once.
+void cFrontEndPanes::ClearTree() {
+    const bool bWasSilent = mbSilent;
+    mbSilent = true;  // the current node goes: no selection to tell
+    QList<QList<QStandardItem*>> tTop;
+    while (moTreeModel->rowCount() > 0) tTop.append(moTreeModel->takeRow(0));
+    // A node's children are numbered before it.
+    for (QStandardItem* oItem : mtItems) {
+        if (oItem == nullptr || oItem->parent() == nullptr) continue;
+        const QList<QStandardItem*> tRow = oItem->parent()->takeRow(oItem->row());
+        qDeleteAll(tRow);
+    }
+    for (const QList<QStandardItem*>& tRow : tTop) qDeleteAll(tRow);
+    mtItems.clear();
+    mbSilent = bWasSilent;
+}
 
 void cFrontEndPanes::SetTabbed(bool bTabbed) {
     if (bTabbed == mbTabbed) return;
@@ -414,6 +434,7 @@ void cFrontEndPanes::Show(tFrontEnd oFrontEnd) {
 // The tree with each node's rule (or token), span and code. A syntax error leaves
 // a forest: the nodes no reduction took in yet.
 void cFrontEndPanes::FillTree() {
+    ClearTree();
     moTreeModel->clear();
     lblNode->clear();
     moTreeModel->setHorizontalHeaderLabels({QStringLiteral("Node"), QStringLiteral("Span"), QStringLiteral("Code")});

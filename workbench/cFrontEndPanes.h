@@ -156,6 +156,7 @@ private:
     void ShowWalk();
     void AnimationTick();
     void FillTree();
+    void ClearTree();
     void SelectNodeSilently(std::int32_t lNode);
     void ShowNodeLine(const QModelIndex& oIndex);
     void OnTokenChosen(int iRow);
