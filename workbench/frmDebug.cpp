@@ -258,6 +258,7 @@ void frmDebug::CreateControls() {
     lblRegisters->setObjectName(QStringLiteral("lblRegisters"));
     lblRegisters->setToolTip(QStringLiteral("Program counter, base pointer and source row"));
     lblRegisters->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRegisters->hide();  // shown while a watched run has registers to show
     auto* oState = new QHBoxLayout;
     oState->setSpacing(12);
     oState->addWidget(lblRegisters, 0, Qt::AlignTop);
@@ -622,6 +623,7 @@ void frmDebug::EndWatch() {
     mlMarkedPC = -1;
     MarkByteCode();
     lblRegisters->clear();
+    lblRegisters->hide();
     emit executionRowChanged(0);
     UpdateCommands();
 }
@@ -796,6 +798,7 @@ void frmDebug::Refresh() {
     QString sState;
     if (bEnded) sState = QStringLiteral("  (ended)");
     else if (oWatch.Failure()) sState = QStringLiteral("  (error)");
+    lblRegisters->show();
     lblRegisters->setText(QStringLiteral("PC %1  BP %2  Row %3%4")
                               .arg(oMachine.GetPC())
                               .arg(oMachine.GetBP())
