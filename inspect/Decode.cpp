@@ -85,17 +85,6 @@ std::string Address(std::int32_t lAddr) {
     return s;
 }
 
-// The procedure whose code holds lAddr: the last entry at or before it. Only
-// asked for local variables, which only procedures' code touches.
-const cSymbTableEl* ProcedureHolding(const cStackNames& oNames, std::int32_t lAddr) {
-    const cSymbTableEl* pFound = nullptr;
-    for (const std::int32_t lEntry : oNames.Entries()) {
-        if (lEntry > lAddr) break;
-        pFound = oNames.ProcedureAt(lEntry);
-    }
-    return pFound;
-}
-
 std::string VariableName(const cStackNames* pNames, std::int32_t lAddr, std::int32_t lOffset, bool bLocal) {
     if (!pNames || lOffset < 0) return {};
     if (!bLocal) {
@@ -103,7 +92,8 @@ std::string VariableName(const cStackNames* pNames, std::int32_t lAddr, std::int
         return static_cast<std::size_t>(lOffset) < tGlobals.size() ? tGlobals[static_cast<std::size_t>(lOffset)]
                                                                    : std::string();
     }
-    const cSymbTableEl* pProc = ProcedureHolding(*pNames, lAddr);
+    // Only procedures' code touches local variables.
+    const cSymbTableEl* pProc = pNames->ProcedureHolding(lAddr);
     if (!pProc) return {};
     const std::vector<std::string> tFrame = cStackNames::FrameNames(*pProc);
     return static_cast<std::size_t>(lOffset) < tFrame.size() ? tFrame[static_cast<std::size_t>(lOffset)]

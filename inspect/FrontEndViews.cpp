@@ -70,6 +70,44 @@ bool ParseForView(GrammarParser& oParser, std::string_view sText, std::vector<Pa
     return RecordParse(oParser, tSteps) == GrammarParser::MessageAccept;
 }
 
+bool ParseHeadForView(GrammarParser& oParser, std::string_view sText, bool bWhole, std::vector<ParseStep>& tSteps) {
+    if (bWhole) return ParseForView(oParser, sText, tSteps);
+    oParser.OpenTextString(ToCrLf(sText));
+    oParser.SetTrimReductions(false);
+    oParser.SetPassThroughRules({});
+    ParseStepRecorder oRecorder;
+    for (;;) {
+        oRecorder.Before(oParser);
+        const std::int32_t lMessage = oParser.Parse();
+        ParseStep oStep;
+        if (oRecorder.After(oParser, lMessage, oStep)) tSteps.push_back(std::move(oStep));
+        // The head's end is no end of the text: the steps from here on would
+        // depend on what follows it.
+        if (lMessage == GrammarParser::MessageTokenRead) {
+            const std::shared_ptr<Token> pToken = oParser.CurrentToken();
+            if (pToken && pToken->Kind() == kSymbolEnd) return false;
+        }
+        switch (lMessage) {
+        case GrammarParser::MessageTokenRead:
+        case GrammarParser::MessageReduction:
+        case GrammarParser::MessageCommentBlockRead:
+        case GrammarParser::MessageCommentLineRead: break;
+        default: return false;
+        }
+    }
+}
+
+std::string_view ViewHead(std::string_view sText, std::size_t lMaxLines, std::size_t lMaxBytes) {
+    std::size_t lEnd = 0;
+    for (std::size_t lLines = 0; lLines < lMaxLines; ++lLines) {
+        const std::size_t lNext = sText.find('\n', lEnd);
+        if (lNext == std::string_view::npos) return sText;
+        if (lNext + 1 > lMaxBytes && lLines > 0) break;
+        lEnd = lNext + 1;
+    }
+    return lEnd >= sText.size() ? sText : sText.substr(0, lEnd);
+}
+
 std::vector<std::vector<std::int32_t>> NodeAddresses(const ParseTree& oTree, const cByteCode& oCode,
                                                      const cSourceMap& oMap, bool bLibrary) {
     const std::vector<ParseTreeNode>& tNodes = oTree.Nodes();

@@ -45,6 +45,14 @@ std::string TokensText(const std::vector<tViewToken>& tTokens);
 // Parses sText (UTF-8, any line ends) with oParser's table and records every step.
 // True when the text is accepted.
 bool ParseForView(GrammarParser& oParser, std::string_view sText, std::vector<ParseStep>& tSteps);
+// The steps a parse of a longer text takes while it reads sText, its head up to a
+// line end: every step until the look-ahead is the end of sText (where the longer
+// text goes on), so the steps are the first ones of the longer text's parse. True
+// when sText holds all of it and the parse was accepted.
+bool ParseHeadForView(GrammarParser& oParser, std::string_view sText, bool bWhole, std::vector<ParseStep>& tSteps);
+// The head of sText that the views show in full: whole lines, at most lMaxLines
+// of them and lMaxBytes, but at least the first line. sText itself when it fits.
+std::string_view ViewHead(std::string_view sText, std::size_t lMaxLines, std::size_t lMaxBytes);
 
 // Per node of oTree, the addresses of the instructions it produced: those whose
 // statement (oMap) lies within the node's span. bLibrary picks the statements of

@@ -22,8 +22,10 @@ std::optional<std::string> cDebugSession::cReplayHost::InputBox(std::string_view
     return s;
 }
 
+// Also while silent: a long replay must leave the user interface answering (and
+// able to ask for a stop).
 void cDebugSession::cReplayHost::PumpEvents() {
-    if (!bSilent && pUser) pUser->PumpEvents();
+    if (pUser) pUser->PumpEvents();
 }
 
 cDebugSession::cDebugSession(tProgramCode oProgram, Host* oHost)
@@ -35,6 +37,7 @@ void cDebugSession::Start(std::optional<std::uint64_t> lSeed) {
     mlSeed = lSeed ? *lSeed
                    : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
     moReplay.tAnswers.clear();
+    mlReplayed = 0;
     Restart();
 }
 
@@ -43,7 +46,7 @@ void cDebugSession::Start(std::optional<std::uint64_t> lSeed) {
 void cDebugSession::Restart() {
     moReplay.lNext = 0;
     moWatch.Machine().SetRandomSeed(mlSeed);
-    moWatch.Start(msOutput);
+    moWatch.Start(moOutput);
     meOutcome = moWatch.Failure() ? eOutcome::Failed : eOutcome::Running;
     mbStarted = true;
     mbRan = false;
@@ -176,6 +179,43 @@ bool cDebugSession::StepBack(std::int64_t lSteps) {
     return GoToStep(Steps() > lSteps ? Steps() - lSteps : 0);
 }
 
+cDebugSession::eHalt cDebugSession::RunFree(OutputBox& txtLive) {
+    if (!mbStarted) Start();
+    else if (mbRan) Restart();
+    // As with the other commands, a pause asked for before is no pause of this run.
+    mbPause.store(false, std::memory_order_relaxed);
+    if (IsStopped()) return Halted();
+    moOutput.pLive = &txtLive;
+    mbFree.store(true, std::memory_order_relaxed);
+    std::int64_t lStoppedAt = 0;
+    const cMachineWatch::eHalt e = moWatch.RunFree(lStoppedAt);
+    mbFree.store(false, std::memory_order_relaxed);
+    moOutput.oBuffer.Clear();
+    moOutput.oBuffer.InsertAtCaret(txtLive.Text());
+    moOutput.pLive = nullptr;
+    mbRan = true;
+    if (e == cMachineWatch::eHalt::End) meOutcome = eOutcome::Ended;
+    if (e == cMachineWatch::eHalt::Error) meOutcome = eOutcome::Failed;
+    if (IsStopped()) return Halted();
+    mbPause.store(false, std::memory_order_relaxed);
+    if (mbStop.exchange(false, std::memory_order_relaxed)) {
+        meOutcome = eOutcome::Stopped;
+        return eHalt::Stopped;
+    }
+    if (Steps() != lStoppedAt) {
+        // The calls in progress could not be read off the stack: the watch stands
+        // at the start again, and only stepping there names them.
+        Restart();
+        moReplay.bSilent = true;
+        Replay(lStoppedAt);
+        moReplay.bSilent = false;
+        if (IsStopped()) return Halted();
+    }
+    const tPosition oHere = Here();
+    if (oHere.lStatement != cSourceMap::kNoStatement) moLastStatement = oHere;
+    return eHalt::Paused;
+}
+
 bool cDebugSession::Resume(std::uint64_t lSeed, std::vector<std::optional<std::string>> tInputs,
                            std::int64_t lSteps) {
     mlSeed = lSeed;
@@ -203,6 +243,7 @@ bool cDebugSession::GoToStep(std::int64_t lStep) {
 // speed of a plain run, and the calls in progress are read off the stack
 // afterwards; where that cannot be done, instruction by instruction.
 void cDebugSession::Replay(std::int64_t lStep) {
+    if (lStep > Steps()) mlReplayed += lStep - Steps();
     if (Steps() == 0 && lStep > kFastFrom) {
         if (moWatch.FastForward(lStep)) {
             mbRan = true;
@@ -213,6 +254,7 @@ void cDebugSession::Replay(std::int64_t lStep) {
         moReplay.lNext = 0;  // the watch stands at the start again
     }
     while (Steps() < lStep && Advance() == eHalt::Step) {
+        if (Steps() % kCheckEvery == 0) moReplay.PumpEvents();
     }
 }
 

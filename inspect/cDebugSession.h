@@ -108,10 +108,28 @@ public:
     // instructions. The session makes that run again silently up to there and
     // goes on under watch; false when the run ended or failed on the way.
     bool Resume(std::uint64_t lSeed, std::vector<std::optional<std::string>> tInputs, std::int64_t lSteps);
+    // A plain run from the start at the machine's full speed, printing into
+    // txtLive, which must outlive the call (Start first to choose the seed). It
+    // ends as a plain run ends, or on a request: a stop ends it as Stopped, a
+    // pause hands back Paused with the session standing where the run stood, the
+    // machine as it is, nothing made again, and watched from there on. Either way
+    // the session keeps the output printed so far, and the seed and the inputbox
+    // answers, so that a step back reaches any earlier step by replay. Steps() is
+    // exact after a pause or a stop, a lower bound after the end or an error.
+    eHalt RunFree(OutputBox& txtLive);
     // Safe from any thread: the running command halts with Paused soon.
-    void RequestPause() noexcept { mbPause.store(true, std::memory_order_relaxed); }
-    // Safe from any thread: the running command (or the next) ends the run as stopped.
-    void RequestStop() noexcept { mbStop.store(true, std::memory_order_relaxed); }
+    void RequestPause() noexcept {
+        mbPause.store(true, std::memory_order_relaxed);
+        if (mbFree.load(std::memory_order_relaxed)) moWatch.Machine().RequestStop();
+    }
+    // Safe from any thread: the running command (or the next) ends the run as
+    // stopped; a replay on its way (a step back) ends too.
+    void RequestStop() noexcept {
+        mbStop.store(true, std::memory_order_relaxed);
+        moWatch.Machine().RequestStop();
+    }
+    // Instructions run again by replays since Start (step back, GoToStep, Resume).
+    std::int64_t ReplayedSteps() const { return mlReplayed; }
     // Ends the run now as stopped (a running program only).
     void Stop();
 
@@ -132,7 +150,7 @@ public:
     std::int32_t Line() const;
     std::int32_t LineOfStatement(std::int32_t lStatement) const;
     std::int32_t Depth() const { return moWatch.Depth(); }
-    std::string Output() const { return msOutput.Text(); }
+    std::string Output() const { return moOutput.Text(); }
 
     // After a failed instruction that met two types it cannot combine (an
     // operator on an integer and a string, a condition that is no boolean): the
@@ -176,6 +194,17 @@ private:
         std::optional<std::string> InputBox(std::string_view sPrompt, std::string_view sCaption) override;
         void PumpEvents() override;
     };
+    // What the machine prints into: the session's own buffer, or during a free run
+    // the user's box, whose text the buffer takes over when the run hands back.
+    struct cOutput : OutputBox {
+        TextBuffer oBuffer;
+        OutputBox* pLive = nullptr;
+        OutputBox& Target() { return pLive ? *pLive : oBuffer; }
+        void Clear() override { Target().Clear(); }
+        void SetReadOnly(bool bReadOnly) override { Target().SetReadOnly(bReadOnly); }
+        void InsertAtCaret(std::string_view sText) override { Target().InsertAtCaret(sText); }
+        std::string Text() const override { return pLive ? pLive->Text() : oBuffer.Text(); }
+    };
     // Where the text stands: a statement at a call depth.
     struct tPosition {
         std::int32_t lStatement = cSourceMap::kNoStatement;
@@ -200,7 +229,7 @@ private:
 
     tProgramCode moProgram;
     cReplayHost moReplay;
-    TextBuffer msOutput;
+    cOutput moOutput;
     cMachineWatch moWatch;
     std::uint64_t mlSeed = 0;
     eOutcome meOutcome = eOutcome::Running;
@@ -214,6 +243,8 @@ private:
     std::set<std::int32_t> mtAddrBreaks;
     std::atomic<bool> mbPause{false};
     std::atomic<bool> mbStop{false};
+    std::atomic<bool> mbFree{false};  // a free run is on its way: a pause stops the machine
+    std::int64_t mlReplayed = 0;
 };
 
 }  // namespace nbx

@@ -60,6 +60,26 @@ bool cMachineWatch::FastForward(std::int64_t lSteps) {
     return true;
 }
 
+cMachineWatch::eHalt cMachineWatch::RunFree(std::int64_t& lStoppedAt) {
+    lStoppedAt = 0;
+    if (!mbStarted || moOut == nullptr) return eHalt::Error;
+    mbHasStopped = true;
+    moMachine.SetStepLimit(0);
+    try {
+        moMachine.Execute(*moCode, *moOut);
+        mbEnded = true;
+    } catch (const cError& oError) {
+        if (!IsRunTimeError(oError, kRteStopped)) moFailure = oError;
+    } catch (const std::exception& oError) {
+        moFailure = cError(kErrGeneral, "cMachineWatch.RunFree", oError.what());
+    }
+    mlSteps = static_cast<std::int64_t>(moMachine.StepsAtLastCheck());
+    if (IsFinished()) return Finished();
+    lStoppedAt = mlSteps;
+    if (!RebuildFrames()) Start(*moOut);
+    return eHalt::Paused;
+}
+
 // A return address lies just behind an IFCALL; lTarget is that call's target.
 bool cMachineWatch::IsReturnAddress(std::int32_t lAddr, std::int32_t& lTarget) const {
     const std::int32_t lCall = lAddr - cByteCode::IstroSize(IFCALL);

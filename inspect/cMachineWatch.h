@@ -67,6 +67,15 @@ public:
     // can be read in more ways than one; the watch then stands at the start again
     // and stepping there is the way.
     bool FastForward(std::int64_t lSteps);
+    // Runs from the start at the speed of a plain run until the end, an error or
+    // the machine's stop request (Machine().RequestStop()). After a stop the run
+    // stands where it stopped, lStoppedAt instructions in, and the calls in
+    // progress are read off the address stack: nothing is run again, so a pause
+    // costs the same after a second as after an hour. Paused then; when the stack
+    // can be read in more ways than one the watch stands at the start again
+    // (Steps() is 0, not lStoppedAt) and stepping there is the way. After the end
+    // or an error, Steps() counts no more than the instructions that ran.
+    eHalt RunFree(std::int64_t& lStoppedAt);
 
     eHalt StepInstruction();
     // Runs until the next instruction belongs to another source row.

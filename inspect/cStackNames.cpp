@@ -1,5 +1,7 @@
 #include "inspect/cStackNames.h"
 
+#include <iterator>
+
 #include "compiler/cSymbTable.h"
 
 namespace nbx {
@@ -19,6 +21,11 @@ cStackNames::cStackNames(std::shared_ptr<const cSymbTable> oGlobal) : moGlobal(s
 const cSymbTableEl* cStackNames::ProcedureAt(std::int32_t lEntry) const {
     const auto it = mtProcedures.find(lEntry);
     return it == mtProcedures.end() ? nullptr : it->second;
+}
+
+const cSymbTableEl* cStackNames::ProcedureHolding(std::int32_t lAddr) const {
+    const auto it = mtProcedures.upper_bound(lAddr);
+    return it == mtProcedures.begin() ? nullptr : std::prev(it)->second;
 }
 
 std::vector<std::int32_t> cStackNames::Entries() const {

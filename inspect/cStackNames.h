@@ -27,6 +27,9 @@ public:
     const cSymbTableEl* ProcedureAt(std::int32_t lEntry) const;
     // Entry addresses of every procedure with code.
     std::vector<std::int32_t> Entries() const;
+    // The procedure whose code holds lAddr: the one with the last entry at or
+    // before it; nullptr before the first.
+    const cSymbTableEl* ProcedureHolding(std::int32_t lAddr) const;
 
     // Per slot of a scope, the name of its Var or Const entry.
     static std::vector<std::string> SlotNames(const cSymbTable& oScope);

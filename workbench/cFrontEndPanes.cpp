@@ -179,11 +179,23 @@ bool cViewGrammar::Load(const std::string& sPath, std::string& sError) {
     return true;
 }
 
-tFrontEnd ComputeFrontEnd(cViewGrammar& oGrammar, std::string_view sText) {
+tFrontEnd ComputeFrontEnd(cViewGrammar& oGrammar, std::string_view sText, std::size_t lMaxLines,
+                          std::size_t lMaxBytes) {
     tFrontEnd o;
-    o.tTokens = TokenizeForView(oGrammar.oTables, sText);
-    o.bAccepted = ParseForView(oGrammar.oParser, sText, o.tSteps);
+    const std::string_view sHead = ViewHead(sText, lMaxLines, lMaxBytes);
+    const bool bWhole = sHead.size() == sText.size();
+    o.tTokens = TokenizeForView(oGrammar.oTables, sHead);
+    // The head's end is not the text's.
+    if (!bWhole && !o.tTokens.empty() && o.tTokens.back().eWhat == tViewToken::eClass::End) o.tTokens.pop_back();
+    o.bAccepted = ParseHeadForView(oGrammar.oParser, sHead, bWhole, o.tSteps);
     o.tStatementSymbols = oGrammar.tStatementSymbols;
+    if (!bWhole) {
+        const auto Lines = [](std::string_view s) {
+            return static_cast<std::int32_t>(std::count(s.begin(), s.end(), '\n') + (s.empty() || s.back() == '\n' ? 0 : 1));
+        };
+        o.lLines = Lines(sText);
+        o.lHeadLines = Lines(sHead);
+    }
     return o;
 }
 
@@ -312,7 +324,27 @@ cFrontEndPanes::cFrontEndPanes(QWidget* oParent) : QWidget(oParent) {
     Clear();
 }
 
-cFrontEndPanes::~cFrontEndPanes() = default;
+cFrontEndPanes::~cFrontEndPanes() { ClearTree(); }
+
+// QStandardItemModel::clear() and the model's destructor walk each item's whole
+// subtree again on every level above it: on the deep chain a long statement list
+// makes (each list node holds the one before) that takes half a minute. Taken out
+// from the deepest up, each item is walked once.
+void cFrontEndPanes::ClearTree() {
+    const bool bWasSilent = mbSilent;
+    mbSilent = true;  // the current node goes: no selection to tell
+    QList<QList<QStandardItem*>> tTop;
+    while (moTreeModel->rowCount() > 0) tTop.append(moTreeModel->takeRow(0));
+    // A node's children are numbered before it.
+    for (QStandardItem* oItem : mtItems) {
+        if (oItem == nullptr || oItem->parent() == nullptr) continue;
+        const QList<QStandardItem*> tRow = oItem->parent()->takeRow(oItem->row());
+        qDeleteAll(tRow);
+    }
+    for (const QList<QStandardItem*>& tRow : tTop) qDeleteAll(tRow);
+    mtItems.clear();
+    mbSilent = bWasSilent;
+}
 
 void cFrontEndPanes::SetTabbed(bool bTabbed) {
     if (bTabbed == mbTabbed) return;
@@ -402,6 +434,7 @@ void cFrontEndPanes::Show(tFrontEnd oFrontEnd) {
 // The tree with each node's rule (or token), span and code. A syntax error leaves
 // a forest: the nodes no reduction took in yet.
 void cFrontEndPanes::FillTree() {
+    ClearTree();
     moTreeModel->clear();
     lblNode->clear();
     moTreeModel->setHorizontalHeaderLabels({QStringLiteral("Node"), QStringLiteral("Span"), QStringLiteral("Code")});
@@ -459,18 +492,28 @@ std::vector<std::int32_t> cFrontEndPanes::Roots() const {
 
 QString cFrontEndPanes::Status() const {
     const std::vector<ParseStep>& tSteps = moFrontEnd.tSteps;
+    const QString sHead =
+        moFrontEnd.lHeadLines == 0
+            ? QString()
+            : QStringLiteral("This program is too long to show its whole parse (%1 lines): the first %2 lines are "
+                             "shown, %3 tokens. ")
+                  .arg(moFrontEnd.lLines)
+                  .arg(moFrontEnd.lHeadLines)
+                  .arg(moFrontEnd.tTokens.size());
     if (tSteps.empty()) return moFrontEnd.tTokens.empty() ? QStringLiteral("No front end yet: Run or a Parse command fills it.")
-                                                          : QStringLiteral("The parse took no step.");
+                                                          : sHead + QStringLiteral("The parse took no step.");
     if (mbWalking) {
         const std::int32_t lAt = moStepper.Current();
-        QString s = QStringLiteral("Parse step %1 of %2").arg(lAt + 1).arg(tSteps.size());
+        QString s = sHead + QStringLiteral("Parse step %1 of %2").arg(lAt + 1).arg(tSteps.size());
         if (lAt >= 0) s += QStringLiteral(": ") + ActionText(tSteps[static_cast<std::size_t>(lAt)]);
         return s;
     }
     const ParseStep& oLast = tSteps.back();
+    if (moFrontEnd.lHeadLines != 0 && (oLast.What == ParseStep::Kind::Shift || oLast.What == ParseStep::Kind::Reduce))
+        return sHead + QStringLiteral("%1 parse steps.").arg(tSteps.size());
     if (oLast.What == ParseStep::Kind::Accept)
         return QStringLiteral("Accepted: %1 tokens, %2 parse steps.").arg(moFrontEnd.tTokens.size()).arg(tSteps.size());
-    return QStringLiteral("Stopped at %1:%2 after %3 steps: %4")
+    return sHead + QStringLiteral("Stopped at %1:%2 after %3 steps: %4")
         .arg(oLast.LookaheadSpan.StartLine)
         .arg(oLast.LookaheadSpan.StartColumn)
         .arg(tSteps.size())

@@ -30,6 +30,7 @@
 #include <QTextEdit>
 #include <QWidget>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -72,10 +73,22 @@ struct tFrontEnd {
     std::vector<std::vector<std::int32_t>> tAddresses;
     std::vector<std::string> tCodeText;  // the addresses as runs: "4-9,12"
     std::vector<std::string> tStatementSymbols{"<Line>"};
+    // A long text is shown by its head: then its lines, and the head's (else 0).
+    std::int32_t lLines = 0;
+    std::int32_t lHeadLines = 0;
 };
 
-// Tokenizes and parses sText (UTF-8) with the grammar.
-tFrontEnd ComputeFrontEnd(cViewGrammar& oGrammar, std::string_view sText);
+// Every parse step holds its stack, so the panes of a long program would take
+// far more memory and time than its compile: they show a head of it.
+inline constexpr std::size_t kFrontEndLines = 2000;
+inline constexpr std::size_t kFrontEndBytes = 128 * 1024;
+
+// Tokenizes and parses sText (UTF-8) with the grammar; a text longer than
+// lMaxLines lines or lMaxBytes only as far as its head of whole lines within them
+// (ViewHead): the tokens there and the steps of the whole parse while it reads
+// them.
+tFrontEnd ComputeFrontEnd(cViewGrammar& oGrammar, std::string_view sText, std::size_t lMaxLines = kFrontEndLines,
+                          std::size_t lMaxBytes = kFrontEndBytes);
 // Adds the addresses of a compiled program to a front end whose parse was accepted.
 void AddAddresses(tFrontEnd& oFrontEnd, const cByteCode& oCode, const cSourceMap& oMap);
 
@@ -143,6 +156,7 @@ private:
     void ShowWalk();
     void AnimationTick();
     void FillTree();
+    void ClearTree();
     void SelectNodeSilently(std::int32_t lNode);
     void ShowNodeLine(const QModelIndex& oIndex);
     void OnTokenChosen(int iRow);

@@ -11,7 +11,6 @@
 #include "inspect/Hints.h"
 #include "inspect/cDebugSession.h"
 #include "inspect/SourceLinks.h"
-#include "inspect/cRecordingHost.h"
 #include "vm/cRunTimeError.h"
 #include "workbench/cMachineWatch.h"
 #include "workbench/cQtHost.h"
@@ -41,7 +40,6 @@
 #include <QToolBar>
 #include <QTreeView>
 
-#include <chrono>
 #include <cmath>
 
 namespace nbx {
@@ -127,7 +125,11 @@ QIcon MarkIcon(bool bBreak, bool bPC, const cColourScheme& oScheme) {
 struct frmDebug::cSession {
     cSession(frmDebug& oForm, tProgramCode oProgram)
         : oOutput(oForm.txtOutput), oHost(oForm.moDialogs, &oForm), oRun(std::move(oProgram), &oHost) {
-        oHost.SetBeforeEvents([this] { ShowOutput(); });
+        // A free run prints into the box itself.
+        oHost.SetBeforeEvents([this] {
+            if (bFree) oOutput.Flush();
+            else ShowOutput();
+        });
         oOutput.SetOnDropped([&oForm](bool bDropped) { oForm.ShowOutputDropped(bDropped); });
     }
     void ShowOutput() {
@@ -151,6 +153,7 @@ struct frmDebug::cSession {
     cQtHost oHost;
     cDebugSession oRun;
     std::size_t lShown = 0;
+    bool bFree = false;
     std::string sShownHead;  // the start of what the box shows, to see a run made anew
 };
 
@@ -249,7 +252,18 @@ void frmDebug::CreateControls() {
     oLayout->setContentsMargins(4, 4, 4, 4);
     oLayout->setSpacing(4);
     oLayout->addLayout(oTop);
-    oLayout->addWidget(lblStatus);
+    // The registers lead the status line, where a narrow window cannot push
+    // them out of sight as it pushes the end of the toolbar into its overflow menu.
+    lblRegisters = new QLabel;
+    lblRegisters->setObjectName(QStringLiteral("lblRegisters"));
+    lblRegisters->setToolTip(QStringLiteral("Program counter, base pointer and source row"));
+    lblRegisters->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRegisters->hide();  // shown while a watched run has registers to show
+    auto* oState = new QHBoxLayout;
+    oState->setSpacing(12);
+    oState->addWidget(lblRegisters, 0, Qt::AlignTop);
+    oState->addWidget(lblStatus, 1);
+    oLayout->addLayout(oState);
     oLayout->addWidget(splFrontEnd, 1);
 
     for (QWidget* oPane : {static_cast<QWidget*>(lstByteCode), static_cast<QWidget*>(txtOutput),
@@ -314,11 +328,6 @@ void frmDebug::CreateToolBar() {
     connect(sldSpeed, &QSlider::valueChanged, this, [this] {
         if (moAnimTimer->isActive()) moAnimTimer->setInterval(AnimationInterval());
     });
-    tbrDebug->addSeparator();
-    lblRegisters = new QLabel(tbrDebug);
-    lblRegisters->setObjectName(QStringLiteral("lblRegisters"));
-    lblRegisters->setToolTip(QStringLiteral("Program counter, base pointer and source row"));
-    tbrDebug->addWidget(lblRegisters);
 }
 
 void frmDebug::ReRun() {
@@ -327,8 +336,8 @@ void frmDebug::ReRun() {
 }
 
 void frmDebug::Stop() {
-    if (moMachine != nullptr) {
-        moMachine->RequestStop();
+    if (moFreeRun != nullptr) {
+        moFreeRun->RequestStop();
         return;
     }
     // A watched run that stands between two commands ends here; one going on
@@ -338,8 +347,8 @@ void frmDebug::Stop() {
     EndWatch();
 }
 
-void frmDebug::SetRunning(cVirtualMachine* oMachine) {
-    moMachine = oMachine;
+void frmDebug::SetRunning(cDebugSession* oFreeRun) {
+    moFreeRun = oFreeRun;
     UpdateCommands();
 }
 
@@ -467,48 +476,61 @@ void frmDebug::Execute() {
     }
 }
 
-// A plain run. Whatever way it ends, the stacks show the machine as it stood then.
+// A plain run: a debug session's free run, so that a pause can take it up where
+// it stands. Whatever way it ends, the stacks show the machine as it stood then.
 void frmDebug::RunMachine() {
     ClearStacks();
     mbPauseRequested = false;
     lblStatus->setText(QStringLiteral("Running..."));
     ListProgram();
 
-    cQtOutputBox oOutput(txtOutput);
-    oOutput.SetOnDropped([this](bool bDropped) { ShowOutputDropped(bDropped); });
-    cQtHost oHost(moDialogs, this);
-    oHost.SetBeforeEvents([&oOutput] { oOutput.Flush(); });
-    // The seed and the inputbox answers are kept, so that a pause can make the
-    // same run again under watch.
-    cRecordingHost oRecord(oHost);
-    cVirtualMachine oMachine(&oRecord);
-    const auto lSeed = static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
-    oMachine.SetRandomSeed(lSeed);
-    std::optional<cError> oFailure;
+    auto oSession = std::make_unique<cSession>(*this, tProgramCode{moByteCode, moSymbTable, moSourceMap});
+    cDebugSession& oRun = oSession->oRun;
+    oRun.SetLineBreakpoints(mtRowBreaks);
+    oRun.SetAddressBreakpoints(mtAddrBreaks);
+    cDebugSession::eHalt eHalt = cDebugSession::eHalt::End;
     {
-        // Stop and Re-Run follow the run, also when it ends with an error.
+        // Stop, Pause and Re-Run follow the run, also when it ends with an error.
         struct cRunning {
             frmDebug& oForm;
-            cRunning(frmDebug& oF, cVirtualMachine& oM) : oForm(oF) { oForm.SetRunning(&oM); }
-            ~cRunning() { oForm.SetRunning(nullptr); }
-        } oRunning(*this, oMachine);
-        try {
-            oMachine.Execute(*moByteCode, oOutput);
-        } catch (const cError& oError) {
-            oFailure = oError;
-        }
+            cSession& oSession;
+            cRunning(frmDebug& oF, cSession& oS) : oForm(oF), oSession(oS) {
+                oSession.bFree = true;
+                oForm.SetRunning(&oSession.oRun);
+            }
+            ~cRunning() {
+                oSession.bFree = false;
+                oForm.SetRunning(nullptr);
+            }
+        } oRunning(*this, *oSession);
+        eHalt = oRun.RunFree(oSession->oOutput);
     }
-    oOutput.Flush();
-    if (oFailure && mbPauseRequested && IsStopRequest(*oFailure) &&
-        TakeUpPausedRun(lSeed, oRecord.Inputs(), oMachine.StepsAtLastCheck()))
+    oSession->oOutput.Flush();
+    if (eHalt == cDebugSession::eHalt::Paused) {
+        mbPauseRequested = false;
+        moSession = std::move(oSession);
+        moSession->AssumeShown();
+        Refresh();
+        const QString sPaused = QStringLiteral("Paused at line %1").arg(moSession->oRun.Line());
+        emit runOutcome(sPaused);
+        lblStatus->setText(sPaused + QStringLiteral(": Step, Line, Continue or Animate go on; Stop ends the run"));
+        UpdateCommands();
         return;
+    }
+    const cVirtualMachine& oMachine = oRun.Watch().Machine();
     ShowMachine(oMachine);
-    if (!oFailure) {
+    if (eHalt == cDebugSession::eHalt::End) {
         ReportEnd(QStringLiteral("Run ended"));
         return;
     }
     SelectInstruction(oMachine.GetPC());
-    ReportError(*oFailure, LineAt(oMachine.GetPC(), oMachine.GetRow()));
+    const std::int32_t lLine = LineAt(oMachine.GetPC(), oMachine.GetRow());
+    if (eHalt == cDebugSession::eHalt::Stopped || !oRun.Failure()) {
+        mbPauseRequested = false;
+        ReportEnd(QStringLiteral("Stopped at line %1").arg(lLine));
+        return;
+    }
+    ReportError(*oRun.Failure(), lLine);
 }
 
 // The stacks of a machine that no watch followed: the globals are named, frames
@@ -533,27 +555,6 @@ void frmDebug::ClearStacks() {
 }
 
 // ---------------------------------------------------------------- the watched run
-
-// A plain run paused: a watched run is made again, silently, up to the same
-// instruction (same seed, same answers), and goes on from there under watch. The
-// output stays as the plain run printed it.
-bool frmDebug::TakeUpPausedRun(std::uint64_t lSeed, const std::vector<std::optional<std::string>>& tInputs,
-                               std::uint64_t lSteps) {
-    mbPauseRequested = false;
-    lblStatus->setText(QStringLiteral("Pausing..."));
-    auto oSession = std::make_unique<cSession>(*this, tProgramCode{moByteCode, moSymbTable, moSourceMap});
-    oSession->oRun.SetLineBreakpoints(mtRowBreaks);
-    oSession->oRun.SetAddressBreakpoints(mtAddrBreaks);
-    if (!oSession->oRun.Resume(lSeed, tInputs, static_cast<std::int64_t>(lSteps))) return false;
-    moSession = std::move(oSession);
-    moSession->AssumeShown();
-    Refresh();
-    const QString sPaused = QStringLiteral("Paused at line %1").arg(moSession->oRun.Line());
-    emit runOutcome(sPaused);
-    lblStatus->setText(sPaused + QStringLiteral(": Step, Line, Continue or Animate go on; Stop ends the run"));
-    UpdateCommands();
-    return true;
-}
 
 bool frmDebug::IsWatching() const {
     return moSession && moSession->oRun.Outcome() == cDebugSession::eOutcome::Running;
@@ -622,6 +623,7 @@ void frmDebug::EndWatch() {
     mlMarkedPC = -1;
     MarkByteCode();
     lblRegisters->clear();
+    lblRegisters->hide();
     emit executionRowChanged(0);
     UpdateCommands();
 }
@@ -672,7 +674,16 @@ void frmDebug::RunCommand(eCommand eWhat) {
             break;
         }
         case eCommand::Continue: eHalt = oRun.Continue(); break;
-        case eCommand::Back: oRun.StepBack(); break;
+        case eCommand::Back: {
+            // A step back runs the program again from its start: a long way back
+            // leaves the window answering, and Stop cancels it.
+            const QString sBefore = lblStatus->text();
+            if (oRun.Steps() > cDebugSession::kFastFrom)
+                lblStatus->setText(QStringLiteral("Stepping back: the run is made again from its start (Stop ends it)"));
+            oRun.StepBack();
+            lblStatus->setText(sBefore);
+            break;
+        }
     }
     mbWatchRunning = false;
     oSession.ShowOutput();
@@ -705,9 +716,9 @@ void frmDebug::Pause() {
         mbPauseRequested = true;
         moSession->oRun.RequestPause();
     }
-    if (moMachine != nullptr) {
+    if (moFreeRun != nullptr) {
         mbPauseRequested = true;
-        moMachine->RequestStop();
+        moFreeRun->RequestPause();
     }
     StopAnimation();
 }
@@ -787,6 +798,7 @@ void frmDebug::Refresh() {
     QString sState;
     if (bEnded) sState = QStringLiteral("  (ended)");
     else if (oWatch.Failure()) sState = QStringLiteral("  (error)");
+    lblRegisters->show();
     lblRegisters->setText(QStringLiteral("PC %1  BP %2  Row %3%4")
                               .arg(oMachine.GetPC())
                               .arg(oMachine.GetBP())

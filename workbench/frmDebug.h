@@ -12,10 +12,12 @@
 // Run and Re-Run without any breakpoint are the plain run; with breakpoints they
 // start a watched run that stops at the first one.
 //
-// Pause during a plain run turns it into a watched run at the instruction it
-// reached ("Paused at line N"): the watched run is made again silently up to
-// there from the plain run's seed and inputbox answers, so Step, Line, Continue
-// and Back go on from the pause and the output printed so far stays.
+// A plain run is a debug session's free run (the machine's fast loop), so Pause
+// turns it into a watched run at the instruction it reached ("Paused at line N")
+// at once, with the machine as it stands: Step, Line, Continue and Back go on
+// from the pause and the output printed so far stays. Only Back runs anything
+// again (from the run's seed and inputbox answers), and the window keeps
+// answering while it does.
 //
 // Every end of a run is told in the status line and by the signal runOutcome:
 // "Run ended", "Runtime Error: ..." or "Stopped at line N"; the panes then show the
@@ -89,7 +91,7 @@ public:
     void Stop();
     // True while a machine runs inside a command (a plain run, or a watched run
     // going on by itself); the window then only answers Stop, Pause and closing.
-    bool IsRunning() const { return moMachine != nullptr || mbWatchRunning; }
+    bool IsRunning() const { return moFreeRun != nullptr || mbWatchRunning; }
 
     // The watched run. Each command starts a new watched run of the program when
     // none is in progress; the new run stands before its first instruction.
@@ -169,13 +171,11 @@ private:
     void CreateToolBar();
     void ReRun();
     void RunMachine();
-    void SetRunning(cVirtualMachine* oMachine);
+    void SetRunning(cDebugSession* oFreeRun);
     void UpdateCommands();
 
     void ListProgram();
     bool StartWatch();
-    bool TakeUpPausedRun(std::uint64_t lSeed, const std::vector<std::optional<std::string>>& tInputs,
-                         std::uint64_t lSteps);
     void EndWatch();
     void Command(eCommand eWhat);
     void RunCommand(eCommand eWhat);
@@ -202,7 +202,7 @@ private:
 
     iDialogs& moDialogs;
     cBusyFlag& moBusy;
-    cVirtualMachine* moMachine = nullptr;
+    cDebugSession* moFreeRun = nullptr;  // the plain run on its way
     bool mbCloseAfterRun = false;
 
     std::unique_ptr<cSession> moSession;

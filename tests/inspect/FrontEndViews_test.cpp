@@ -351,3 +351,67 @@ TEST(FrontEndViewsTokens, BlockCommentsNestAndRunToTheEnd) {
 
 }  // namespace
 }  // namespace nbx::test
+
+namespace nbx::test {
+namespace {
+
+// What a step shows, as text.
+std::vector<std::string> StepTexts(const std::vector<ParseStep>& tSteps) {
+    std::vector<std::string> t;
+    for (const ParseStep& o : tSteps) t.push_back(StepText(o) + " @" + SpanText(o.LookaheadSpan));
+    return t;
+}
+
+// The head of a long text is whole lines within both limits (at least one line),
+// and its parse is exactly the first steps of the whole text's parse: all of them
+// until the look-ahead reaches the head's end, none after it.
+TEST(FrontEndViewsHead, TheHeadsStepsBeginTheWholeParse) {
+    const std::string sText =
+        "Dim i = 0\n"
+        "While i < 3\n"
+        "    i = i + 1 ' count\n"
+        "Wend\n"
+        "print(i)\n";
+    struct tCase {
+        std::size_t lLines, lBytes;
+        std::string_view sHead;
+    };
+    const tCase tCases[] = {
+        {1, 1000, "Dim i = 0\n"},
+        {3, 1000, "Dim i = 0\nWhile i < 3\n    i = i + 1 ' count\n"},
+        {9, 1000, sText},
+        {9, 15, "Dim i = 0\n"},               // the second line ends past 15 bytes
+        {9, 3, "Dim i = 0\n"},                // one line at least
+        {5, 1000, sText},
+    };
+    for (const tCase& c : tCases) EXPECT_EQ(ViewHead(sText, c.lLines, c.lBytes), c.sHead) << c.lLines << " " << c.lBytes;
+    EXPECT_EQ(ViewHead("a = 1", 1, 1), "a = 1");  // no line end: the whole text
+
+    GrammarParser oParser;
+    ASSERT_TRUE(oParser.LoadCompiledGrammar(NBX_TEST_DATA_DIR "/nbx.cgt"));
+    std::vector<ParseStep> tWhole;
+    ASSERT_TRUE(ParseForView(oParser, sText, tWhole));
+    const std::vector<std::string> tAll = StepTexts(tWhole);
+    std::size_t lBefore = 0;
+    for (std::size_t lLines = 1; lLines <= 4; ++lLines) {
+        SCOPED_TRACE(lLines);
+        const std::string_view sHead = ViewHead(sText, lLines, 1000);
+        std::vector<ParseStep> tSteps;
+        EXPECT_FALSE(ParseHeadForView(oParser, sHead, false, tSteps));
+        ASSERT_LE(tSteps.size(), tAll.size());
+        EXPECT_GT(tSteps.size(), lBefore);  // a longer head shows more
+        lBefore = tSteps.size();
+        const std::vector<std::string> tHead = StepTexts(tSteps);
+        EXPECT_EQ(tHead, std::vector<std::string>(tAll.begin(), tAll.begin() + static_cast<std::ptrdiff_t>(tHead.size())));
+        // The next step of the whole parse reads past the head.
+        EXPECT_GT(tWhole[tSteps.size()].LookaheadSpan.StartLine, static_cast<std::int32_t>(lLines));
+        for (const ParseStep& o : tSteps) EXPECT_LE(o.LookaheadSpan.StartLine, static_cast<std::int32_t>(lLines));
+    }
+    // The whole text as its own head is the whole parse.
+    std::vector<ParseStep> tSame;
+    EXPECT_TRUE(ParseHeadForView(oParser, sText, true, tSame));
+    EXPECT_EQ(StepTexts(tSame), tAll);
+}
+
+}  // namespace
+}  // namespace nbx::test

@@ -636,4 +636,95 @@ TEST(SessionTest, CellsOfADeepRecursionNameTheirFrames) {
     EXPECT_EQ(nFrames, kDepth + 1);
     EXPECT_EQ(s.Continue(), eHalt::End);
     EXPECT_EQ(s.Output(), "bottom\r\n");
+
+// A free run is a plain run under the session. Paused after millions of
+// instructions, the session stands where the machine stood without running
+// anything again, equal to a replay to the same step; stepping and a step back go
+// on from there. A stop ends it as stopped, and a run that ends prints as a plain
+// run prints.
+TEST(SessionTest, APausedFreeRunIsTakenUpWithoutReplay) {
+    tBuild b = Build(
+        "Dim a, n = 0, r\n"                  // 1
+        "a = inputbox(\"name?\")\n"          // 2
+        "Sub Down(ByVal k)\n"                 // 3
+        "    If k > 0 Then\n"                 // 4
+        "        Down(k - 1)\n"               // 5
+        "    Else\n"                          // 6
+        "        n = n + 1\n"                 // 7
+        "    End If\n"                        // 8
+        "End Sub\n"                           // 9
+        "While True\n"                        // 10
+        "    Down(40)\n"                      // 11
+        "    r = rnd()\n"                     // 12
+        "    print(a & cstr(n) & cstr(r))\n"  // 13
+        "Wend\n");                            // 14
+    ASSERT_TRUE(b.bOk);
+    ScriptedHost h;
+    h.tAnswers = {"Ada"};
+    cDebugSession s(b.oProgram, &h);
+    int iPumps = 0;
+    h.fnPump = [&] {
+        if (++iPumps == 12) s.RequestPause();
+    };
+    s.Start(99);
+    TextBuffer oLive;
+    ASSERT_EQ(s.RunFree(oLive), eHalt::Paused);
+    EXPECT_EQ(s.Outcome(), cDebugSession::eOutcome::Running);
+    EXPECT_GE(s.Steps(), 2'000'000);
+    EXPECT_EQ(s.ReplayedSteps(), 0);
+    EXPECT_EQ(h.iInputs, 1);
+    EXPECT_EQ(s.Output(), oLive.Text());
+    EXPECT_GE(s.Depth(), 0);
+    const cDebugSession::tSnapshot oPaused = s.Snapshot();
+
+    ScriptedHost h2;
+    h2.tAnswers = {"Ada"};
+    cDebugSession s2(b.oProgram, &h2);
+    s2.Start(99);
+    ASSERT_TRUE(s2.GoToStep(s.Steps()));
+    EXPECT_GT(s2.ReplayedSteps(), 0);
+    EXPECT_EQ(s2.Snapshot(), oPaused);
+    EXPECT_EQ(s2.Watch().Frames().size(), s.Watch().Frames().size());
+
+    h.fnPump = nullptr;
+    ASSERT_TRUE(s.StepBack());
+    EXPECT_EQ(s.Steps(), oPaused.lSteps - 1);
+    EXPECT_GT(s.ReplayedSteps(), 0);
+    EXPECT_EQ(h.iInputs, 1);  // the recorded answer
+    ASSERT_EQ(s.StepInstruction(), eHalt::Step);
+    EXPECT_EQ(s.Snapshot(), oPaused);
+    ASSERT_EQ(s.StepLine(), eHalt::Statement);
+    EXPECT_GE(s.Line(), 4);
+    EXPECT_LE(s.Line(), 14);
+
+    // A stop during a free run.
+    cDebugSession s3(b.oProgram, &h2);
+    h2.tAnswers = {"Bo"};
+    h2.fnPump = [&] { s3.RequestStop(); };
+    TextBuffer oLive3;
+    EXPECT_EQ(s3.RunFree(oLive3), eHalt::Stopped);
+    EXPECT_EQ(s3.Outcome(), cDebugSession::eOutcome::Stopped);
+    EXPECT_FALSE(s3.Failure().has_value());
+
+    // To the end and to an error, as a plain run.
+    for (const char* sProgram : {"print(\"x\" & cstr(1 + 2))\n", "Dim q = 1\nprint(q)\nq = q & 1 + \"a\"\n"}) {
+        SCOPED_TRACE(sProgram);
+        tBuild c = Build(sProgram);
+        ASSERT_TRUE(c.bOk);
+        TextBuffer oPlainOut;
+        cVirtualMachine m(nullptr);
+        std::optional<std::string> sPlainError;
+        try {
+            m.Execute(*c.oProgram.oCode, oPlainOut);
+        } catch (const cError& e) {
+            sPlainError = e.Description();
+        }
+        cDebugSession s4(c.oProgram, nullptr);
+        TextBuffer oLive4;
+        EXPECT_EQ(s4.RunFree(oLive4), sPlainError ? eHalt::Error : eHalt::End);
+        EXPECT_EQ(oLive4.Text(), oPlainOut.Text());
+        EXPECT_EQ(s4.Output(), oPlainOut.Text());
+        EXPECT_EQ(s4.Failure() ? std::optional<std::string>(s4.Failure()->Description()) : std::nullopt, sPlainError);
+        EXPECT_EQ(s4.StepInstruction(), sPlainError ? eHalt::Error : eHalt::End);  // it stays ended
+    }
 }

@@ -143,6 +143,40 @@ private slots:
         QVERIFY(oPanes->FrontEnd().tAddresses.empty());
     }
 
+    // A program longer than the panes show in full still runs; the panes show the
+    // tokens and steps of its head, say so, and their last step stands inside it.
+    void longProgramShowsTheHeadOfItsParse() {
+        auto oWindow = f.MakeWindow();
+        const int iLines = static_cast<int>(kFrontEndLines) + 500;
+        QByteArray sProgram = "Dim v0 = 0\r\n";
+        for (int i = 1; i < iLines - 1; ++i) sProgram += "v0 = v0 + 1\r\n";
+        sProgram += "print(v0)\r\n";
+        f.Load(*oWindow, sProgram);
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY2(oDebug, qPrintable(Log(*oWindow).join('\n')));
+        QCOMPARE(Log(*oWindow).constLast(), QStringLiteral("Run ended"));
+        QCOMPARE(Output(oDebug).trimmed(), QString::number(iLines - 2));
+        cFrontEndPanes* oPanes = oDebug->FrontEnd();
+        const tFrontEnd& o = oPanes->FrontEnd();
+        QCOMPARE(o.lLines, iLines);
+        QCOMPARE(o.lHeadLines, static_cast<std::int32_t>(kFrontEndLines));
+        QVERIFY(!o.bAccepted);
+        QVERIFY(!o.tTokens.empty() && !o.tSteps.empty());
+        QVERIFY(o.tTokens.back().eWhat != tViewToken::eClass::End);  // the head's end is not the text's
+        QCOMPARE(o.tTokens.back().oSpan.StartLine, static_cast<std::int32_t>(kFrontEndLines));
+        QVERIFY(o.tSteps.back().LookaheadSpan.StartLine <= static_cast<std::int32_t>(kFrontEndLines));
+        QVERIFY2(oPanes->Status().contains(QStringLiteral("too long")) &&
+                     oPanes->Status().contains(QStringLiteral("first %1 lines").arg(kFrontEndLines)),
+                 qPrintable(oPanes->Status()));
+        // A short program afterwards is shown whole again.
+        f.Load(*oWindow, kProgram);
+        oWindow->DebugRun();
+        QCOMPARE(oPanes->FrontEnd().lHeadLines, 0);
+        QVERIFY(oPanes->FrontEnd().bAccepted);
+        QVERIFY(!oPanes->Status().contains(QStringLiteral("too long")));
+    }
+
     // Walking: each command selects its step; the editor marks the look-ahead and
     // the reduced text; the walk ends on accept, or on the error with its tokens.
     void walkMarksLookaheadAndReducedText() {

@@ -493,6 +493,7 @@ private slots:
         const cDebugSession* oRun = oDebug->Session();
         QVERIFY(oRun != nullptr);
         QVERIFY(oRun->Steps() > 0);
+        QCOMPARE(oRun->ReplayedSteps(), std::int64_t{0});  // the session took the machine as it stood
         QVERIFY(oRun->Line() >= 2 && oRun->Line() <= 5);
         QCOMPARE(Log(*oWindow).constLast(), QStringLiteral("Paused at line %1").arg(oRun->Line()));
         QCOMPARE(oWindow->Editor()->ExecutionLine(), oRun->Line());
@@ -526,6 +527,7 @@ private slots:
         const std::int64_t lAfterLine = oRun->Steps();
         oWindow->DebugStepBack();
         QCOMPARE(oRun->Steps(), lAfterLine - 1);
+        QVERIFY(oRun->ReplayedSteps() > 0);
         CheckPanes();
 
         WhenRunning(*oWindow, [&] { oDebug->Pause(); });
