@@ -636,6 +636,7 @@ TEST(SessionTest, CellsOfADeepRecursionNameTheirFrames) {
     EXPECT_EQ(nFrames, kDepth + 1);
     EXPECT_EQ(s.Continue(), eHalt::End);
     EXPECT_EQ(s.Output(), "bottom\r\n");
+}
 
 // A free run is a plain run under the session. Paused after millions of
 // instructions, the session stands where the machine stood without running
