@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "common/Host.h"
 
@@ -198,6 +199,11 @@ EntryValue CGTReader::Entry(std::int16_t Index) const {
 EntryValue CGTReader::RetrieveNext() {
     if (RetrieveDone()) return EntryValue();
     return mtEntries[static_cast<std::size_t>(mlRetrievePosition++)];
+}
+
+EntryValue CGTReader::TakeNext() {
+    if (RetrieveDone()) return EntryValue();
+    return std::move(mtEntries[static_cast<std::size_t>(mlRetrievePosition++)]);
 }
 
 bool CGTReader::RetrieveDone() const { return mlRetrievePosition >= EntryCount(); }
