@@ -1,9 +1,11 @@
 #include "grammar/CGTReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "common/Host.h"
 
@@ -128,13 +130,29 @@ std::u16string CGTReader::ReadString(std::size_t lLimit) {
     std::u16string s;
     // The common case, a terminated string: found and converted in one pass each.
     if (mbFileOpen && !mbEof) {
+        const std::uint8_t* p = mtBytes.data();
         std::size_t lEnd = mlReadPosition;
-        while (lEnd + 1 < mtBytes.size() && (mtBytes[lEnd] | mtBytes[lEnd + 1]) != 0) lEnd += 2;
+        // Four units at a time while eight bytes remain: a unit is zero where its
+        // lane of the word has no bit set (the classic test for a zero lane, exact
+        // for "is there one"; the unit-wise loop below then finds it), whatever the
+        // byte order.
+        constexpr std::uint64_t kLow = 0x0001000100010001u, kHigh = 0x8000800080008000u;
+        while (lEnd + 8 <= mtBytes.size()) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p + lEnd, 8);
+            if (((w - kLow) & ~w & kHigh) != 0) break;
+            lEnd += 8;
+        }
+        while (lEnd + 1 < mtBytes.size() && (p[lEnd] | p[lEnd + 1]) != 0) lEnd += 2;
         if (lEnd + 1 < mtBytes.size()) {
             const std::size_t lUnits = std::min((lEnd - mlReadPosition) / 2, lLimit);
             s.resize(lUnits);
-            for (std::size_t i = 0; i < lUnits; ++i)
-                s[i] = static_cast<char16_t>(mtBytes[mlReadPosition + 2 * i] | (mtBytes[mlReadPosition + 2 * i + 1] << 8));
+            if constexpr (std::endian::native == std::endian::little) {
+                std::memcpy(s.data(), p + mlReadPosition, 2 * lUnits);
+            } else {
+                for (std::size_t i = 0; i < lUnits; ++i)
+                    s[i] = static_cast<char16_t>(p[mlReadPosition + 2 * i] | (p[mlReadPosition + 2 * i + 1] << 8));
+            }
             mlReadPosition = lEnd + 2;
             return s;
         }
@@ -198,6 +216,11 @@ EntryValue CGTReader::Entry(std::int16_t Index) const {
 EntryValue CGTReader::RetrieveNext() {
     if (RetrieveDone()) return EntryValue();
     return mtEntries[static_cast<std::size_t>(mlRetrievePosition++)];
+}
+
+EntryValue CGTReader::TakeNext() {
+    if (RetrieveDone()) return EntryValue();
+    return std::move(mtEntries[static_cast<std::size_t>(mlRetrievePosition++)]);
 }
 
 bool CGTReader::RetrieveDone() const { return mlRetrievePosition >= EntryCount(); }

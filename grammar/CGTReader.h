@@ -54,6 +54,10 @@ public:
     std::int16_t EntryCount() const;
     EntryValue Entry(std::int16_t Index) const;  // Null when out of range
     EntryValue RetrieveNext();                    // empty once all are handed out
+    // RetrieveNext for a reader that looks at each entry once: the entry is moved
+    // out, not copied (a character set's text runs to many thousand units), so that
+    // Entry may afterwards read a string entry as empty.
+    EntryValue TakeNext();
     bool RetrieveDone() const;
 
     void Store(std::initializer_list<EntryValue> Variables);

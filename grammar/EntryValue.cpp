@@ -59,9 +59,14 @@ std::optional<std::int32_t> EntryValue::AsNumber() const {
     return std::get<std::int32_t>(mvData);
 }
 
-std::optional<std::u16string> EntryValue::AsString() const {
+std::optional<std::u16string> EntryValue::AsString() const& {
     if (meType != Type::String) return std::nullopt;
     return std::get<std::u16string>(mvData);
+}
+
+std::optional<std::u16string> EntryValue::AsString() && {
+    if (meType != Type::String) return std::nullopt;
+    return std::move(std::get<std::u16string>(mvData));
 }
 
 std::optional<std::int32_t> EntryValue::ToNumber() const {
@@ -90,7 +95,12 @@ std::optional<bool> EntryValue::ToBoolean() const {
     return std::nullopt;
 }
 
-std::optional<std::u16string> EntryValue::ToText() const {
+std::optional<std::u16string> EntryValue::ToText() && {
+    if (meType == Type::String) return std::move(std::get<std::u16string>(mvData));
+    return static_cast<const EntryValue&>(*this).ToText();
+}
+
+std::optional<std::u16string> EntryValue::ToText() const& {
     switch (meType) {
     case Type::Empty: return std::u16string();
     case Type::Boolean: return std::get<bool>(mvData) ? std::u16string(u"True") : std::u16string(u"False");

@@ -33,14 +33,16 @@ public:
     // Exact reads: the stored value of that type, or nullopt for any other type.
     std::optional<bool> AsBoolean() const;
     std::optional<std::int32_t> AsNumber() const;  // byte, integer or long
-    std::optional<std::u16string> AsString() const;
+    std::optional<std::u16string> AsString() const&;
+    std::optional<std::u16string> AsString() &&;  // the string moved out, not copied
 
     // Lenient reads, as a loader assigns a field to a typed variable: empty reads as
     // 0, False or ""; Booleans read as -1/0; numbers read as text in decimal.
     // Null, and a string where a number is asked, give nullopt.
     std::optional<std::int32_t> ToNumber() const;
     std::optional<bool> ToBoolean() const;
-    std::optional<std::u16string> ToText() const;
+    std::optional<std::u16string> ToText() const&;
+    std::optional<std::u16string> ToText() &&;  // a string moved out, not copied
 
     bool operator==(const EntryValue& other) const = default;
 

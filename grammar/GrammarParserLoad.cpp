@@ -83,6 +83,7 @@ void GrammarParser::ApplyTableRecord(TableRecord& r) {
     }
     case kRecordLALRState: {
         auto pTable = std::make_shared<LRActionTable>();
+        pTable->Reserve(r.tActions.size());
         for (const GrammarTables::Action& a : r.tActions) {
             pTable->AddItem(mtSymbolTable.Member(a.symbol), a.action, static_cast<std::int16_t>(a.target));
         }

@@ -1,6 +1,7 @@
 #pragma once
 // The actions of one LALR state, in file order.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +13,8 @@ namespace nbx {
 class LRActionTable {
 public:
     void AddItem(std::shared_ptr<Symbol> TheSymbol, std::int32_t Action, std::int16_t Value);
+    // Room for n actions, for a loader that knows how many follow.
+    void Reserve(std::size_t n) { mtActions.reserve(n); }
     std::int16_t Count() const {
         return static_cast<std::int16_t>(mtActions.size() < static_cast<std::size_t>(INT16_MAX) ? mtActions.size() : static_cast<std::size_t>(INT16_MAX));
     }

@@ -54,7 +54,7 @@ bool TableFileReader::Fail(const char* sWhat) {
 }
 
 bool TableFileReader::Number(std::int32_t& lOut, const char* sWhat) {
-    const EntryValue v = moReader.RetrieveNext();
+    EntryValue v = moReader.TakeNext();
     std::optional<std::int32_t> l;
     if (meStrictness == TableStrictness::Strict) {
         if (v.GetType() == EntryValue::Type::Integer) l = v.AsNumber();
@@ -68,7 +68,7 @@ bool TableFileReader::Number(std::int32_t& lOut, const char* sWhat) {
 }
 
 bool TableFileReader::Flag(bool& bOut, const char* sWhat) {
-    const EntryValue v = moReader.RetrieveNext();
+    EntryValue v = moReader.TakeNext();
     const std::optional<bool> b = meStrictness == TableStrictness::Strict ? v.AsBoolean() : v.ToBoolean();
     if (!b) return Fail(sWhat);
     bOut = *b;
@@ -76,8 +76,9 @@ bool TableFileReader::Flag(bool& bOut, const char* sWhat) {
 }
 
 bool TableFileReader::Text(std::u16string& sOut, const char* sWhat) {
-    const EntryValue v = moReader.RetrieveNext();
-    std::optional<std::u16string> s = meStrictness == TableStrictness::Strict ? v.AsString() : v.ToText();
+    EntryValue v = moReader.TakeNext();
+    std::optional<std::u16string> s =
+        meStrictness == TableStrictness::Strict ? std::move(v).AsString() : std::move(v).ToText();
     if (!s) return Fail(sWhat);
     sOut = std::move(*s);
     return true;
@@ -92,7 +93,7 @@ bool TableFileReader::Text(std::string& sOut, const char* sWhat) {
 
 bool TableFileReader::Reserved() {
     if (meStrictness == TableStrictness::Strict && moReader.RetrieveDone()) return Fail("reserved field");
-    moReader.RetrieveNext();
+    moReader.TakeNext();
     return true;
 }
 
@@ -126,7 +127,7 @@ bool TableFileReader::Decode(TableRecord& r) {
         if (bAccepting || meStrictness == TableStrictness::Strict) {
             if (!Number(lAccept, "accept symbol")) return false;
         } else {
-            moReader.RetrieveNext();
+            moReader.TakeNext();
         }
         r.oDFAState.acceptSymbol = bAccepting ? lAccept : -1;
         if (!Reserved()) return false;

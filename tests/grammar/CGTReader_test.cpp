@@ -237,6 +237,37 @@ TEST(CGTReader, LargestRecordRoundTrips) {
     EXPECT_EQ(reader.Entry(32765), EntryValue::Integer(32765));
 }
 
+TEST(CGTReader, StringsOfEveryLengthAroundAWordReadBack) {
+    // The reader looks for a string's terminator four units at a time: lengths
+    // on both sides of that, units with a zero low or high byte (which are not the
+    // terminator), and the string last in the file or followed by more entries.
+    const std::u16string tCases[] = {u"",         u"a",         u"ab",          u"abc",        u"abcd",
+                                     u"abcde",    u"abcdefgh",  u"abcdefghi",   u"\u0100",     u"a\u0100b\u0200c",
+                                     u"\u0100\u0200\u0300\u0400\u0500", u"\u00ff\u0100\uff00\uffffxyz"};
+    for (const std::u16string& sText : tCases) {
+        for (const bool bLast : {true, false}) {
+            TempFile file;
+            {
+                CGTReader writer;
+                ASSERT_TRUE(writer.OpenFile(file.Path(), "W"));
+                writer.SetRecordType(67);
+                writer.Store({EntryValue::String(sText)});
+                if (!bLast) writer.Store({EntryValue::Integer(7), EntryValue::String(u"tail")});
+                ASSERT_TRUE(writer.EndRecord());
+            }
+            CGTReader reader;
+            ASSERT_TRUE(reader.OpenFile(file.Path(), "R"));
+            ASSERT_TRUE(reader.GetNextRecord());
+            EXPECT_EQ(reader.TakeNext(), EntryValue::String(sText)) << sText.size() << (bLast ? " last" : "");
+            if (!bLast) {
+                EXPECT_EQ(reader.TakeNext(), EntryValue::Integer(7));
+                EXPECT_EQ(reader.TakeNext(), EntryValue::String(u"tail"));
+            }
+            EXPECT_TRUE(reader.RetrieveDone());
+        }
+    }
+}
+
 TEST(CGTReader, EveryTruncationOfAFileReadsWithoutFault) {
     TempFile full;
     {

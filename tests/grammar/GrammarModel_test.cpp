@@ -45,16 +45,23 @@ TEST(NumberSet, KeepsDistinctMembersInAscendingOrder) {
 }
 
 TEST(NumberSet, AddUnitsMatchesAddingOneByOne) {
-    // Unsorted with repeats and units above 0x7FFF, sorted, and added to a set that
-    // already has members: the same set as Add one unit at a time.
-    const std::u16string tCases[] = {u"cabca\uFFFF\u8000a", u"abcdefgh", u"", u"zz\u7FFFa"};
+    // Unsorted with repeats and units above 0x7FFF, sorted, a repeat at the end of
+    // an ascending run, units ascending as unsigned numbers but not as signed ones,
+    // one unit; into a fresh set and into one that already has members: the same
+    // set as Add one unit at a time.
+    const std::u16string tCases[] = {u"cabca\uFFFF\u8000a", u"abcdefgh", u"", u"zz\u7FFFa", u"abcc",
+                                     u"a\u7FFF\u8000\uFFFF", u"q"};
     for (const std::u16string& sUnits : tCases) {
-        NumberSet oBulk, oOne;
-        oBulk.Add('b');
-        oOne.Add('b');
-        oBulk.AddUnits(sUnits);
-        for (const char16_t c : sUnits) oOne.Add(static_cast<std::int16_t>(c));
-        EXPECT_EQ(Members(oBulk), Members(oOne));
+        for (const bool bFresh : {true, false}) {
+            NumberSet oBulk, oOne;
+            if (!bFresh) {
+                oBulk.Add('b');
+                oOne.Add('b');
+            }
+            oBulk.AddUnits(sUnits);
+            for (const char16_t c : sUnits) oOne.Add(static_cast<std::int16_t>(c));
+            EXPECT_EQ(Members(oBulk), Members(oOne)) << (bFresh ? "fresh set" : "set with members");
+        }
     }
 }
 
