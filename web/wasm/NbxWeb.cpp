@@ -344,11 +344,6 @@ constexpr const char* kMismatchAdvice =
     "an operator met two values of different types. Both sides must have one type: cstr(n) turns a number "
     "into text, clng(s) text into a number.";
 
-bool IsRunTimeError(const cError& e, std::int32_t iErr) {
-    const std::string s = cRunTimeError::Describe(iErr, 0);
-    return e.Number() == kErrRunTime && e.Description().rfind(s.substr(0, s.rfind(" Line: ")), 0) == 0;
-}
-
 std::string SpanJson(const SourceSpan& o) {
     return "[" + std::to_string(o.StartLine) + "," + std::to_string(o.StartColumn) + "," + std::to_string(o.EndLine) +
            "," + std::to_string(o.EndColumn) + "]";
