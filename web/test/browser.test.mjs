@@ -128,9 +128,9 @@ test("Pause turns a plain run into a watched one where it is; a watched run paus
   await waitPhase(page, "running");
   await page.keyboard.press("F7");
   await waitPhase(page, "paused", 1000);
-  assert.match(await page.textContent("#status"), /Paused at line [234]/);
+  assert.match(await page.textContent("#status"), /Paused at line [345]/);
   await page.keyboard.press("F10");
-  await page.waitForFunction(() => /^Stepped at line [234]$/.test(document.querySelector("#status").textContent));
+  await page.waitForFunction(() => /^Stepped at line [345]$/.test(document.querySelector("#status").textContent));
   await page.click("#stop");
   await waitPhase(page, "idle");
 });
