@@ -12,6 +12,7 @@ let phase = "idle";
 let watched = false;  // the run is a watched one (a debug session)
 let worker = null;
 let stopTimer = null;
+let pausing = false;   // a plain run paused is being made again under watch
 let animating = null;  // the animation's timer
 
 // The program is kept in the browser's storage a moment after each change, so a
@@ -246,8 +247,15 @@ const handlers = {
   },
   halted({ report, state }) {
     clearTimeout(stopTimer);
+    pausing = false;
     appendOutput(report.output, report.replace);
     const h = report.halt;
+    if (h === "paused" && !watched) {
+      // A plain run goes on under watch from where it was paused; after a box it
+      // cannot be made again to the same instruction and ends.
+      watched = report.watched;
+      addLog(`Paused at line ${report.line}` + (watched ? "" : ": the run ended (it cannot be watched after a box)"), "");
+    }
     if (h === "end" || h === "error" || h === "stopped" || (h === "paused" && !watched)) {
       stopAnimation();
       showState(state, h === "error" || h === "paused");
@@ -326,7 +334,13 @@ const commands = {
   },
   pause() {
     if (animating) stopAnimation();
-    else if (phase === "running") send({ cmd: "pause" });
+    else if (phase === "running") {
+      if (!watched) {
+        pausing = true;
+        $("status").textContent = "Pausing…";
+      }
+      send({ cmd: "pause" });
+    }
   },
   stop() {
     stopAnimation();
@@ -334,14 +348,16 @@ const commands = {
     setPhase("running", "Stopping…");  // a box closed now answers nothing
     if ($("box").open) $("box").close();
     send({ cmd: "stop" });
-    // A worker that does not answer is replaced: the page never waits on a program.
+    // A worker that does not answer is replaced: the page never waits on a program,
+    // nor on the replay of a long run being paused.
     stopTimer = setTimeout(() => {
+      pausing = false;
       worker.terminate();
       startWorker();
       addLog("Stopped", "");
       showState(null);
       setPhase("idle", "Stopped");
-    }, 1500);
+    }, pausing ? 0 : 1500);
   },
   stepLine: () => step("line"),
   stepIstro: () => step("instruction"),

@@ -99,16 +99,28 @@ test("Stop ends While True within a second, answered by the machine", async () =
   assert.doesNotMatch(await logText(page), /Runtime Error/);
 });
 
-test("Pause ends a plain run where it is; a watched run paused can be stepped and stopped", async () => {
+test("Pause turns a plain run into a watched one where it is; a watched run paused can be stepped and stopped", async () => {
   const page = await openPage(b);
-  await setProgram(page, "Dim i = 0\nWhile True\n    i = i + 1\nWend");
+  await setProgram(page, 'Dim i = 0\nprint("go")\nWhile True\n    i = i + 1\nWend');
+  const cells = () => page.$$eval("#stackVar tbody tr", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
   await page.keyboard.press("F5");
   await waitPhase(page, "running");
   await page.click("#pause");
+  await waitPhase(page, "paused", 5000);
+  assert.match(await page.textContent("#status"), /Paused at line [345]/);
+  assert.match(await logText(page), /Paused at line [345]/);
+  assert.equal(await page.locator("#bytecode li.current").count(), 1);
+  assert.ok((await cells()).some((row) => row.includes("i") && row.includes("main")), JSON.stringify(await cells()));
+  assert.equal((await output(page)).match(/go/g)?.length, 1);
+  // Stepping and continuing go on from there; the output stays once.
+  await page.keyboard.press("F10");
+  await page.waitForFunction(() => /^Stepped at line [345]$/.test(document.querySelector("#status").textContent));
+  await page.keyboard.press("F6");
+  await waitPhase(page, "running");
+  await page.click("#stop");
   await waitPhase(page, "idle", 1000);
-  assert.match(await page.textContent("#status"), /Paused at line [234]/);
-  const names = await page.$$eval("#stackVar tbody td:nth-child(2)", (t) => t.map((td) => td.textContent));
-  assert.ok(names.includes("i"), `names ${names}`);
+  assert.match(await logText(page), /Stopped at line [345]/);
+  assert.equal((await output(page)).match(/go/g)?.length, 1);
   // Watched: stand at the start, continue, pause, step, stop.
   await page.keyboard.press("F10");
   await waitPhase(page, "paused");
@@ -116,9 +128,9 @@ test("Pause ends a plain run where it is; a watched run paused can be stepped an
   await waitPhase(page, "running");
   await page.keyboard.press("F7");
   await waitPhase(page, "paused", 1000);
-  assert.match(await page.textContent("#status"), /Paused at line [234]/);
+  assert.match(await page.textContent("#status"), /Paused at line [345]/);
   await page.keyboard.press("F10");
-  await page.waitForFunction(() => /^Stepped at line [234]$/.test(document.querySelector("#status").textContent));
+  await page.waitForFunction(() => /^Stepped at line [345]$/.test(document.querySelector("#status").textContent));
   await page.click("#stop");
   await waitPhase(page, "idle");
 });

@@ -197,8 +197,8 @@ test("runaway recursion ends with Out of stack space", () => {
   assert.equal(JSON.parse(nbx.runBatch("run", source, "")).err, "Runtime Error: (1C) Out of stack space Line: 2\n");
 });
 
-test("Stop ends an endless loop as a stop at its line; a plain run paused ends there too", () => {
-  for (const [watch, pause, word] of [[false, false, "stopped"], [true, false, "stopped"], [false, true, "paused"]]) {
+test("Stop ends an endless loop as a stop at its line", () => {
+  for (const [watch, pause, word] of [[false, false, "stopped"], [true, false, "stopped"]]) {
     const x = session("Dim i\nWhile True\n    i = 1\nWend");
     x.start(watch);
     assert.equal(x.command(watch ? "continue" : "resume", 0, 5).halt, "slice");
@@ -207,6 +207,55 @@ test("Stop ends an endless loop as a stop at its line; a plain run paused ends t
     assert.ok([2, 3, 4].includes(r.line), `line ${r.line}`);
     assert.equal(x.command("resume").halt, word, "the run stays over");
   }
+});
+
+// A plain run paused is made again under watch to the instruction it reached: the
+// same counter, the same random number, the output sent once, and every command
+// of a watched run goes on from there.
+test("Pause turns a plain run into a watched one at the instruction it reached", () => {
+  const x = session('Dim i, r\ni = 0\nr = rnd()\nprint("go")\nWhile True\n    i = i + 1\nWend');
+  x.start(false);
+  let r;
+  do r = x.command("resume", 0, 5);
+  while (r.halt === "slice" && x.state().steps < 200000);
+  assert.equal(r.halt, "slice");
+  const plain = x.state();
+  const before = named(plain.stackVar);
+  assert.ok(Number(before.i) > 1000, `i = ${before.i}`);
+
+  r = JSON.parse(x.s.stop(true));
+  assert.deepEqual([r.halt, r.watched], ["paused", true]);
+  assert.ok([5, 6, 7].includes(r.line), `line ${r.line}`);
+  assert.equal(x.output(), "go\r\n");
+  const paused = x.state();
+  assert.deepEqual([paused.pc, paused.bp, paused.steps], [plain.pc, plain.bp, plain.steps]);
+  assert.deepEqual(named(paused.stackVar), before);
+  assert.ok(paused.stackVar.some((c) => c[1].toLowerCase() === "i" && c[4] === "main"));
+  assert.ok(paused.listing >= 0);
+
+  assert.equal(x.run("instruction").halt, "step");
+  assert.equal(x.state().steps, plain.steps + 1);
+  assert.equal(x.run("line").halt, "statement");
+  assert.ok([5, 6, 7].includes(x.state().line), `line ${x.state().line}`);
+  assert.equal(x.run("back", 1).halt, "step");
+  assert.equal(x.command("continue", 0, 5).halt, "slice");
+  assert.ok(Number(named(x.state().stackVar).i) > Number(before.i));
+  assert.equal(JSON.parse(x.s.stop(false)).halt, "stopped");
+  assert.equal(x.output(), "go\r\n", "what was printed before the pause is there once");
+});
+
+// After an inputbox the plain run's count of instructions is not exact: Pause ends
+// the run there instead of watching a different instruction.
+test("a plain run paused after an inputbox ends where it stands", () => {
+  const x = session('Dim a\nDim i = 0\na = inputbox("Name?")\nWhile True\n    i = i + 1\nWend');
+  x.start(false);
+  assert.equal(x.run("resume").halt, "inputbox");
+  x.s.answer(false, "Ada");
+  assert.equal(x.command("resume", 0, 5).halt, "slice");
+  const r = JSON.parse(x.s.stop(true));
+  assert.deepEqual([r.halt, r.watched], ["paused", false]);
+  assert.ok([4, 5, 6].includes(r.line), `line ${r.line}`);
+  assert.equal(x.command("resume").halt, "paused", "the run stays over");
 });
 
 test("the front end's views: tokens, the tree with its addresses, the parser's steps", () => {

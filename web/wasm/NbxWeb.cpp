@@ -43,6 +43,7 @@
 #include "inspect/Hints.h"
 #include "inspect/cCodeMap.h"
 #include "inspect/cDebugSession.h"
+#include "inspect/cRecordingHost.h"
 #include "inspect/cStackNames.h"
 #include "vm/cByteCode.h"
 #include "vm/cRunTimeError.h"
@@ -343,11 +344,6 @@ constexpr const char* kMismatchAdvice =
     "an operator met two values of different types. Both sides must have one type: cstr(n) turns a number "
     "into text, clng(s) text into a number.";
 
-bool IsRunTimeError(const cError& e, std::int32_t iErr) {
-    const std::string s = cRunTimeError::Describe(iErr, 0);
-    return e.Number() == kErrRunTime && e.Description().rfind(s.substr(0, s.rfind(" Line: ")), 0) == 0;
-}
-
 std::string SpanJson(const SourceSpan& o) {
     return "[" + std::to_string(o.StartLine) + "," + std::to_string(o.StartColumn) + "," + std::to_string(o.EndLine) +
            "," + std::to_string(o.EndColumn) + "]";
@@ -451,8 +447,13 @@ public:
             moSession->Start(oSeed);
             return Report("start");
         }
-        moMachine = std::make_unique<cVirtualMachine>(&moHost);
-        moMachine->SetRandomSeed(oSeed);
+        // The seed and the answers are kept, so that a pause can make the same run
+        // again under watch.
+        mlSeed = oSeed ? *oSeed
+                       : static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count());
+        moRecord = std::make_unique<cRecordingHost>(moHost);
+        moMachine = std::make_unique<cVirtualMachine>(moRecord.get());
+        moMachine->SetRandomSeed(mlSeed);
         moMachine->SetStackLimit(kWebStackLimit);
         mbFastStarted = false;
         return Report("start");
@@ -497,9 +498,11 @@ public:
     // Answers the box the run stopped for; bCancel: inputbox gives "".
     void Answer(bool bCancel, const std::string& sText) { moHost.Answer(bCancel, sText); }
 
-    // Ends the run as stopped (bPause: paused, as the report says; a watched run
-    // that is paused stands, a plain run cannot go on under watch and ends).
+    // Ends the run as stopped, or with bPause pauses it: a watched run stands, a
+    // plain run becomes a watched one at the instruction it reached (watched in
+    // the report), or ends when it cannot.
     std::string Stop(bool bPause) {
+        if (bPause && moMachine && !msFastOver) TakeUpPlainRun();
         if (moSession && moSession->Outcome() == cDebugSession::eOutcome::Running) {
             if (bPause) return Report("paused");
             moSession->Stop();
@@ -568,6 +571,9 @@ private:
                 msFastOver = "end";
                 return Report("end");
             } catch (const tBoxNeeded& o) {
+                // The machine counts its steps only between windows of
+                // instructions: how many this slice ran before the box is unknown.
+                mbStepsKnown = false;
                 mbFastStarted = true;
                 return BoxReport(o);
             } catch (const cError& e) {
@@ -582,7 +588,7 @@ private:
                 msFastOver = "error";
                 return Report("error");
             }
-            mlFastSteps += mlSlice;
+            mlFastSteps += moMachine->StepsAtLastCheck();
             const Clock::time_point t1 = Clock::now();
             // Slices of about a quarter of the time, so the last one ends near it.
             const double dTook = std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -591,6 +597,26 @@ private:
             else if (dTook > dWant * 2 && mlSlice > 1024) mlSlice /= 2;
             if (t1 >= tEnd) return Report("slice");
         }
+    }
+
+    // A plain run paused: a debug session makes the same run again silently (same
+    // seed, same answers) up to the instruction the machine reached and watches
+    // from there. What the page was sent stays; only what it was not is sent
+    // with the report.
+    void TakeUpPlainRun() {
+        if (!mbStepsKnown) return;
+        auto oSession = std::make_unique<cDebugSession>(moProgram, &moHost);
+        oSession->SetLineBreakpoints(mtBreaks);
+        if (!oSession->Resume(mlSeed, moRecord->Inputs(), static_cast<std::int64_t>(mlFastSteps)) ||
+            oSession->PC() != moMachine->GetPC())
+            return;
+        const std::string sPending = moOutput.Take();
+        msSent = oSession->Output();
+        msSent.resize(msSent.size() >= sPending.size() ? msSent.size() - sPending.size() : 0);
+        mlSent = msSent.size();
+        moSession = std::move(oSession);
+        moMachine.reset();
+        moRecord.reset();
     }
 
     // The report's word for a watched run that is over.
@@ -636,7 +662,7 @@ private:
 
     std::string Report(std::string_view sHalt) {
         JsonObject j;
-        j.Text("halt", sHalt);
+        j.Text("halt", sHalt).Bool("watched", moSession != nullptr);
         Output(j);
         std::optional<cError> oFailure;
         std::vector<std::string> tTypes;
@@ -659,6 +685,8 @@ private:
     void EndRun() {
         moSession.reset();
         moMachine.reset();
+        moRecord.reset();
+        mbStepsKnown = true;
         moHost.Forget();
         moHost.SliceFor(nullptr, 0);
         moOutput.Clear();
@@ -682,7 +710,10 @@ private:
     std::size_t mlSent = 0;
     std::string msSent;
     // A plain run.
+    std::unique_ptr<cRecordingHost> moRecord;  // the host of moMachine
     std::unique_ptr<cVirtualMachine> moMachine;
+    std::uint64_t mlSeed = 0;
+    bool mbStepsKnown = true;  // mlFastSteps is exact
     PendingOutput moOutput;
     bool mbFastStarted = false;
     const char* msFastOver = nullptr;  // "end", "error", "stopped", "paused" once over
