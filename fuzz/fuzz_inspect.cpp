@@ -266,8 +266,10 @@ private:
                 break;
             case 14: {
                 const std::int64_t lTo = static_cast<std::int64_t>(Byte()) % (lSteps + 16);
+                const bool bStopArmed = moHost.bStopArmed;
                 const bool bOk = moSession.GoToStep(lTo);
                 Check(bOk, "go to step refused a step");
+                if (StoppedOnTheWay(bStopArmed)) break;
                 if (moSession.Outcome() == eOutcome::Running)
                     Check(moSession.Steps() == lTo, "go to step stopped on another step");
                 else
@@ -305,13 +307,22 @@ private:
         }
     }
 
+    // A stop pressed while a replay goes on ends the run there, short of the step
+    // the replay was going to: still a step the run went through.
+    bool StoppedOnTheWay(bool bStopArmed) {
+        if (!bStopArmed || moHost.bStopArmed || moSession.Outcome() != eOutcome::Stopped) return false;
+        Remember();
+        return true;
+    }
+
     // Back k instructions, then k forward: the state must be the one left.
     void StepBack(unsigned k) {
         const tSnapshot oBefore = moSession.Snapshot();
         const std::int64_t n = oBefore.lSteps;
+        const bool bStopArmed = moHost.bStopArmed;
         const bool bOk = moSession.StepBack(k);
         Check(bOk == (n > 0), "step back refused (or took) a step it should not");
-        if (!bOk) return;
+        if (!bOk || StoppedOnTheWay(bStopArmed)) return;
         const std::int64_t lBack = n > static_cast<std::int64_t>(k) ? n - k : 0;
         Check(moSession.Steps() == lBack && moSession.Outcome() == eOutcome::Running,
               "step back did not reach the step it asked for");
