@@ -478,7 +478,12 @@ void cFrontEndPanes::ShowNodeLine(const QModelIndex& oIndex) {
                           "  " + oIndex.siblingAtColumn(0).data().toString();
     lblNode->setText(lblNode->fontMetrics().elidedText(sText, Qt::ElideRight, std::max(lblNode->width(), 200)));
     lblNode->setToolTip(sText);
-    // The node's text in view: the tree scrolls past its indentation.
+    ScrollToNodeText(oIndex);
+}
+
+// The node's text in view: the tree scrolls sideways past its indentation, which
+// QTreeView::scrollTo leaves alone once any of the column shows.
+void cFrontEndPanes::ScrollToNodeText(const QModelIndex& oIndex) {
     QScrollBar* oBar = tvwTree->horizontalScrollBar();
     oBar->setValue(oBar->value() + tvwTree->visualRect(oIndex.siblingAtColumn(0)).left() - 2 * tvwTree->indentation());
 }
@@ -532,7 +537,10 @@ void cFrontEndPanes::SelectNodeSilently(std::int32_t lNode) {
     mbSilent = true;
     const QModelIndex o = mtItems[static_cast<std::size_t>(lNode)]->index();
     tvwTree->selectionModel()->setCurrentIndex(o, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    // The node may lie in a branch that was closed: scrollTo opens it, and only
+    // then does the node have a place to scroll to.
     tvwTree->scrollTo(o);
+    ScrollToNodeText(o);
     mbSilent = false;
 }
 

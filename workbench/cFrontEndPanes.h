@@ -158,6 +158,7 @@ private:
     void FillTree();
     void ClearTree();
     void SelectNodeSilently(std::int32_t lNode);
+    void ScrollToNodeText(const QModelIndex& oIndex);
     void ShowNodeLine(const QModelIndex& oIndex);
     void OnTokenChosen(int iRow);
     void OnNodeChosen(std::int32_t lNode);

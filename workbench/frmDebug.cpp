@@ -311,6 +311,11 @@ void frmDebug::CreateToolBar() {
                        &frmDebug::StepInstruction);
     actStepLine = add("actStepLine", QStringLiteral("Line"), QStringLiteral("Step to the next source line (F10)"),
                       &frmDebug::StepLine);
+    actStepOver = add("actStepOver", QStringLiteral("Over"),
+                      QStringLiteral("Step to the next source line, running calls whole (Shift+F10)"),
+                      &frmDebug::StepOver);
+    actStepOut = add("actStepOut", QStringLiteral("Out"),
+                     QStringLiteral("Run until the current procedure returns (Ctrl+Shift+F10)"), &frmDebug::StepOut);
     actStepBack = add("actStepBack", QStringLiteral("Back"), QStringLiteral("Step back one instruction (Shift+F11)"),
                       &frmDebug::StepBack);
     actContinue = add("actContinue", QStringLiteral("Continue"), QStringLiteral("Run to the next breakpoint (F6)"),
@@ -359,6 +364,8 @@ void frmDebug::UpdateCommands() {
     btnStop->setEnabled(bRunning || IsWatching());
     actStepIstro->setEnabled(bIdle);
     actStepLine->setEnabled(bIdle);
+    actStepOver->setEnabled(bIdle);
+    actStepOut->setEnabled(bIdle);
     actStepBack->setEnabled(bIdle && IsWatching());
     actContinue->setEnabled(bIdle);
     actAnimate->setEnabled(bIdle && !IsAnimating());
@@ -513,7 +520,8 @@ void frmDebug::RunMachine() {
         Refresh();
         const QString sPaused = QStringLiteral("Paused at line %1").arg(moSession->oRun.Line());
         emit runOutcome(sPaused);
-        lblStatus->setText(sPaused + QStringLiteral(": Step, Line, Continue or Animate go on; Stop ends the run"));
+        lblStatus->setText(sPaused +
+                           QStringLiteral(": Step, Line, Over, Out, Continue or Animate go on; Stop ends the run"));
         UpdateCommands();
         return;
     }
@@ -598,7 +606,7 @@ bool frmDebug::StartWatch() {
         ReportFailure(QStringLiteral("Runtime Error: ") + Describe(oError));
         return false;
     }
-    lblStatus->setText(QStringLiteral("Watching the run: Step, Line, Continue or Animate go on"));
+    lblStatus->setText(QStringLiteral("Watching the run: Step, Line, Over, Out, Continue or Animate go on"));
     moSession = std::make_unique<cSession>(*this, tProgramCode{moByteCode, moSymbTable, moSourceMap});
     moSession->oRun.SetLineBreakpoints(mtRowBreaks);
     moSession->oRun.SetAddressBreakpoints(mtAddrBreaks);
@@ -630,6 +638,8 @@ void frmDebug::EndWatch() {
 
 void frmDebug::StepInstruction() { Command(eCommand::Step); }
 void frmDebug::StepLine() { Command(eCommand::Line); }
+void frmDebug::StepOver() { Command(eCommand::Over); }
+void frmDebug::StepOut() { Command(eCommand::Out); }
 void frmDebug::Continue() { Command(eCommand::Continue); }
 void frmDebug::StepBack() { Command(eCommand::Back); }
 
@@ -655,6 +665,9 @@ void frmDebug::RunCommand(eCommand eWhat) {
     cSession& oSession = *moSession;
     cDebugSession& oRun = oSession.oRun;
     cDebugSession::eHalt eHalt = cDebugSession::eHalt::Step;
+    // The main program has no call to return from: a step out there runs on, to
+    // the end or a breakpoint, and the status line says why.
+    const bool bOutOfMain = eWhat == eCommand::Out && oRun.Depth() == 0;
     switch (eWhat) {
         case eCommand::Step: eHalt = oRun.StepInstruction(); break;
         case eCommand::Line: {
@@ -671,6 +684,16 @@ void frmDebug::RunCommand(eCommand eWhat) {
                 bOnFirst = false;
                 if (!bStillFirst && oRun.Line() != 0) break;
             }
+            break;
+        }
+        case eCommand::Over:
+        case eCommand::Out: {
+            eHalt = eWhat == eCommand::Over ? oRun.StepOver() : oRun.StepOut();
+            // A stop in the resource library's code has no line to show: go on
+            // over it, back to the program's own statements.
+            while ((eHalt == cDebugSession::eHalt::Statement || eHalt == cDebugSession::eHalt::Arrived) &&
+                   oRun.Line() == 0)
+                eHalt = oRun.StepOver();
             break;
         }
         case eCommand::Continue: eHalt = oRun.Continue(); break;
@@ -707,6 +730,12 @@ void frmDebug::RunCommand(eCommand eWhat) {
         SelectInstruction(oRun.PC());
         ReportError(*oRun.Failure(), LineAt(oRun.PC(), oRun.Watch().Machine().GetRow()));
     }
+    if (bOutOfMain && bEnded)
+        lblStatus->setText(QStringLiteral("Run ended: Step Out in the main program has no call to return from"));
+    if (bOutOfMain && eHalt == cDebugSession::eHalt::Breakpoint)
+        lblStatus->setText(QStringLiteral("No call to return from in the main program: Step Out ran on to the "
+                                          "breakpoint on line %1")
+                               .arg(oRun.Line()));
     UpdateCommands();
 }
 

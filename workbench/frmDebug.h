@@ -6,7 +6,9 @@
 //
 // Besides that plain run the window offers a watched run (cMachineWatch): step by
 // instruction or by source line, continue to a breakpoint, pause, or animate at a
-// chosen speed. After every stop the stack tables show the machine's cells with
+// chosen speed. Step over runs a statement's calls whole; step out runs until the
+// current call returns (in the main program, where there is none, to the end or
+// a breakpoint). After every stop the stack tables show the machine's cells with
 // the names of the variables they hold, their types, values and frames, the
 // current frame marked, and the instruction at the program counter is selected.
 // Run and Re-Run without any breakpoint are the plain run; with breakpoints they
@@ -97,6 +99,8 @@ public:
     // none is in progress; the new run stands before its first instruction.
     void StepInstruction();
     void StepLine();
+    void StepOver();
+    void StepOut();
     void Continue();
     // Back one instruction: the run is made again from its start, silently, with
     // the same random seed and inputbox answers.
@@ -164,7 +168,7 @@ protected:
     void closeEvent(QCloseEvent* oEvent) override;
 
 private:
-    enum class eCommand { Step, Line, Continue, Back };
+    enum class eCommand { Step, Line, Over, Out, Continue, Back };
     struct cSession;
 
     void CreateControls();
@@ -225,6 +229,8 @@ private:
     QToolBar* tbrDebug = nullptr;
     QAction* actStepIstro = nullptr;
     QAction* actStepLine = nullptr;
+    QAction* actStepOver = nullptr;
+    QAction* actStepOut = nullptr;
     QAction* actStepBack = nullptr;
     QAction* actContinue = nullptr;
     QAction* actPause = nullptr;

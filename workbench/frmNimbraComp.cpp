@@ -550,6 +550,8 @@ void frmNimbraComp::DebugCommand(void (frmDebug::*pCommand)()) {
 
 void frmNimbraComp::DebugStepInstruction() { DebugCommand(&frmDebug::StepInstruction); }
 void frmNimbraComp::DebugStepLine() { DebugCommand(&frmDebug::StepLine); }
+void frmNimbraComp::DebugStepOver() { DebugCommand(&frmDebug::StepOver); }
+void frmNimbraComp::DebugStepOut() { DebugCommand(&frmDebug::StepOut); }
 void frmNimbraComp::DebugContinue() { DebugCommand(&frmDebug::Continue); }
 void frmNimbraComp::DebugStepBack() { DebugCommand(&frmDebug::StepBack); }
 void frmNimbraComp::DebugAnimate() { DebugCommand(&frmDebug::Animate); }
@@ -584,7 +586,8 @@ void frmNimbraComp::OnCaretMoved() {
 void frmNimbraComp::UpdateDebugCommands() {
     const bool bRunning = moDebug && moDebug->IsRunning();
     const bool bAnimating = moDebug && moDebug->IsAnimating();
-    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuStepBack, mnuContinue}) oAction->setEnabled(!bRunning);
+    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuStepOver, mnuStepOut, mnuStepBack, mnuContinue})
+        oAction->setEnabled(!bRunning);
     mnuAnimate->setEnabled(!bRunning && !bAnimating);
     mnuPause->setEnabled(moDebug && moDebug->CanPause());
     mnuStop->setEnabled(moDebug && (bRunning || moDebug->IsWatching()));
@@ -675,6 +678,11 @@ void frmNimbraComp::CreateDebugMenu(QMenu* mnuDebug) {
                               &frmNimbraComp::DebugStepInstruction);
     mnuStepLine = AddCommand(mnuDebug, "mnuStepLine", QStringLiteral("Step &Line"), QKeySequence(Qt::Key_F10),
                              &frmNimbraComp::DebugStepLine);
+    // The F10 family steps by line, the F11 family by instruction.
+    mnuStepOver = AddCommand(mnuDebug, "mnuStepOver", QStringLiteral("Step &Over"),
+                             QKeySequence(Qt::SHIFT | Qt::Key_F10), &frmNimbraComp::DebugStepOver);
+    mnuStepOut = AddCommand(mnuDebug, "mnuStepOut", QStringLiteral("Step O&ut"),
+                            QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10), &frmNimbraComp::DebugStepOut);
     mnuStepBack = AddCommand(mnuDebug, "mnuStepBack", QStringLiteral("Step &Back"),
                              QKeySequence(Qt::SHIFT | Qt::Key_F11), &frmNimbraComp::DebugStepBack);
     mnuContinue = AddCommand(mnuDebug, "mnuContinue", QStringLiteral("&Continue"), QKeySequence(Qt::Key_F6),
@@ -685,7 +693,8 @@ void frmNimbraComp::CreateDebugMenu(QMenu* mnuDebug) {
                          &frmNimbraComp::DebugStop);
     mnuAnimate = AddCommand(mnuDebug, "mnuAnimate", QStringLiteral("&Animate"), QKeySequence(Qt::Key_F8),
                             &frmNimbraComp::DebugAnimate);
-    for (QAction* oAction : {mnuStepIstro, mnuStepLine, mnuStepBack, mnuContinue, mnuPause, mnuStop, mnuAnimate})
+    for (QAction* oAction :
+         {mnuStepIstro, mnuStepLine, mnuStepOver, mnuStepOut, mnuStepBack, mnuContinue, mnuPause, mnuStop, mnuAnimate})
         oAction->setShortcutContext(Qt::ApplicationShortcut);
     mnuDebug->addSeparator();
     AddCommand(mnuDebug, "mnuToggleBreakpoint", QStringLiteral("Toggle &Breakpoint"), QKeySequence(Qt::Key_F9),

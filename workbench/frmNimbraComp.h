@@ -102,6 +102,8 @@ public:
     // start one.
     void DebugStepInstruction();
     void DebugStepLine();
+    void DebugStepOver();
+    void DebugStepOut();
     void DebugStepBack();
     void DebugContinue();
     void DebugPause();
@@ -211,6 +213,8 @@ private:
     int miCaretLine = 0;
     QAction* mnuStepIstro = nullptr;
     QAction* mnuStepLine = nullptr;
+    QAction* mnuStepOver = nullptr;
+    QAction* mnuStepOut = nullptr;
     QAction* mnuStepBack = nullptr;
     QAction* mnuContinue = nullptr;
     QAction* mnuPause = nullptr;

@@ -111,6 +111,17 @@ private slots:
         QTest::newRow("exit") << "mnuExit" << "&Exit" << QKeySequence();
         QTest::newRow("select all") << "mnuSelectAll" << "Select All" << QKeySequence(Qt::CTRL | Qt::Key_A);
         QTest::newRow("run") << "mnuRun" << "Run" << QKeySequence(Qt::Key_F5);
+        // The F10 family steps by line, the F11 family by instruction.
+        QTest::newRow("step line") << "mnuStepLine" << "Step &Line" << QKeySequence(Qt::Key_F10);
+        QTest::newRow("step over") << "mnuStepOver" << "Step &Over" << QKeySequence(Qt::SHIFT | Qt::Key_F10);
+        QTest::newRow("step out") << "mnuStepOut" << "Step O&ut" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10);
+        QTest::newRow("step instruction") << "mnuStepIstro" << "Step &Instruction" << QKeySequence(Qt::Key_F11);
+        QTest::newRow("step back") << "mnuStepBack" << "Step &Back" << QKeySequence(Qt::SHIFT | Qt::Key_F11);
+        QTest::newRow("continue") << "mnuContinue" << "&Continue" << QKeySequence(Qt::Key_F6);
+        QTest::newRow("pause") << "mnuPause" << "&Pause" << QKeySequence(Qt::Key_F7);
+        QTest::newRow("stop") << "mnuStop" << "&Stop" << QKeySequence(Qt::SHIFT | Qt::Key_F5);
+        QTest::newRow("animate") << "mnuAnimate" << "&Animate" << QKeySequence(Qt::Key_F8);
+        QTest::newRow("breakpoint") << "mnuToggleBreakpoint" << "Toggle &Breakpoint" << QKeySequence(Qt::Key_F9);
         QTest::newRow("cut") << "mnuCut" << "Cu&t" << QKeySequence(QKeySequence::Cut);
         QTest::newRow("copy") << "mnuCopy" << "&Copy" << QKeySequence(QKeySequence::Copy);
         QTest::newRow("paste") << "mnuPaste" << "&Paste" << QKeySequence(QKeySequence::Paste);

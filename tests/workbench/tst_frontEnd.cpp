@@ -10,6 +10,7 @@
 #include <QStandardItemModel>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTreeView>
 
 using namespace nbx;
@@ -255,6 +256,42 @@ private slots:
                 QVERIFY2(oOther == oAction || oOther->shortcut() != oAction->shortcut(),
                          qPrintable(sName + " and " + oOther->objectName()));
         }
+    }
+
+    // A deep node chosen from the editor or the listing lies in a collapsed
+    // branch, far to the right: the tree opens the branch and scrolls both ways
+    // until the node's own text begins inside the view.
+    void deepNodeIsScrolledIntoView() {
+        QByteArray sDeep = "Dim x\r\nx = ";
+        for (int i = 0; i < 24; ++i) sDeep += "(";
+        sDeep += "7";
+        for (int i = 0; i < 24; ++i) sDeep += ")";
+        sDeep += "\r\nprint(x)\r\n";
+        auto oWindow = f.MakeWindow();
+        f.Load(*oWindow, sDeep);
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY2(oDebug, qPrintable(Log(*oWindow).join('\n')));
+        oDebug->window()->resize(1000, 700);
+        QVERIFY(QTest::qWaitForWindowExposed(oDebug->window()));
+        QTreeView* tvwTree = oDebug->FrontEnd()->TreeView();
+        tvwTree->horizontalScrollBar()->setValue(0);
+
+        QTextCursor oCaret = oWindow->Editor()->textCursor();
+        oCaret.setPosition(static_cast<int>(oWindow->Editor()->toPlainText().indexOf('7')));
+        oWindow->Editor()->setTextCursor(oCaret);
+        QCOMPARE(NodeText(oDebug->FrontEnd(), oDebug->FrontEnd()->SelectedNode()), QStringLiteral("Integer"));
+        const QModelIndex oNode = tvwTree->currentIndex().siblingAtColumn(0);
+        QVERIFY(tvwTree->horizontalScrollBar()->value() > 0);
+        const QRect oRect = tvwTree->visualRect(oNode);
+        const QRect oView = tvwTree->viewport()->rect();
+        QVERIFY2(oRect.left() >= 0 && oRect.left() < oView.width() / 2 && oRect.top() >= 0 &&
+                     oRect.bottom() <= oView.height(),
+                 qPrintable(QStringLiteral("node at %1,%2 in a view of %3x%4")
+                                .arg(oRect.left())
+                                .arg(oRect.top())
+                                .arg(oView.width())
+                                .arg(oView.height())));
     }
 
     // Panes or tabs: the choice is kept in the settings for the next start.

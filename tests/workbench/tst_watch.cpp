@@ -1,5 +1,6 @@
 // Watched runs in the Execution Window with the real compiler and machine:
-// stepping by instruction and by line against a reference machine, line and
+// stepping by instruction and by line against a reference machine, step over
+// and step out of a call, line and
 // address breakpoints, Continue, Pause, Stop, Animate, the names of the stack
 // cells, a run-time error left on screen, and the ties between source and listing.
 
@@ -62,6 +63,22 @@ const QByteArray kBadCall =
     "End Function\r\n"                   // 4
     "print(\"before\")\r\n"              // 5
     "a = Bad(a)\r\n";                    // 6
+
+const QByteArray kSubCall =
+    "Dim n = 2\r\n"                      // 1
+    "Sub Add(ByVal k)\r\n"               // 2
+    "    print(\"in \" & cstr(k))\r\n"    // 3
+    "    n = n + k\r\n"                  // 4
+    "End Sub\r\n"                        // 5
+    "Add(n)\r\n"                         // 6
+    "print(cstr(n))\r\n";                // 7
+
+const QByteArray kEndlessSub =
+    "Sub Spin()\r\n"                     // 1
+    "    While True\r\n"                 // 2
+    "    Wend\r\n"                       // 3
+    "End Sub\r\n"                        // 4
+    "Spin()\r\n";                        // 5
 
 const QByteArray kEndless = "Dim i = 0\r\nWhile True\r\n    i = i + 1\r\nWend\r\n";
 const QByteArray kWhileCall =
@@ -275,6 +292,148 @@ private slots:
         }
         QCOMPARE(oDebug->Watch()->Steps(), 0);
         QVERIFY(oDebug->IsWatching());
+    }
+
+    // Step Over runs the call on line 6 whole: the next stop is line 7 in the main
+    // program with the Sub's output printed and its assignment done. Step Line on
+    // the same program goes through the Sub's lines instead.
+    void stepOverRunsACallWhole_data() {
+        QTest::addColumn<QString>("sAction");
+        QTest::addColumn<QList<int>>("tLines");
+        QTest::newRow("step over") << "mnuStepOver" << QList<int>{0, 1, 6, 7, 0};
+        QTest::newRow("step line") << "mnuStepLine" << QList<int>{0, 1, 6, 3, 4, 5, 6, 7, 0};
+    }
+    void stepOverRunsACallWhole() {
+        QFETCH(QString, sAction);
+        QFETCH(QList<int>, tLines);
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kSubCall);
+        QAction* mnuStep = oWindow->findChild<QAction*>(sAction);
+        QVERIFY(mnuStep);
+        mnuStep->trigger();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(oDebug && oDebug->IsWatching());
+        QList<int> tSeen{oWindow->Editor()->ExecutionLine()};
+        while (oDebug->IsWatching() && tSeen.size() < 20) {
+            const bool bOnCall = tSeen.constLast() == 6 && oDebug->Session()->Depth() == 0;
+            mnuStep->trigger();
+            tSeen << oWindow->Editor()->ExecutionLine();
+            if (bOnCall && sAction == QLatin1String("mnuStepOver")) {
+                QCOMPARE(oDebug->Session()->Depth(), 0);
+                QCOMPARE(Output(oDebug), QStringLiteral("in 2\n"));
+                QVERIFY(CellNames(Table(oDebug, "lstVar")).contains(QStringLiteral("n = 4")));
+                QVERIFY(oDebug->findChild<QLabel*>("lblRegisters")->text().endsWith(QStringLiteral("Row 7")));
+            }
+        }
+        QCOMPARE(tSeen, tLines);
+        QCOMPARE(Output(oDebug), QStringLiteral("in 2\n4\n"));
+        QCOMPARE(Log(*oWindow).constLast(), QStringLiteral("Run ended"));
+    }
+
+    // Step Out inside the Sub returns into the calling statement on line 6, the
+    // rest of the Sub done; from there Step Over goes on in the main program.
+    void stepOutReturnsToTheCaller() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kSubCall);
+        for (int i = 0; i < 4; ++i) oWindow->findChild<QAction*>("mnuStepLine")->trigger();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 3);
+        QCOMPARE(oDebug->Session()->Depth(), 1);
+        QCOMPARE(Output(oDebug), QString());
+
+        oWindow->findChild<QAction*>("mnuStepOut")->trigger();
+        QVERIFY(oDebug->IsWatching());
+        QCOMPARE(oDebug->Session()->Depth(), 0);
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 6);
+        QCOMPARE(Output(oDebug), QStringLiteral("in 2\n"));
+        QVERIFY(CellNames(Table(oDebug, "lstVar")).contains(QStringLiteral("n = 4")));
+        QVERIFY(oDebug->Watch()->CurrentFrame() == nullptr);  // no call's frame is marked any more
+        QCOMPARE(SelectedAddress(oDebug), oDebug->Session()->PC());
+
+        oWindow->findChild<QAction*>("mnuStepOver")->trigger();
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 7);
+        QCOMPARE(Output(oDebug), QStringLiteral("in 2\n"));
+    }
+
+    // The keys reach the commands from the editor and from the Execution Window
+    // alike: Shift+F10 steps over, F10 steps into the call, Ctrl+Shift+F10 out.
+    void stepKeysWorkInBothWindows() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kSubCall);
+        QApplication::setActiveWindow(oWindow.get());
+        for (int i = 0; i < 3; ++i) QTest::keyClick(oWindow->Editor(), Qt::Key_F10, Qt::ShiftModifier);
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(oDebug && oDebug->IsWatching());
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 6);
+        QTest::keyClick(oWindow->Editor(), Qt::Key_F10);
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 3);
+        QCOMPARE(oDebug->Session()->Depth(), 1);
+
+        QApplication::setActiveWindow(oDebug->window());
+        QTest::keyClick(Table(oDebug, "lstByteCode"), Qt::Key_F10, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(oDebug->Session()->Depth(), 0);
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 6);
+        QCOMPARE(Output(oDebug), QStringLiteral("in 2\n"));
+    }
+
+    // The main program has no call to return from: Step Out runs on to the end,
+    // or to a breakpoint, and the status line says why it went so far.
+    void stepOutOfTheMainProgram_data() {
+        QTest::addColumn<int>("iBreakpoint");
+        QTest::addColumn<int>("iStopLine");
+        QTest::addColumn<QString>("sOutput");
+        QTest::addColumn<QString>("sStatus");
+        QTest::newRow("to the end") << 0 << 0 << "in 2\n4\n"
+                                    << "Run ended: Step Out in the main program has no call to return from";
+        QTest::newRow("to a breakpoint")
+            << 7 << 7 << "in 2\n"
+            << "No call to return from in the main program: Step Out ran on to the breakpoint on line 7";
+    }
+    void stepOutOfTheMainProgram() {
+        QFETCH(int, iBreakpoint);
+        QFETCH(int, iStopLine);
+        QFETCH(QString, sOutput);
+        QFETCH(QString, sStatus);
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kSubCall);
+        if (iBreakpoint != 0) oWindow->Editor()->ToggleBreakpoint(iBreakpoint);
+        oWindow->findChild<QAction*>("mnuStepLine")->trigger();
+        oWindow->findChild<QAction*>("mnuStepLine")->trigger();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), 1);
+
+        oWindow->findChild<QAction*>("mnuStepOut")->trigger();
+        QCOMPARE(oDebug->IsWatching(), iStopLine != 0);
+        QCOMPARE(oWindow->Editor()->ExecutionLine(), iStopLine);
+        QCOMPARE(Output(oDebug), sOutput);
+        QCOMPARE(oDebug->Status(), sStatus);
+        QVERIFY(moDialogs->tBoxes.empty());
+    }
+
+    // While a step goes on (here a step out of an endless Sub) neither step
+    // command can start another; Pause hands the run back inside the Sub.
+    void stepOverAndOutWaitForTheRunningStep() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow, kEndlessSub);
+        for (int i = 0; i < 3; ++i) oWindow->findChild<QAction*>("mnuStepLine")->trigger();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QCOMPARE(oDebug->Session()->Depth(), 1);
+        const QStringList tCommands{"mnuStepOver", "mnuStepOut", "actStepOver", "actStepOut"};
+        QStringList tEnabledWhileRunning;
+        WhenRunning(*oWindow, [&] {
+            for (const QString& sName : tCommands) {
+                QAction* oAction = oWindow->findChild<QAction*>(sName);
+                if (!oAction) oAction = oDebug->findChild<QAction*>(sName);
+                if (!oAction || oAction->isEnabled()) tEnabledWhileRunning << sName;
+            }
+            oWindow->findChild<QAction*>("mnuPause")->trigger();
+        });
+        oWindow->findChild<QAction*>("mnuStepOut")->trigger();
+        QCOMPARE(tEnabledWhileRunning, QStringList());
+        QVERIFY(oDebug->IsWatching());
+        QCOMPARE(oDebug->Session()->Depth(), 1);
+        QVERIFY(oWindow->findChild<QAction*>("mnuStepOut")->isEnabled());
+        QVERIFY(oDebug->findChild<QAction*>("actStepOver")->isEnabled());
     }
 
     void lineBreakpointStopsAtTheRowsFirstInstruction_data() {
