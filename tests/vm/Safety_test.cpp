@@ -4,8 +4,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -251,12 +252,26 @@ TEST(SafetyTest, StopRequestFromTheEventPump) {
     EXPECT_FALSE(test::RunFast(c, vm).bError);
 }
 
+// Tells the waiting thread once that the run is under way: a request made before
+// the run begins is cleared by the run's preparation, so the test must not guess
+// with a sleep when that is.
+class SignalOnPump : public Host {
+public:
+    void PumpEvents() override {
+        if (!bSignalled.exchange(true)) oRunning.set_value();
+    }
+    std::promise<void> oRunning;
+    std::atomic<bool> bSignalled{false};
+};
+
 TEST(SafetyTest, StopRequestFromAnotherThread) {
-    cVirtualMachine vm;
+    SignalOnPump host;
+    cVirtualMachine vm(&host);
     tOutcome o;
     cByteCode c = EndlessLoop();
+    std::future<void> oRunning = host.oRunning.get_future();
     std::thread t([&] { o = test::RunFast(c, vm); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    oRunning.wait();
     vm.RequestStop();
     t.join();
     EXPECT_EQ(o.sErrDescription, "(12) Run stopped by request Line: 3");
