@@ -185,9 +185,12 @@ test("step over, step out and step back follow the source; the byte code is deco
     window.menus = 0;
     window.addEventListener("contextmenu", () => window.menus++);
   });
-  await page.keyboard.press("Control+Shift+F10");
+  // The keys as the buttons show them.
+  const shownKey = async (id) => (await page.textContent(`#${id} kbd`)).replace("Ctrl", "Control");
+  assert.deepEqual([await shownKey("stepOver"), await shownKey("stepOut")], ["Shift+F10", "Control+Shift+F10"]);
+  await page.keyboard.press(await shownKey("stepOut"));
   await status(/^Arrived at line 5$/);
-  await page.keyboard.press("Shift+F10");
+  await page.keyboard.press(await shownKey("stepOver"));
   await status(/^Stepped at line 6$/);
   assert.equal(await page.evaluate(() => window.menus), 0);
   await page.keyboard.press("F6");
