@@ -159,7 +159,9 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     const int iExit = Main(argc, argv);
-    if (std::fflush(stdout) != 0 && iExit == kNbxExitOk) {
+    // A write that failed earlier leaves the error flag; the output streams
+    // write nothing more after it, so the last flush alone may not see it.
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && iExit == kNbxExitOk) {
         std::perror("nbx: standard output");
         return kNbxExitRunTime;
     }
