@@ -8,12 +8,11 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/NbxOptions.h"
-#include "cli/StdioHost.h"
+#include "cli/NbxRun.h"
 #include "common/Host.h"
 #include "common/TextFile.h"
 #include "common/cError.h"
@@ -23,17 +22,10 @@
 #include "grammar/ParseTree.h"
 #include "inspect/FrontEndViews.h"
 #include "inspect/cCodeMap.h"
-#include "vm/cVirtualMachine.h"
 
 namespace {
 
 using namespace nbx;
-
-constexpr int kExitOk = 0;
-constexpr int kExitCompile = 1;
-constexpr int kExitRunTime = 2;
-constexpr int kExitUsage = 64;
-constexpr int kExitNoInput = 66;
 
 // The folder of the data files: beside the running executable in a build,
 // ../share/nimbracomp3 from it when installed.
@@ -62,36 +54,6 @@ std::string ReadProgram(const std::string& sFile) {
     return DecodeTextFileBytes(sBytes);
 }
 
-int Run(const tNbxOptions& o, const cProgram& oProgram) {
-    StdioOutputBox txtOut(stdout);
-    StdioHost oHost(stdin, stdout, stderr);
-    cVirtualMachine oMachine(&oHost);
-    oMachine.SetRandomSeed(o.lSeed);
-    oMachine.SetStepLimit(o.lMaxSteps);
-    if (o.lMaxStack) oMachine.SetStackLimit(*o.lMaxStack);
-    try {
-        oMachine.Execute(*oProgram.GetByteCode(), txtOut);
-    } catch (const cError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "Runtime Error: %s\n", e.Description().c_str());
-        return kExitRunTime;
-    } catch (const std::bad_alloc&) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "Runtime Error: Out of memory\n");
-        return kExitRunTime;
-    }
-    if (o.bStacks) {
-        LineList lst;
-        std::fputs("== Stack Addresses ==\n", stdout);
-        oMachine.GetStackAddr().Output(lst);
-        PrintLines(stdout, lst.Lines());
-        std::fputs("== Stack Variables ==\n", stdout);
-        oMachine.GetStackVar().Output(lst);
-        PrintLines(stdout, lst.Lines());
-    }
-    return kExitOk;
-}
-
 // Where a parse that was not accepted stopped, as "nbx: FILE:LINE:COLUMN: what".
 void ReportParseFailure(const std::string& sLabel, const std::vector<ParseStep>& tSteps) {
     if (tSteps.empty()) {
@@ -113,7 +75,7 @@ int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std:
     GrammarParser oViewParser;
     if (!oViewParser.LoadCompiledGrammar(sTable)) {
         std::fprintf(stderr, "nbx: cannot load the grammar table %s\n", sTable.c_str());
-        return kExitCompile;
+        return kNbxExitCompile;
     }
     if (o.eCommand == eNbxCommand::Tokens) {
         const std::vector<tViewToken> tTokens = TokenizeForView(oViewParser, sSource);
@@ -122,9 +84,9 @@ int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std:
             if (oToken.eWhat != tViewToken::eClass::Error) continue;
             std::fprintf(stderr, "nbx: %s:%d:%d: lexical error: no terminal reads this text\n", sLabel.c_str(),
                          oToken.oSpan.StartLine, oToken.oSpan.StartColumn);
-            return kExitCompile;
+            return kNbxExitCompile;
         }
-        return kExitOk;
+        return kNbxExitOk;
     }
 
     std::vector<ParseStep> tSteps;
@@ -141,7 +103,7 @@ int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std:
         if (!oProgram.Compile(o.bLibrary ? std::string() : sSource, lstLog)) {
             std::fputs(TreeText(oTree, {}, cCodeMap()).c_str(), stdout);
             PrintLines(stderr, lstLog.Lines());
-            return kExitCompile;
+            return kNbxExitCompile;
         }
         const cByteCode& oCode = *oProgram.GetByteCode();
         const auto tAddresses = NodeAddresses(oTree, oCode, *oProgram.GetSourceMap(), o.bLibrary);
@@ -149,9 +111,9 @@ int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std:
     }
     if (!bAccepted) {
         ReportParseFailure(sLabel, tSteps);
-        return kExitCompile;
+        return kNbxExitCompile;
     }
-    return kExitOk;
+    return kNbxExitOk;
 }
 
 int Main(int argc, char** argv) {
@@ -160,15 +122,15 @@ int Main(int argc, char** argv) {
         o = ParseNbxOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const NbxUsageError& e) {
         std::fprintf(stderr, "nbx: %s\n%s", e.what(), NbxUsage().c_str());
-        return kExitUsage;
+        return kNbxExitUsage;
     }
     if (o.eCommand == eNbxCommand::Help) {
         std::fputs(NbxUsage().c_str(), stdout);
-        return kExitOk;
+        return kNbxExitOk;
     }
     if (o.eCommand == eNbxCommand::Version) {
         std::printf("nbx %s\n", NBX_VERSION_TEXT);
-        return kExitOk;
+        return kNbxExitOk;
     }
 
     const std::filesystem::path oDataDir = o.sDataDir ? std::filesystem::path(*o.sDataDir)
@@ -179,7 +141,7 @@ int Main(int argc, char** argv) {
         sSource = ReadProgram(sFile);
     } catch (const cError& e) {
         std::fprintf(stderr, "nbx: cannot read the program: %s\n", e.Description().c_str());
-        return kExitNoInput;
+        return kNbxExitNoInput;
     }
     if (o.eCommand == eNbxCommand::Tokens || o.eCommand == eNbxCommand::Tree || o.eCommand == eNbxCommand::Trace)
         return View(o, oDataDir, sSource, sFile == "-" ? std::string("stdin") : sFile);
@@ -190,38 +152,18 @@ int Main(int argc, char** argv) {
         std::fprintf(stderr, "nbx: cannot load the grammar table %s\n", sTable.c_str());
 
     cProgram oProgram(oParser, (oDataDir / "nbxres.vb").string());
-    LineList lstLog;
-    if (!oProgram.Compile(sSource, lstLog)) {
-        PrintLines(stderr, lstLog.Lines());
-        return kExitCompile;
-    }
-
-    switch (o.eCommand) {
-        case eNbxCommand::Check:
-            std::puts("Compilation was ok!");
-            return kExitOk;
-        case eNbxCommand::List: {
-            LineList lst;
-            std::puts("== Symbol Table ==");
-            oProgram.GetSymbTable()->Output(0, lst);
-            PrintLines(stdout, lst.Lines());
-            std::puts("== Byte Code ==");
-            oProgram.GetByteCode()->Output(lst);
-            PrintLines(stdout, lst.Lines());
-            return kExitOk;
-        }
-        default:
-            return Run(o, oProgram);
-    }
+    return CompileAndRun(o, oProgram, sSource, std::cin, std::cout, std::cerr);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     const int iExit = Main(argc, argv);
-    if (std::fflush(stdout) != 0 && iExit == kExitOk) {
+    // A write that failed earlier leaves the error flag; the output streams
+    // write nothing more after it, so the last flush alone may not see it.
+    if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && iExit == kNbxExitOk) {
         std::perror("nbx: standard output");
-        return kExitRunTime;
+        return kNbxExitRunTime;
     }
     return iExit;
 }

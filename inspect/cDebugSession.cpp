@@ -216,8 +216,8 @@ cDebugSession::eHalt cDebugSession::RunFree(OutputBox& txtLive) {
     return eHalt::Paused;
 }
 
-bool cDebugSession::Resume(std::uint64_t lSeed, std::vector<std::optional<std::string>> tInputs,
-                           std::int64_t lSteps) {
+bool cDebugSession::TakeUpPlainRun(std::uint64_t lSeed, std::vector<std::optional<std::string>> tInputs,
+                                   std::int64_t lSteps) {
     mlSeed = lSeed;
     moReplay.tAnswers = std::move(tInputs);
     Restart();

@@ -105,9 +105,10 @@ public:
     bool GoToStep(std::int64_t lStep);
     // Takes up a plain run where it stopped: a run of the same code with the seed
     // lSeed, given the answers tInputs by inputbox, that had run lSteps
-    // instructions. The session makes that run again silently up to there and
-    // goes on under watch; false when the run ended or failed on the way.
-    bool Resume(std::uint64_t lSeed, std::vector<std::optional<std::string>> tInputs, std::int64_t lSteps);
+    // instructions. The session makes that run again silently (boxes not shown,
+    // inputbox answered from tInputs) up to there and goes on under watch; false
+    // when the run ended or failed on the way.
+    bool TakeUpPlainRun(std::uint64_t lSeed, std::vector<std::optional<std::string>> tInputs, std::int64_t lSteps);
     // A plain run from the start at the machine's full speed, printing into
     // txtLive, which must outlive the call (Start first to choose the seed). It
     // ends as a plain run ends, or on a request: a stop ends it as Stopped, a
@@ -128,7 +129,8 @@ public:
         mbStop.store(true, std::memory_order_relaxed);
         moWatch.Machine().RequestStop();
     }
-    // Instructions run again by replays since Start (step back, GoToStep, Resume).
+    // Instructions run again by replays since Start (step back, GoToStep,
+    // TakeUpPlainRun).
     std::int64_t ReplayedSteps() const { return mlReplayed; }
     // Ends the run now as stopped (a running program only).
     void Stop();

@@ -1,7 +1,7 @@
 #pragma once
 // A host between a plain run and the user that keeps every inputbox answer. With
 // the run's random seed and its count of instructions, the answers are all a
-// debug session needs to make the same run again (cDebugSession::Resume).
+// debug session needs to make the same run again (cDebugSession::TakeUpPlainRun).
 
 #include <optional>
 #include <string>

@@ -82,6 +82,9 @@ public:
     // How many instructions an Execute had run when it last looked at the stop
     // request: after a run that ended by RequestStop, exactly the instructions it
     // ran (the count single steps make), so a stepper can reach the same place.
+    // After an instruction that threw (a run-time error, or an exception from the
+    // host) it is exact too: the instructions before that one. Each ExecuteOn
+    // counts from 0.
     std::uint64_t StepsAtLastCheck() const noexcept { return mlStepsDone; }
     // Most cells each stack may hold (default cStack::kDefaultLimit); passing it ends
     // the run with run-time error kRteOutOfStack at the current row.

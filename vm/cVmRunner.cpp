@@ -470,12 +470,22 @@ std::uint32_t cVmRunner::Checkpoint(cVirtualMachine& vm, tClock& k) {
 }
 
 cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::uint32_t lFuel, std::uint32_t lMaxPC) {
-    --lFuel;
-    if (!vm.ExecuteNextIstro()) return {lFuel, false};
+    // An instruction that throws (a failure, or a host that leaves a box for later)
+    // has not run: the count stands exact before it, so that a caller that runs on
+    // after the host's box, or makes the run again, knows where the machine stands.
+    auto step = [&] {
+        --lFuel;
+        try {
+            return vm.ExecuteNextIstro();
+        } catch (...) {
+            vm.mlStepsDone = k.lDone + (k.lWindow - lFuel - 1);
+            throw;
+        }
+    };
+    if (!step()) return {lFuel, false};
     while (static_cast<std::uint32_t>(vm.mlPC) > lMaxPC) {
         if (lFuel == 0) lFuel = Checkpoint(vm, k);
-        --lFuel;
-        if (!vm.ExecuteNextIstro()) return {lFuel, false};
+        if (!step()) return {lFuel, false};
     }
     return {lFuel, true};
 }

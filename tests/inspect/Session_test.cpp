@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "InspectFixture.h"
@@ -407,7 +409,7 @@ TEST(SessionTest, APlainRunStoppedByRequestIsAStop) {
 // A plain run stopped by request is taken up by a session exactly where it
 // stood: same registers, stacks and output, from the seed, the recorded inputbox
 // answers and the machine's count of instructions; stepping goes on from there.
-TEST(SessionTest, ResumeTakesUpAStoppedPlainRunWhereItStood) {
+TEST(SessionTest, TakeUpPlainRunStandsWhereAStoppedPlainRunStood) {
     tBuild b = Build(
         "Dim a, n = 0, r\n"                  // 1
         "a = inputbox(\"name?\")\n"          // 2
@@ -449,7 +451,7 @@ TEST(SessionTest, ResumeTakesUpAStoppedPlainRunWhereItStood) {
         ASSERT_EQ(oRecord.Inputs(), (std::vector<std::optional<std::string>>{"Ada"}));
 
         cDebugSession s(b.oProgram, &h);
-        ASSERT_TRUE(s.Resume(99, oRecord.Inputs(), static_cast<std::int64_t>(m.StepsAtLastCheck())));
+        ASSERT_TRUE(s.TakeUpPlainRun(99, oRecord.Inputs(), static_cast<std::int64_t>(m.StepsAtLastCheck())));
         EXPECT_EQ(h.iInputs, 1);  // the replay took the recorded answer
         EXPECT_EQ(s.Steps(), static_cast<std::int64_t>(m.StepsAtLastCheck()));
         EXPECT_EQ(s.PC(), m.GetPC());
@@ -483,6 +485,83 @@ TEST(SessionTest, ResumeTakesUpAStoppedPlainRunWhereItStood) {
         ASSERT_TRUE(s.GoToStep(static_cast<std::int64_t>(m.StepsAtLastCheck()) - 1));
         EXPECT_EQ(s.Steps(), static_cast<std::int64_t>(m.StepsAtLastCheck()) - 1);
         EXPECT_EQ(h.iInputs, 1);
+    }
+}
+
+// A host that cannot wait for the user (a page's worker) leaves the fast loop by
+// an exception when a box is due and answers when the run goes on. The machine's
+// count stays exact across it, so the run, paused later, is taken up where it
+// stands. The boxes come after loops of several lengths, so that they fall at
+// different places in the loop's windows between two looks at the stop request.
+TEST(SessionTest, TakeUpPlainRunAfterABoxTheHostLeftForLater) {
+    struct tBoxDue {};
+    struct tLaterHost : Host {
+        std::optional<std::string> oAnswer;
+        bool bAcknowledged = false;
+        int iAsked = 0;
+        void MessageBox(std::string_view, std::string_view) override {
+            if (!std::exchange(bAcknowledged, false)) Ask();
+        }
+        std::optional<std::string> InputBox(std::string_view, std::string_view) override {
+            if (!oAnswer) Ask();
+            return std::exchange(oAnswer, std::nullopt);
+        }
+        void Ask() {
+            ++iAsked;
+            throw tBoxDue{};
+        }
+    };
+    for (const int iLoop : {0, 1, 37, 1000, 5003}) {
+        SCOPED_TRACE(iLoop);
+        tBuild b = Build("Dim a, i = 0, n = 0\n"
+                         "While i < " + std::to_string(iLoop) + "\n"
+                         "    i = i + 1\n"
+                         "    n = n + i\n"
+                         "Wend\n"
+                         "a = inputbox(\"name?\")\n"
+                         "msgbox(a)\n"
+                         "While True\n"
+                         "    n = n + 1\n"
+                         "Wend\n");
+        ASSERT_TRUE(b.bOk) << (b.tLog.empty() ? "" : b.tLog.front());
+        tLaterHost h;
+        cRecordingHost oRecord(h);
+        cVirtualMachine m(&oRecord);
+        m.SetRandomSeed(7);
+        TextBuffer out;
+        std::int64_t lSteps = 0;
+        // Slices as a worker runs them, the boxes answered between two; the
+        // last ones end by the step limit in the endless loop.
+        for (int iSlice = 0; iSlice < 6; ++iSlice) {
+            m.SetStepLimit(iSlice < 2 ? 0 : 777);
+            try {
+                if (iSlice > 0) m.ExecuteOn();
+                else m.Execute(*b.oProgram.oCode, out);
+                FAIL() << "the loop ended";
+            } catch (const tBoxDue&) {
+                if (h.iAsked == 1) h.oAnswer = "Ada";
+                else h.bAcknowledged = true;
+            } catch (const cError& e) {
+                ASSERT_TRUE(IsRunTimeError(e, kRteStepLimit)) << e.Description();
+            }
+            lSteps += static_cast<std::int64_t>(m.StepsAtLastCheck());
+        }
+        ASSERT_EQ(h.iAsked, 2);
+        ASSERT_EQ(oRecord.Inputs(), (std::vector<std::optional<std::string>>{"Ada"}));
+
+        ScriptedHost h2;
+        cDebugSession s(b.oProgram, &h2);
+        ASSERT_TRUE(s.TakeUpPlainRun(7, oRecord.Inputs(), lSteps));
+        EXPECT_EQ(h2.iInputs + h2.iMessages, 0);  // nothing shown again
+        EXPECT_EQ(s.PC(), m.GetPC());
+        const auto tVar = s.VarCells();
+        ASSERT_EQ(static_cast<std::int32_t>(tVar.size()), m.GetStackVar().Count());
+        for (const tCell& c : tVar) {
+            EXPECT_EQ(c.sValue, ValueLiteral(m.GetStackVar().Element(c.lIndex).vValue)) << c.sName;
+            if (c.sName == "a") {
+                EXPECT_EQ(c.sValue, "\"Ada\"");
+            }
+        }
     }
 }
 
@@ -548,13 +627,13 @@ TEST(FastForward, ReadsTheSameCallsOffTheStackAsStepping) {
     EXPECT_EQ(oPast.StepInstruction(), cMachineWatch::eHalt::Step);
 }
 
-TEST(SessionTest, ResumePastTheEndOfTheRunFails) {
+TEST(SessionTest, TakeUpPlainRunPastTheEndOfTheRunFails) {
     tBuild b = Build("print(1)\n");
     ASSERT_TRUE(b.bOk);
     cDebugSession s(b.oProgram, nullptr);
-    EXPECT_FALSE(s.Resume(1, {}, 1000));
+    EXPECT_FALSE(s.TakeUpPlainRun(1, {}, 1000));
     EXPECT_EQ(s.Outcome(), cDebugSession::eOutcome::Ended);
-    EXPECT_TRUE(s.Resume(1, {}, 2));
+    EXPECT_TRUE(s.TakeUpPlainRun(1, {}, 2));
     EXPECT_EQ(s.Steps(), 2);
 }
 

@@ -247,15 +247,20 @@ TEST(HostileProgramFiles, UnreadableFileIsNamed) {
     EXPECT_EQ(r.sErr, "nbx: cannot read the program: Permission denied " + sPath + "\n");
 }
 
+// One line stays in the buffer to the end; many lines fail on the way, after
+// which nothing more is written and the last flush has nothing left to fail on.
 TEST(HostileProgramFiles, OutputToAFullDeviceIsAnError) {
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
-    tChildOptions o;
-    o.sStdin = "print(\"hello\")\n";
-    o.sStdoutPath = "/dev/full";
-    const tChildResult r = RunNbx({"run", "-"}, o);
-    ExpectCleanEnd(r, "output to /dev/full");
-    EXPECT_EQ(r.iExit, 2);
-    EXPECT_EQ(r.sErr, "nbx: standard output: No space left on device\n");
+    for (const char* sProgram : {"print(\"hello\")\n",
+                                 "Dim i = 0\nWhile i < 20000\n    print(\"line \" & cstr(i))\n    i = i + 1\nWend\n"}) {
+        tChildOptions o;
+        o.sStdin = sProgram;
+        o.sStdoutPath = "/dev/full";
+        const tChildResult r = RunNbx({"run", "-"}, o);
+        ExpectCleanEnd(r, sProgram);
+        EXPECT_EQ(r.iExit, 2) << sProgram;
+        EXPECT_EQ(r.sErr, "nbx: standard output: No space left on device\n") << sProgram;
+    }
 }
 
 // ---- Saves -----------------------------------------------------------------------

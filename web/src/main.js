@@ -395,10 +395,11 @@ $("speed").addEventListener("input", () => {
 
 // The desktop workbench's keys.
 const keys = { F5: "run", "Shift+F5": "stop", F6: "continue", F7: "pause", F8: "animate", F9: "breakpoint",
-  F10: "stepLine", F11: "stepIstro", "Shift+F11": "stepBack", "Ctrl+F10": "stepOver", "Ctrl+F11": "stepOut" };
+  F10: "stepLine", F11: "stepIstro", "Shift+F11": "stepBack", "Shift+F10": "stepOver", "Ctrl+Shift+F10": "stepOut" };
 window.addEventListener("keydown", (e) => {
   const name = (e.ctrlKey ? "Ctrl+" : "") + (e.shiftKey ? "Shift+" : "") + e.key;
   if (!keys[name] || $("box").open) return;
+  // Also keeps Shift+F10 from opening the browser's context menu.
   e.preventDefault();
   commands[keys[name]]();
 }, true);

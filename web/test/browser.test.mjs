@@ -1,5 +1,5 @@
 // The page in Debian's chromium: running, errors and hints, stepping (line, over,
-// out, back, animate), Stop and Pause, the boxes, the front end's panes, share links,
+// out, back, animate), Stop and Pause (also after a box), the boxes, the front end's panes, share links,
 // the program kept over a reload, offline use and accessibility; screenshots of a
 // desktop and a phone window go to build/screenshots/.
 import { after, before, test } from "node:test";
@@ -135,6 +135,31 @@ test("Pause turns a plain run into a watched one where it is; a watched run paus
   await waitPhase(page, "idle");
 });
 
+test("Pause after an inputbox and a msgbox still turns the plain run into a watched one", async () => {
+  const page = await openPage(b);
+  await setProgram(page, 'Dim a, i = 0\na = inputbox("Your name?")\nmsgbox("Hi " & a)\nWhile True\n    i = i + 1\nWend');
+  await page.keyboard.press("F5");
+  await page.locator("#box[open]").waitFor();
+  await page.fill("#boxInput", "Ada");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.querySelector("#boxText").textContent === "Hi Ada");
+  await page.click("#boxOk");
+  await waitPhase(page, "running");
+  await page.keyboard.press("F7");
+  await waitPhase(page, "paused", 5000);
+  assert.match(await page.textContent("#status"), /Paused at line [456]/);
+  assert.equal(await page.locator("#bytecode li.current").count(), 1);
+  const cells = await page.$$eval("#stackVar tbody tr", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
+  assert.ok(cells.some((row) => row[1] === "a" && row[3] === '"Ada"' && row[4] === "main"), JSON.stringify(cells));
+  assert.ok(cells.some((row) => row[1] === "i" && row[4] === "main"), JSON.stringify(cells));
+  assert.equal(await page.locator("#box[open]").count(), 0, "no box shown again");
+  await page.keyboard.press("F6");
+  await waitPhase(page, "running");
+  await page.keyboard.press("Shift+F5");
+  await waitPhase(page, "idle", 1000);
+  assert.match(await logText(page), /Stopped at line [456]/);
+});
+
 test("step over, step out and step back follow the source; the byte code is decoded", async () => {
   const page = await openPage(b);
   await setProgram(page, "Dim total\nFunction Twice(ByVal n)\n    Twice = n * 2\nEnd Function\ntotal = Twice(21)\nprint(cstr(total))");
@@ -155,10 +180,19 @@ test("step over, step out and step back follow the source; the byte code is deco
   await page.keyboard.press("Shift+F11");
   await page.waitForFunction((t) => document.querySelector("#bytecode li.current")?.textContent === t, before.code);
   assert.equal(await page.textContent("#stackVar"), before.cells);
-  await page.keyboard.press("Control+F11");
+  // Shift+F10 is the browser's key for a context menu: the page takes it.
+  await page.evaluate(() => {
+    window.menus = 0;
+    window.addEventListener("contextmenu", () => window.menus++);
+  });
+  // The keys as the buttons show them.
+  const shownKey = async (id) => (await page.textContent(`#${id} kbd`)).replace("Ctrl", "Control");
+  assert.deepEqual([await shownKey("stepOver"), await shownKey("stepOut")], ["Shift+F10", "Control+Shift+F10"]);
+  await page.keyboard.press(await shownKey("stepOut"));
   await status(/^Arrived at line 5$/);
-  await page.keyboard.press("Control+F10");
+  await page.keyboard.press(await shownKey("stepOver"));
   await status(/^Stepped at line 6$/);
+  assert.equal(await page.evaluate(() => window.menus), 0);
   await page.keyboard.press("F6");
   await waitPhase(page, "idle");
   assert.equal(await output(page), "42\n");

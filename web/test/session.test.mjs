@@ -187,14 +187,24 @@ test("a run-time error ends the run with the text nbx prints and a hint", () => 
   }
 });
 
-test("runaway recursion ends with Out of stack space", () => {
-  const source = "Sub F(ByVal n)\n    F(n + 1)\nEnd Sub\nF(1)";
-  const x = session(source);
-  x.start(false);
-  const r = x.run("resume");
-  assert.equal(r.halt, "error");
-  assert.match(r.error, /^\(1C\) Out of stack space Line: 2$/);
-  assert.equal(JSON.parse(nbx.runBatch("run", source, "")).err, "Runtime Error: (1C) Out of stack space Line: 2\n");
+// The page's plain and watched runs and its nbx run all have one stack limit: the
+// recursion gets as deep (it prints every thousandth level) either way.
+test("runaway recursion ends with Out of stack space at the same depth, plain or watched", () => {
+  const source = "Sub F(ByVal n)\n    If n Mod 1000 = 0 Then print(n)\n    F(n + 1)\nEnd Sub\nF(1)";
+  const deepest = [];
+  for (const watch of [false, true]) {
+    const x = session(source);
+    x.start(watch);
+    const r = x.run(watch ? "continue" : "resume", 0, 1000);
+    assert.equal(r.halt, "error");
+    assert.match(r.error, /^\(1C\) Out of stack space Line: 3$/);
+    deepest.push(x.output().trim().split("\r\n").pop());
+  }
+  assert.ok(Number(deepest[0]) >= 100000, `depth ${deepest[0]}`);
+  assert.equal(deepest[1], deepest[0]);
+  const batch = JSON.parse(nbx.runBatch("run", source, ""));
+  assert.equal(batch.out.trim().split("\n").pop(), deepest[0]);
+  assert.equal(batch.err, "Runtime Error: (1C) Out of stack space Line: 3\n");
 });
 
 test("Stop ends an endless loop as a stop at its line", () => {
@@ -244,18 +254,28 @@ test("Pause turns a plain run into a watched one at the instruction it reached",
   assert.equal(x.output(), "go\r\n", "what was printed before the pause is there once");
 });
 
-// After an inputbox the plain run's count of instructions is not exact: Pause ends
-// the run there instead of watching a different instruction.
-test("a plain run paused after an inputbox ends where it stands", () => {
-  const x = session('Dim a\nDim i = 0\na = inputbox("Name?")\nWhile True\n    i = i + 1\nWend');
+// The boxes leave the fast loop and come back to it; the count of instructions
+// stays exact across them, so Pause after them watches the very instruction
+// reached, and the replay shows no box again.
+test("a plain run paused after an inputbox and a msgbox is watched where it stands", () => {
+  const x = session('Dim a\nDim i = 0\na = inputbox("Name?")\nmsgbox("Hi " & a)\nWhile True\n    i = i + 1\nWend');
   x.start(false);
-  assert.equal(x.run("resume").halt, "inputbox");
+  assert.deepEqual([x.run("resume").halt, x.state().steps > 0], ["inputbox", true]);
   x.s.answer(false, "Ada");
+  const box = x.run("resume");
+  assert.deepEqual([box.halt, box.text], ["msgbox", "Hi Ada"]);
+  x.s.answer(false, "");
   assert.equal(x.command("resume", 0, 5).halt, "slice");
+  const plain = x.state();
   const r = JSON.parse(x.s.stop(true));
-  assert.deepEqual([r.halt, r.watched], ["paused", false]);
-  assert.ok([4, 5, 6].includes(r.line), `line ${r.line}`);
-  assert.equal(x.command("resume").halt, "paused", "the run stays over");
+  assert.deepEqual([r.halt, r.watched], ["paused", true]);
+  assert.ok([5, 6, 7].includes(r.line), `line ${r.line}`);
+  const paused = x.state();
+  assert.deepEqual([paused.pc, paused.steps], [plain.pc, plain.steps]);
+  assert.deepEqual(named(paused.stackVar), { ...named(plain.stackVar), a: '"Ada"' });
+  assert.equal(x.command("continue", 0, 5).halt, "slice", "no box again");
+  assert.ok(Number(named(x.state().stackVar).i) > Number(named(paused.stackVar).i));
+  assert.equal(JSON.parse(x.s.stop(false)).halt, "stopped");
 });
 
 test("the front end's views: tokens, the tree with its addresses, the parser's steps", () => {

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "cli/NbxOptions.h"
-#include "cli/StdioHost.h"
+#include "cli/NbxRun.h"
 #include "common/Host.h"
 #include "common/TextFile.h"
 #include "common/cError.h"
@@ -34,10 +34,8 @@
 #include "compiler/cSymbTable.h"
 #include "compiler/cSourceMap.h"
 #include "grammar/GrammarParser.h"
-#include "grammar/GrammarTables.h"
 #include "grammar/ParseSteps.h"
 #include "grammar/ParseTree.h"
-#include "grammar/TableFile.h"
 #include "inspect/Decode.h"
 #include "inspect/FrontEndViews.h"
 #include "inspect/Hints.h"
@@ -53,10 +51,6 @@ namespace nbx {
 namespace {
 
 constexpr const char* kDataDir = "/nbx";
-
-// The desktop's default stack limit (64M cells) does not fit in a browser tab's
-// memory: the run would end with "Out of memory" instead of "Out of stack space".
-constexpr std::int32_t kWebStackLimit = 8 * 1024 * 1024;
 
 std::string DataFile(const char* sName) { return std::string(kDataDir) + "/" + sName; }
 
@@ -129,39 +123,6 @@ private:
 
 // --- the command-line runner, in memory ---------------------------------------
 
-// A stdio stream writing into memory; the text is complete once the stream is closed.
-class MemoryOut {
-public:
-    MemoryOut() : mpFile(open_memstream(&mpText, &mlSize)) {}
-    ~MemoryOut() {
-        Close();
-        std::free(mpText);
-    }
-    MemoryOut(const MemoryOut&) = delete;
-    MemoryOut& operator=(const MemoryOut&) = delete;
-    std::FILE* File() const { return mpFile; }
-    std::string Take() {
-        Close();
-        return std::string(mpText ? mpText : "", mlSize);
-    }
-
-private:
-    void Close() {
-        if (mpFile) std::fclose(mpFile);
-        mpFile = nullptr;
-    }
-    char* mpText = nullptr;
-    std::size_t mlSize = 0;
-    std::FILE* mpFile;
-};
-
-void PrintLines(std::FILE* pOut, const std::vector<std::string>& tLines) {
-    for (const auto& s : tLines) {
-        std::fwrite(s.data(), 1, s.size(), pOut);
-        std::fputc('\n', pOut);
-    }
-}
-
 std::vector<std::string> SplitLines(const std::string& sText) {
     std::vector<std::string> t;
     std::istringstream in(sText);
@@ -170,82 +131,27 @@ std::vector<std::string> SplitLines(const std::string& sText) {
     return t;
 }
 
-// The exit statuses of nbx.
-constexpr int kExitOk = 0;
-constexpr int kExitCompile = 1;
-constexpr int kExitRunTime = 2;
-constexpr int kExitUsage = 64;
-
 // sArgs: nbx's arguments, one per line, without the program file (the source comes
-// as text). Returns {status, out, err}, which nbx would give for the same program.
-int RunNbxCommand(const std::string& sArgs, const std::string& sSource, std::FILE* pIn, std::FILE* pOut,
-                  std::FILE* pErr) {
+// as text). Returns {status, out, err}, which nbx gives for the same program.
+std::string RunBatch(const std::string& sArgs, const std::string& sSource, const std::string& sInput) {
+    std::istringstream oIn(sInput);
+    std::ostringstream oOut;
+    std::ostringstream oErr;
+    int iStatus = kNbxExitOk;
     tNbxOptions o;
     try {
         std::vector<std::string> tArgs = SplitLines(sArgs);
         tArgs.push_back("-");
         o = ParseNbxOptions(tArgs);
     } catch (const NbxUsageError& e) {
-        std::fprintf(pErr, "nbx: %s\n", e.what());
-        return kExitUsage;
+        oErr << "nbx: " << e.what() << '\n';
+        iStatus = kNbxExitUsage;
     }
-    cProgram oProgram(Parser(), DataFile("nbxres.vb"));
-    LineList lstLog;
-    if (!oProgram.Compile(DecodeTextFileBytes(sSource), lstLog)) {
-        PrintLines(pErr, lstLog.Lines());
-        return kExitCompile;
+    if (iStatus == kNbxExitOk) {
+        cProgram oProgram(Parser(), DataFile("nbxres.vb"));
+        iStatus = CompileAndRun(o, oProgram, DecodeTextFileBytes(sSource), oIn, oOut, oErr);
     }
-    if (o.eCommand == eNbxCommand::Check) {
-        std::fputs("Compilation was ok!\n", pOut);
-        return kExitOk;
-    }
-    if (o.eCommand == eNbxCommand::List) {
-        LineList lst;
-        std::fputs("== Symbol Table ==\n", pOut);
-        oProgram.GetSymbTable()->Output(0, lst);
-        PrintLines(pOut, lst.Lines());
-        std::fputs("== Byte Code ==\n", pOut);
-        oProgram.GetByteCode()->Output(lst);
-        PrintLines(pOut, lst.Lines());
-        return kExitOk;
-    }
-    StdioOutputBox txtOut(pOut);
-    StdioHost oHost(pIn, pOut, pErr);
-    cVirtualMachine oMachine(&oHost);
-    oMachine.SetRandomSeed(o.lSeed);
-    oMachine.SetStepLimit(o.lMaxSteps);
-    oMachine.SetStackLimit(o.lMaxStack ? *o.lMaxStack : kWebStackLimit);
-    try {
-        oMachine.Execute(*oProgram.GetByteCode(), txtOut);
-    } catch (const cError& e) {
-        std::fflush(pOut);
-        std::fprintf(pErr, "Runtime Error: %s\n", e.Description().c_str());
-        return kExitRunTime;
-    } catch (const std::bad_alloc&) {
-        std::fflush(pOut);
-        std::fprintf(pErr, "Runtime Error: Out of memory\n");
-        return kExitRunTime;
-    }
-    if (o.bStacks) {
-        LineList lst;
-        std::fputs("== Stack Addresses ==\n", pOut);
-        oMachine.GetStackAddr().Output(lst);
-        PrintLines(pOut, lst.Lines());
-        std::fputs("== Stack Variables ==\n", pOut);
-        oMachine.GetStackVar().Output(lst);
-        PrintLines(pOut, lst.Lines());
-    }
-    return kExitOk;
-}
-
-std::string RunBatch(const std::string& sArgs, const std::string& sSource, const std::string& sInput) {
-    std::string sInputCopy = sInput;
-    std::FILE* pIn = fmemopen(sInputCopy.empty() ? nullptr : sInputCopy.data(), sInputCopy.size(), "r");
-    MemoryOut oOut;
-    MemoryOut oErr;
-    const int iStatus = RunNbxCommand(sArgs, sSource, pIn, oOut.File(), oErr.File());
-    if (pIn) std::fclose(pIn);
-    return JsonObject().Number("status", iStatus).Text("out", oOut.Take()).Text("err", oErr.Take()).Done();
+    return JsonObject().Number("status", iStatus).Text("out", oOut.str()).Text("err", oErr.str()).Done();
 }
 
 // The embedded files below /nbx/examples, relative to it, sorted.
@@ -454,7 +360,6 @@ public:
         moRecord = std::make_unique<cRecordingHost>(moHost);
         moMachine = std::make_unique<cVirtualMachine>(moRecord.get());
         moMachine->SetRandomSeed(mlSeed);
-        moMachine->SetStackLimit(kWebStackLimit);
         mbFastStarted = false;
         return Report("start");
     }
@@ -571,9 +476,9 @@ private:
                 msFastOver = "end";
                 return Report("end");
             } catch (const tBoxNeeded& o) {
-                // The machine counts its steps only between windows of
-                // instructions: how many this slice ran before the box is unknown.
-                mbStepsKnown = false;
+                // The count stands before the instruction that asked: it runs
+                // again, answered, when the run goes on.
+                mlFastSteps += moMachine->StepsAtLastCheck();
                 mbFastStarted = true;
                 return BoxReport(o);
             } catch (const cError& e) {
@@ -600,14 +505,13 @@ private:
     }
 
     // A plain run paused: a debug session makes the same run again silently (same
-    // seed, same answers) up to the instruction the machine reached and watches
-    // from there. What the page was sent stays; only what it was not is sent
-    // with the report.
+    // seed, same answers, no box shown again) up to the instruction the machine
+    // reached and watches from there. What the page was sent stays; only what it
+    // was not is sent with the report.
     void TakeUpPlainRun() {
-        if (!mbStepsKnown) return;
         auto oSession = std::make_unique<cDebugSession>(moProgram, &moHost);
         oSession->SetLineBreakpoints(mtBreaks);
-        if (!oSession->Resume(mlSeed, moRecord->Inputs(), static_cast<std::int64_t>(mlFastSteps)) ||
+        if (!oSession->TakeUpPlainRun(mlSeed, moRecord->Inputs(), static_cast<std::int64_t>(mlFastSteps)) ||
             oSession->PC() != moMachine->GetPC())
             return;
         const std::string sPending = moOutput.Take();
@@ -686,7 +590,6 @@ private:
         moSession.reset();
         moMachine.reset();
         moRecord.reset();
-        mbStepsKnown = true;
         moHost.Forget();
         moHost.SliceFor(nullptr, 0);
         moOutput.Clear();
@@ -713,7 +616,6 @@ private:
     std::unique_ptr<cRecordingHost> moRecord;  // the host of moMachine
     std::unique_ptr<cVirtualMachine> moMachine;
     std::uint64_t mlSeed = 0;
-    bool mbStepsKnown = true;  // mlFastSteps is exact
     PendingOutput moOutput;
     bool mbFastStarted = false;
     const char* msFastOver = nullptr;  // "end", "error", "stopped", "paused" once over
@@ -728,19 +630,16 @@ private:
 // tree: [[depth, label, span, addresses]...], steps: [[text, span]...], accepted}.
 // A span is [line, column, end line, end column] as the engine counts (from 1,
 // UTF-16 columns); the tree's addresses are the instructions a node produced.
+// The views parse on an engine of their own, loaded once: it reports every
+// reduction, which the compiler's does not.
 std::string FrontEnd(const std::string& sSource) {
-    static GrammarTables oTables;
-    static const bool bTables = [] {
-        std::string sError;
-        return ReadTableFile(DataFile("nbx.cgt"), oTables, sError);
-    }();
     static GrammarParser oViewParser;
     static const bool bViewParser = oViewParser.LoadCompiledGrammar(DataFile("nbx.cgt"));
-    if (!bTables || !bViewParser) return JsonObject().Text("error", "The grammar table did not load").Done();
+    if (!bViewParser) return JsonObject().Text("error", "The grammar table did not load").Done();
 
     static const char* const kClass[] = {"terminal", "whitespace", "comment", "end", "error"};
     std::string sTokens = "[";
-    for (const tViewToken& o : TokenizeForView(oTables, sSource)) {
+    for (const tViewToken& o : TokenizeForView(oViewParser, sSource)) {
         if (sTokens.size() > 1) sTokens += ',';
         sTokens += "[";
         AppendJsonString(sTokens, kClass[static_cast<int>(o.eWhat)]);
