@@ -45,9 +45,7 @@
 #define NBX_BIN_PAIRS(X, b, d)                                                                \
     X(b, kSrcStack, kSrcStack, d) X(b, kSrcStack, kSrcVar, d) X(b, kSrcStack, kSrcConst, d)   \
     X(b, kSrcStack, kSrcImm, d) X(b, kSrcVar, kSrcVar, d) X(b, kSrcVar, kSrcConst, d)         \
-    X(b, kSrcVar, kSrcImm, d) X(b, kSrcConst, kSrcVar, d) X(b, kSrcImm, kSrcVar, d)           \
-    X(b, kSrcInner, kSrcVar, d) X(b, kSrcInner, kSrcImm, d) X(b, kSrcInner, kSrcConst, d)     \
-    X(b, kSrcVar, kSrcInner, d) X(b, kSrcImm, kSrcInner, d) X(b, kSrcConst, kSrcInner, d)
+    X(b, kSrcVar, kSrcImm, d) X(b, kSrcConst, kSrcVar, d) X(b, kSrcImm, kSrcVar, d)
 #define NBX_BIN_DESTS(X, b) NBX_BIN_PAIRS(X, b, kDstPush) NBX_BIN_PAIRS(X, b, kDstStore) NBX_BIN_PAIRS(X, b, kDstJumpFalse)
 #define NBX_BIN_HANDLERS(X)                                                                             \
     NBX_BIN_DESTS(X, kBinAdd) NBX_BIN_DESTS(X, kBinSub) NBX_BIN_DESTS(X, kBinMul) NBX_BIN_DESTS(X, kBinDiv) \

@@ -36,9 +36,6 @@ struct tEntry {
     std::int32_t immediate = 0;
     std::int32_t next = 0;
     std::int32_t jump = -1;  // none
-    std::int32_t aux = 0, auxType = 0;  // the inner operator's second operand (cFastCode.h)
-    bool auxLocal = false, auxConst = false;
-    std::uint8_t innerCode = 0;
 };
 
 constexpr std::int32_t kRowLength = IstroLength(IROW);
@@ -168,12 +165,6 @@ private:
         f.leftLocal = s.bLocal;
         f.leftConst = s.k == kSrcConst || s.k == kSrcImm;
     }
-    static void SetAux(tEntry& f, const tSrc& s) {
-        f.aux = s.idx;
-        f.auxType = s.type;
-        f.auxLocal = s.bLocal;
-        f.auxConst = s.k == kSrcConst || s.k == kSrcImm;
-    }
     static void SetRight(tEntry& f, const tSrc& s) {
         f.right = s.idx;
         f.rightType = s.type;
@@ -189,46 +180,6 @@ private:
         return f;
     }
 
-    static bool IsOp(const tOne& o) { return o.op == IBINOP; }
-
-    // Two operators on three fetched operands, the result of the first being an
-    // operand of the second: "x op (a op b)" (x, a, b, op, op) or "(a op b) op y"
-    // (a, b, op, y, op). The inner operator's operands go into the slot of its side
-    // and into aux. p and lCount are left behind the second operator.
-    bool FuseTwo(std::int64_t& p, tEntry& f, int& k1, int& k2, std::int32_t& iOp, std::int32_t& lCount) const {
-        tSrc s1, s2, s3;
-        if (!Src(p, s1) || !Src(p + s1.len, s2)) return false;
-        const std::int64_t q = p + s1.len + s2.len;
-        constexpr std::int32_t lOp = IstroLength(IBINOP);
-        if (Src(q, s3)) {
-            const std::int64_t r = q + s3.len;
-            if (!IsOp(One(r)) || !IsOp(One(r + lOp))) return false;
-            k1 = s1.k;
-            k2 = kSrcInner;
-            SetLeft(f, s1);
-            SetRight(f, s2);
-            SetAux(f, s3);
-            f.immediate = s1.imm;
-            f.innerCode = static_cast<std::uint8_t>(One(r).operand);
-            iOp = One(r + lOp).operand;
-            p = r + 2 * lOp;
-        } else if (IsOp(One(q)) && Src(q + lOp, s3) && IsOp(One(q + lOp + s3.len))) {
-            k1 = kSrcInner;
-            k2 = s3.k;
-            SetLeft(f, s1);
-            SetAux(f, s2);
-            SetRight(f, s3);
-            f.immediate = s3.imm;
-            f.innerCode = static_cast<std::uint8_t>(One(q).operand);
-            iOp = One(q + lOp + s3.len).operand;
-            p = q + 2 * lOp + s3.len;
-        } else {
-            return false;
-        }
-        lCount = 5;
-        return true;
-    }
-
     // A binary operator with operands fetched or on the stack, and its result
     // pushed, stored or jumped on; false when the instructions at lAddr are not one.
     bool FuseBinary(std::int32_t lAddr, tEntry& f) const {
@@ -236,11 +187,8 @@ private:
         int k1 = kSrcStack, k2 = kSrcStack;
         std::int64_t p = lAddr;
         std::int32_t lCount = 0;
-        std::int32_t iOp = 0;
         f = tEntry{};
-        if (FuseTwo(p, f, k1, k2, iOp, lCount)) {
-            // p is behind the second operator.
-        } else if (Src(p, s1)) {
+        if (Src(p, s1)) {
             if (Src(p + s1.len, s2)) {
                 if (One(p + s1.len + s2.len).op != IBINOP || FastPairIndex(s1.k, s2.k) < 0) return false;
                 k1 = s1.k;
@@ -262,11 +210,9 @@ private:
         } else if (One(p).op != IBINOP) {
             return false;
         }
-        if (k1 != kSrcInner && k2 != kSrcInner) {
-            iOp = One(p).operand;
-            p += IstroLength(IBINOP);
-            ++lCount;
-        }
+        const std::int32_t iOp = One(p).operand;
+        p += IstroLength(IBINOP);
+        ++lCount;
         // The destination, perhaps behind a row mark (a While's condition ends on the
         // row of its Wend).
         std::int64_t q = p;
@@ -527,7 +473,6 @@ void cFastCode::Translate(const tFast& fPending) {
     // Everything that allocates goes first, so that a failure leaves f pending.
     const Value* pLeft = e.leftConst ? Constant(e.left, e.leftType) : nullptr;
     const Value* pRight = e.rightConst ? Constant(e.right, e.rightType) : nullptr;
-    const Value* pAux = e.auxConst ? Constant(e.aux, e.auxType) : nullptr;
     const tFast* pNext = EntryAt(e.next);
     const tFast* pJump = e.jump >= 0 ? EntryAt(e.jump) : nullptr;
     // A call's return address will be looked up without making an entry.
@@ -546,10 +491,6 @@ void cFastCode::Translate(const tFast& fPending) {
     f.leftConst = pLeft;
     f.rightConst = pRight;
     f.immediate = e.immediate;
-    f.auxConst = pAux;
-    f.aux = e.aux;
-    f.auxLocal = e.auxLocal;
-    f.innerCode = e.innerCode;
     f.next = pNext;
     f.jump = pJump;
     if (mkHandlers) f.handler = mkHandlers[f.op];

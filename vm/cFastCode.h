@@ -59,11 +59,8 @@ enum eFastOp : std::uint16_t {
 };
 
 // Where a binary operator's operand comes from: the stack, a variable (global or
-// local), a constant of the pool, an integer constant held in the entry itself, or
-// the result of the entry's inner operator (kSrcInner: an operator on two variables
-// or constants, "i Mod 7" in "s + i Mod 7", "d * d" in "d * d <= n"), which then
-// never goes through the stack.
-enum eFastSrc : int { kSrcStack = 0, kSrcVar = 1, kSrcConst = 2, kSrcImm = 3, kSrcInner = 4 };
+// local), a constant of the pool, or an integer constant held in the entry itself.
+enum eFastSrc : int { kSrcStack = 0, kSrcVar = 1, kSrcConst = 2, kSrcImm = 3 };
 // Where its result goes: pushed, stored into a variable, or taken by a conditional
 // jump.
 enum eFastDst : int { kDstPush = 0, kDstStore = 1, kDstJumpFalse = 2 };
@@ -102,9 +99,7 @@ constexpr int FastBinFamily(std::int32_t iOp) {
 // The operand pairs that have handlers; others are not fused.
 inline constexpr int kFastPairs[][2] = {{kSrcStack, kSrcStack}, {kSrcStack, kSrcVar}, {kSrcStack, kSrcConst},
                                         {kSrcStack, kSrcImm},   {kSrcVar, kSrcVar},     {kSrcVar, kSrcConst},
-                                        {kSrcVar, kSrcImm},     {kSrcConst, kSrcVar},   {kSrcImm, kSrcVar},
-                                        {kSrcInner, kSrcVar},   {kSrcInner, kSrcImm},   {kSrcInner, kSrcConst},
-                                        {kSrcVar, kSrcInner},   {kSrcImm, kSrcInner},   {kSrcConst, kSrcInner}};
+                                        {kSrcVar, kSrcImm},     {kSrcConst, kSrcVar},   {kSrcImm, kSrcVar}};
 inline constexpr int kFastPairCount = sizeof kFastPairs / sizeof kFastPairs[0];
 
 constexpr int FastPairIndex(int k1, int k2) {
@@ -122,10 +117,6 @@ inline constexpr int kFastOpCount = kFastBin + kFastBinCount * 3 * kFastPairCoun
 // One entry. Targets and constants are pointers, so that the loop needs no base
 // registers for them; variable offsets are never negative (a negative one is left
 // to the stepper).
-//
-// An entry with an inner operator (kSrcInner on one side) keeps the inner operator's
-// first operand in the slot of that side (left or right: offset, local flag, or a
-// constant when its pointer is set) and its second operand in aux.
 struct tFast {
     const void* handler = nullptr;     // where the loop runs it (set by the loop itself)
     const tFast* next = nullptr;       // the entry after the sequence
@@ -138,8 +129,6 @@ struct tFast {
     std::int32_t immediate = 0;        // the integer constant of an immediate operand
     std::int32_t row = 0;              // row of the last row mark among the instructions
     std::int32_t addr = 0;             // the address this entry translates
-    const Value* auxConst = nullptr;   // the inner operator's second operand when a constant
-    std::int32_t aux = 0;              // else its variable offset
     std::uint16_t op = kFastSlow;
     std::uint8_t steps = 1;            // store instructions this entry stands for
     std::uint8_t code = 0;             // operator code, built-in id
@@ -147,8 +136,6 @@ struct tFast {
     std::uint8_t leftLocal = 0;        // the left variable is a local
     std::uint8_t rightLocal = 0;       // the right variable is a local
     std::uint8_t destLocal = 0;        // the destination is a local
-    std::uint8_t auxLocal = 0;         // the aux variable is a local
-    std::uint8_t innerCode = 0;        // the inner operator's code
 };
 
 class cFastCode {

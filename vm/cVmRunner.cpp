@@ -246,108 +246,17 @@ NBX_ALWAYS_INLINE bool NumberOf(const Value& v, double& d) noexcept {
 // on the stack before the operator's fetches (anything else is the stepper's).
 template <int K, int kDepth>
 NBX_ALWAYS_INLINE const Value* Operand(const Value* pConst, std::int32_t lOffset, std::uint8_t bLocal, Value* top,
-                                       Value* varBase, Value* frame, const Value* pInner) noexcept {
+                                       Value* varBase, Value* frame) noexcept {
     if constexpr (K == kSrcStack) {
-        (void)pConst, (void)lOffset, (void)bLocal, (void)varBase, (void)frame, (void)pInner;
+        (void)pConst, (void)lOffset, (void)bLocal, (void)varBase, (void)frame;
         return top - kDepth;
     } else if constexpr (K == kSrcVar) {
-        (void)pConst, (void)top, (void)pInner;
+        (void)pConst, (void)top;
         return Var(lOffset, bLocal, varBase, frame);
-    } else if constexpr (K == kSrcInner) {
-        (void)pConst, (void)lOffset, (void)bLocal, (void)top, (void)varBase, (void)frame;
-        return pInner;
     } else {
-        (void)lOffset, (void)bLocal, (void)top, (void)varBase, (void)frame, (void)pInner;
+        (void)lOffset, (void)bLocal, (void)top, (void)varBase, (void)frame;
         return pConst;
     }
-}
-
-// An operand of an inner operator: a constant, or a variable that must lie at or
-// below the top; nullptr when it does not.
-NBX_ALWAYS_INLINE const Value* InnerOperand(const Value* pConst, std::int32_t lOffset, std::uint8_t bLocal,
-                                            const Value* top, Value* varBase, Value* frame) noexcept {
-    if (pConst) return pConst;
-    const Value* p = Var(lOffset, bLocal, varBase, frame);
-    return p > top ? nullptr : p;
-}
-
-// The rest of the inner operator's cases: BinaryOperation, out of line.
-NBX_NOINLINE bool InnerGeneric(std::int32_t iOp, const Value& a, const Value& b, Value& vOut) noexcept {
-    if (!Generic(iOp, a, b, vOut)) return false;
-    vOut.SetTag(BinOpGivesBoolean(iOp) ? kTypeBoolean : a.Tag());
-    return true;
-}
-
-// The inner operator's integer result, by operator code; kResValue for the
-// operators without an integer path here.
-NBX_ALWAYS_INLINE eRes InnerIntOp(std::int32_t iOp, std::int32_t x, std::int32_t y, std::int32_t& z, double& d,
-                                  bool& b) noexcept {
-    switch (iOp) {
-        case kOpAdd: return IntOp<kBinAdd>(x, y, z, d, b);
-        case kOpSub: return IntOp<kBinSub>(x, y, z, d, b);
-        case kOpMul: return IntOp<kBinMul>(x, y, z, d, b);
-        case kOpDiv: return IntOp<kBinDiv>(x, y, z, d, b);
-        case kOpMod: return IntOp<kBinMod>(x, y, z, d, b);
-        case kOpIntDiv: return IntOp<kBinIntDiv>(x, y, z, d, b);
-        case kOpLt: return IntOp<kBinLt>(x, y, z, d, b);
-        case kOpLe: return IntOp<kBinLe>(x, y, z, d, b);
-        case kOpGt: return IntOp<kBinGt>(x, y, z, d, b);
-        case kOpGe: return IntOp<kBinGe>(x, y, z, d, b);
-        case kOpEq: return IntOp<kBinEq>(x, y, z, d, b);
-        case kOpNe: return IntOp<kBinNe>(x, y, z, d, b);
-        default: return kResValue;
-    }
-}
-
-// The same for doubles (or a double and a 32-bit integer).
-NBX_ALWAYS_INLINE eRes InnerDoubleOp(std::int32_t iOp, double x, double y, double& d, bool& b) noexcept {
-    switch (iOp) {
-        case kOpAdd: return DoubleOp<kBinAdd>(x, y, d, b);
-        case kOpSub: return DoubleOp<kBinSub>(x, y, d, b);
-        case kOpMul: return DoubleOp<kBinMul>(x, y, d, b);
-        case kOpDiv: return DoubleOp<kBinDiv>(x, y, d, b);
-        case kOpLt: return DoubleOp<kBinLt>(x, y, d, b);
-        case kOpLe: return DoubleOp<kBinLe>(x, y, d, b);
-        case kOpGt: return DoubleOp<kBinGt>(x, y, d, b);
-        case kOpGe: return DoubleOp<kBinGe>(x, y, d, b);
-        case kOpEq: return DoubleOp<kBinEq>(x, y, d, b);
-        case kOpNe: return DoubleOp<kBinNe>(x, y, d, b);
-        default: return kResValue;
-    }
-}
-
-// The inner operator of an entry whose operand on side K1 or K2 is kSrcInner: its
-// result, with its type code, into t (which holds no string). False when the
-// stepper must take over.
-template <int K1>
-NBX_ALWAYS_INLINE bool Inner(const tFast& in, const Value* top, Value* varBase, Value* frame, Value& t) noexcept {
-    const Value* pa = K1 == kSrcInner ? InnerOperand(in.leftConst, in.left, in.leftLocal, top, varBase, frame)
-                                      : InnerOperand(in.rightConst, in.right, in.rightLocal, top, varBase, frame);
-    const Value* pb = InnerOperand(in.auxConst, in.aux, in.auxLocal, top, varBase, frame);
-    if (!pa || !pb || pa->Tag() != pb->Tag()) return false;
-    const std::int32_t iOp = in.innerCode;
-    const std::int32_t lType = BinOpGivesBoolean(iOp) ? kTypeBoolean : pa->Tag();
-    const eValueKind ka = pa->Kind(), kb = pb->Kind();
-    std::int32_t z = 0;
-    double d = 0;
-    bool b = false;
-    eRes e = kResValue;
-    // A 32-bit integer with a 16- or 32-bit one follows the 32-bit rules.
-    if ((ka == eValueKind::Int32 && (kb == eValueKind::Int32 || kb == eValueKind::Int16)) ||
-        (ka == eValueKind::Int16 && kb == eValueKind::Int32)) {
-        e = InnerIntOp(iOp, pa->AsInt32(), pb->AsInt32(), z, d, b);
-    } else {
-        double x = 0, y = 0;
-        if (NumberOf(*pa, x) && NumberOf(*pb, y)) e = InnerDoubleOp(iOp, x, y, d, b);
-    }
-    switch (e) {
-        case kResInt: t.OverwriteInt32(z, lType); return true;
-        case kResDouble: t.OverwriteDouble(d, lType); return true;
-        case kResBool: t.OverwriteBool(b, lType); return true;
-        case kResFail: return false;
-        case kResValue: break;
-    }
-    return InnerGeneric(iOp, *pa, *pb, t);
 }
 
 // The end of a binary operator whose result is a number or a boolean computed
@@ -423,9 +332,7 @@ template <int B, int K1, int K2, int KD>
 NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
                               const tFast*& pNext) noexcept {
     constexpr int kPops = (K1 == kSrcStack) + (K2 == kSrcStack);  // operands taken from the stack
-    // Cells the fetches would push at most: with an inner operator on the right,
-    // its two operands land on top of the left one.
-    constexpr int kPushes = K2 == kSrcInner ? 3 : 2 - kPops;
+    constexpr int kPushes = 2 - kPops;                             // cells the fetches would push
     if constexpr (kPops > 0) {
         if (top + 1 - kPops < varBase) return false;
     }
@@ -433,15 +340,8 @@ NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& top, Value* varBase, Valu
     if constexpr (kPushes > 0) {
         if (top + kPushes > varEnd) return false;
     }
-    // The inner operator's result; it holds a string only when BinaryOperation
-    // made one, and then releases it when the entry is done.
-    Value vInner;
-    if constexpr (K1 == kSrcInner || K2 == kSrcInner) {
-        if (!Inner<K1>(in, top, varBase, frame, vInner)) return false;
-    }
-    const Value* pl =
-        Operand<K1, (K2 == kSrcStack) ? 1 : 0>(in.leftConst, in.left, in.leftLocal, top, varBase, frame, &vInner);
-    const Value* pr = Operand<K2, 0>(in.rightConst, in.right, in.rightLocal, top, varBase, frame, &vInner);
+    const Value* pl = Operand<K1, (K2 == kSrcStack) ? 1 : 0>(in.leftConst, in.left, in.leftLocal, top, varBase, frame);
+    const Value* pr = Operand<K2, 0>(in.rightConst, in.right, in.rightLocal, top, varBase, frame);
     if constexpr (K1 == kSrcVar) {
         if (pl > top) return false;
     }

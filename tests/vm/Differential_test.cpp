@@ -316,14 +316,15 @@ cByteCode TwoOperatorProgram(const tOperand (&a)[3], bool bInnerRight, std::int3
     return c;
 }
 
-// Two operators on fetched operands run as one entry, the inner result never on
-// the stack. Each case runs fast and stepped, whole and under every step limit
-// that cuts the entry, for each destination and both nestings: integers, results
-// that leave 32 bits and go on as reals, reals, 16-bit integers (which follow
-// their own rules unless a 32-bit one is involved), strings, booleans, and the
-// failures (mismatched type codes inside and outside, division by zero, a real
-// that overflows, a variable above the top, a jump on a number).
-TEST(DifferentialTest, TwoOperatorEntriesAgreeWithStepping) {
+// Two operators on fetched operands, nested either way, the shapes of "s + i Mod 7"
+// and "d * d <= n" that the fast loop splits into fused entries. Each case runs
+// fast and stepped, whole and under every step limit (which cuts the fused entries
+// everywhere), for each destination and both nestings: integers, results that
+// leave 32 bits and go on as reals, reals, 16-bit integers (which follow their own
+// rules unless a 32-bit one is involved), strings, booleans, and the failures
+// (mismatched type codes inside and outside, division by zero, a real that
+// overflows, a jump on a number).
+TEST(DifferentialTest, NestedOperatorsAgreeWithSteppingAtEveryLimit) {
     using O = tOperand;
     const Value i7(std::int32_t{7}), i3(std::int32_t{3}), i5(std::int32_t{5}), i0(std::int32_t{0});
     const Value big(std::int32_t{70000}), max(std::int32_t{2147483647});
@@ -377,9 +378,9 @@ TEST(DifferentialTest, TwoOperatorEntriesAgreeWithStepping) {
     }
 }
 
-// A variable the inner operator reads above the top of the stack: the fetch in
-// front of it has pushed a cell there, which stepping reads.
-TEST(DifferentialTest, TwoOperatorEntryReadingAPushedCell) {
+// A variable read above the top of the stack the program started the statement
+// with: the fetch in front of it has pushed a cell there, which stepping reads.
+TEST(DifferentialTest, NestedOperatorsReadingAPushedCell) {
     cByteCode c;
     c.Add_INData(2, 1);
     c.Add_IConst(kTypeInteger, Value(std::int32_t{4}), 1);
@@ -398,8 +399,7 @@ TEST(DifferentialTest, TwoOperatorEntryReadingAPushedCell) {
 }
 
 // "s = s + i Mod 7" in an endless loop, stopped from the event pump: the run ends
-// after the same instructions as a stepped run with that many steps, in the middle
-// of the loop's fused entries.
+// after the same instructions as a stepped run with that many steps.
 class StopOnThirdPump : public Host {
 public:
     void PumpEvents() override {
@@ -409,7 +409,7 @@ public:
     int lPumps = 0;
 };
 
-TEST(DifferentialTest, StopRequestLandsBetweenTwoOperatorEntriesAsStepsWould) {
+TEST(DifferentialTest, StopRequestInANestedOperatorLoopLandsAsStepsWould) {
     cByteCode c;
     c.Add_INData(2, 1);
     const std::int32_t lLoop = c.Count();
