@@ -349,6 +349,7 @@ TEST(DifferentialTest, NestedOperatorsAgreeWithSteppingAtEveryLimit) {
         {"real and integer", {{1, Value(2.5)}, {1, i3}, {1, i7}}, kOpMul, kOpLt},
         {"real overflows", {{1, Value(1e300)}, {1, Value(1e300)}, {1, Value(1e300)}}, kOpMul, kOpAdd},
         {"16-bit integers", {{1, s200}, {1, s200}, {1, s200}}, kOpMul, kOpAdd},
+        {"16-bit integers that stay 16 bits", {{1, s7}, {1, s3}, {1, s7}}, kOpMul, kOpSub},
         {"16 and 32 bits", {{1, s7}, {1, s3}, {1, i7}}, kOpMul, kOpAdd},
         {"16-bit constants inside", {{1, i7}, {1, s200, O::kConst}, {1, s200, O::kConst}}, kOpMul, kOpAdd},
         {"power", {{1, i3}, {1, i3}, {1, i5}}, kOpPow, kOpAdd},
@@ -374,6 +375,56 @@ TEST(DifferentialTest, NestedOperatorsAgreeWithSteppingAtEveryLimit) {
                     EXPECT_EQ(test::RunFast(code, vm), RunSteppedWithLimit(code, lLimit)) << sWhat << ", limit " << lLimit;
                 }
             }
+        }
+    }
+}
+
+// 16-bit integers keep 16 bits where their result fits, as the operators do; the
+// kind of the stored result (which no listing shows) must be the stepper's, with
+// the right operand a variable or a constant of either width.
+TEST(DifferentialTest, SixteenBitResultsKeepTheirKind) {
+    const std::int16_t kMin = -32768;
+    const struct {
+        Value l, r;
+        std::int32_t iOp;
+    } kCases[] = {
+        {Value(std::int16_t{7}), Value(std::int16_t{3}), kOpMul},
+        {Value(std::int16_t{200}), Value(std::int16_t{200}), kOpMul},
+        {Value(std::int16_t{32767}), Value(std::int16_t{1}), kOpAdd},
+        {Value(kMin), Value(std::int16_t{1}), kOpSub},
+        {Value(kMin), Value(std::int16_t{-1}), kOpIntDiv},
+        {Value(kMin), Value(std::int16_t{-1}), kOpMod},
+        {Value(std::int16_t{-7}), Value(std::int16_t{2}), kOpMod},
+        {Value(std::int16_t{12}), Value(std::int16_t{10}), kOpAnd},
+        {Value(std::int16_t{12}), Value(std::int32_t{10}), kOpOr},
+        {Value(std::int32_t{7}), Value(std::int16_t{3}), kOpSub},
+        {Value(std::int16_t{7}), Value(std::int16_t{2}), kOpDiv},
+        {Value(std::int16_t{3}), Value(2.5), kOpMul},
+        {Value(std::int16_t{3}), Value(std::int16_t{4}), kOpLt},
+    };
+    for (const auto& t : kCases) {
+        for (const bool bConst : {false, true}) {
+            cByteCode c;
+            c.Add_INData(3, 1);
+            c.Add_IConst(kTypeInteger, t.l, 1);
+            c.Add_IStore(1, false, 1);
+            c.Add_IConst(kTypeInteger, t.r, 1);
+            c.Add_IStore(2, false, 1);
+            c.Add_IFetch(1, false, 2);
+            if (bConst) c.Add_IConst(kTypeInteger, t.r, 2);
+            else c.Add_IFetch(2, false, 2);
+            c.Add_IBinOp(t.iOp, 2);
+            c.Add_IStore(0, false, 2);
+            c.Add_IEnd(3);
+            cVirtualMachine vmFast, vmStep;
+            const tOutcome oFast = test::RunFast(c, vmFast);
+            ASSERT_EQ(oFast, test::RunStepped(c, vmStep));
+            std::int32_t lType = 0;
+            Value vFast, vStep;
+            vmFast.GetStackVar().GetElement(0, lType, vFast);
+            vmStep.GetStackVar().GetElement(0, lType, vStep);
+            EXPECT_EQ(vFast, vStep) << oFast.vVar[0];
+            EXPECT_EQ(vFast.Kind(), vStep.Kind()) << oFast.vVar[0] << (bConst ? ", constant" : ", variable");
         }
     }
 }
