@@ -18,6 +18,7 @@ struct tOne {
     std::int32_t type = 0;     // ICONST: the type code
     bool bLocal = false;       // ISTORE, IFETCH
     bool bInt = false;         // ICONST of a 16- or 32-bit integer
+    bool bInt16 = false;       // of a 16-bit one
     std::int32_t immediate = 0;  // its value
 };
 
@@ -59,6 +60,7 @@ tOne Decode(const cByteCode& oCode, std::int32_t lAddr) {
             const Value& v = oCode.Data(lAddr + 2);
             if (v.Kind() == eValueKind::Int16 || v.Kind() == eValueKind::Int32) {
                 o.bInt = true;
+                o.bInt16 = v.Kind() == eValueKind::Int16;
                 o.immediate = v.AsInt32();
             }
             o.type = a;
@@ -131,6 +133,7 @@ private:
         std::int32_t imm = 0;
         std::int32_t len = 0;
         std::int32_t type = 0;  // a constant's type code
+        bool bInt16 = false;    // an immediate of 16 bits
     };
 
     // Translating one entry reads the same few cells again and again: the latest
@@ -153,7 +156,7 @@ private:
             return true;
         }
         if (o.op == ICONST) {
-            s = {o.bInt ? kSrcImm : kSrcConst, o.operand, false, o.immediate, o.len, o.type};
+            s = {o.bInt ? kSrcImm : kSrcConst, o.operand, false, o.immediate, o.len, o.type, o.bInt16};
             return true;
         }
         return false;
@@ -162,13 +165,13 @@ private:
     static void SetLeft(tEntry& f, const tSrc& s) {
         f.left = s.idx;
         f.leftType = s.type;
-        f.leftLocal = s.bLocal;
+        f.leftLocal = s.k == kSrcImm ? s.bInt16 : s.bLocal;
         f.leftConst = s.k == kSrcConst || s.k == kSrcImm;
     }
     static void SetRight(tEntry& f, const tSrc& s) {
         f.right = s.idx;
         f.rightType = s.type;
-        f.rightLocal = s.bLocal;
+        f.rightLocal = s.k == kSrcImm ? s.bInt16 : s.bLocal;
         f.rightConst = s.k == kSrcConst || s.k == kSrcImm;
     }
 
