@@ -115,11 +115,6 @@ public:
         mBits = static_cast<std::uint64_t>(static_cast<std::int64_t>(lValue));
         mTag = lTag;
     }
-    void OverwriteInt16(std::int16_t iValue, std::int32_t lTag) noexcept {
-        mKind = eValueKind::Int16;
-        mBits = static_cast<std::uint64_t>(static_cast<std::int64_t>(iValue));
-        mTag = lTag;
-    }
     void OverwriteDouble(double dValue, std::int32_t lTag) noexcept {
         mKind = eValueKind::Double;
         mBits = std::bit_cast<std::uint64_t>(dValue);

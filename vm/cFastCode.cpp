@@ -18,7 +18,6 @@ struct tOne {
     std::int32_t type = 0;     // ICONST: the type code
     bool bLocal = false;       // ISTORE, IFETCH
     bool bInt = false;         // ICONST of a 16- or 32-bit integer
-    bool bInt16 = false;       // of a 16-bit one
     std::int32_t immediate = 0;  // its value
 };
 
@@ -60,7 +59,6 @@ tOne Decode(const cByteCode& oCode, std::int32_t lAddr) {
             const Value& v = oCode.Data(lAddr + 2);
             if (v.Kind() == eValueKind::Int16 || v.Kind() == eValueKind::Int32) {
                 o.bInt = true;
-                o.bInt16 = v.Kind() == eValueKind::Int16;
                 o.immediate = v.AsInt32();
             }
             o.type = a;
@@ -133,7 +131,6 @@ private:
         std::int32_t imm = 0;
         std::int32_t len = 0;
         std::int32_t type = 0;  // a constant's type code
-        bool bInt16 = false;    // an immediate of 16 bits
     };
 
     // Translating one entry reads the same few cells again and again: the latest
@@ -156,7 +153,7 @@ private:
             return true;
         }
         if (o.op == ICONST) {
-            s = {o.bInt ? kSrcImm : kSrcConst, o.operand, false, o.immediate, o.len, o.type, o.bInt16};
+            s = {o.bInt ? kSrcImm : kSrcConst, o.operand, false, o.immediate, o.len, o.type};
             return true;
         }
         return false;
@@ -165,13 +162,13 @@ private:
     static void SetLeft(tEntry& f, const tSrc& s) {
         f.left = s.idx;
         f.leftType = s.type;
-        f.leftLocal = s.k == kSrcImm ? s.bInt16 : s.bLocal;
+        f.leftLocal = s.bLocal;
         f.leftConst = s.k == kSrcConst || s.k == kSrcImm;
     }
     static void SetRight(tEntry& f, const tSrc& s) {
         f.right = s.idx;
         f.rightType = s.type;
-        f.rightLocal = s.k == kSrcImm ? s.bInt16 : s.bLocal;
+        f.rightLocal = s.bLocal;
         f.rightConst = s.k == kSrcConst || s.k == kSrcImm;
     }
 

@@ -133,8 +133,8 @@ struct tFast {
     std::uint8_t steps = 1;            // store instructions this entry stands for
     std::uint8_t code = 0;             // operator code, built-in id
     std::uint8_t hasRow = 0;           // a row mark is among them
-    std::uint8_t leftLocal = 0;        // the left variable is a local; an immediate left: it has 16 bits
-    std::uint8_t rightLocal = 0;       // the same for the right operand
+    std::uint8_t leftLocal = 0;        // the left variable is a local
+    std::uint8_t rightLocal = 0;       // the right variable is a local
     std::uint8_t destLocal = 0;        // the destination is a local
 };
 

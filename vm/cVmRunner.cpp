@@ -18,8 +18,8 @@
 // hand the instruction to the stepper.
 //
 // Binary operators have a handler per operator family, operand sources and result
-// destination, each with the common cases inline: two 16- or 32-bit integers
-// (widening on overflow, as the operators do), integers mixed with doubles, two
+// destination, each with the common cases inline: two 32-bit integers (widening to
+// a double on overflow, as the operators do), integers mixed with doubles, two
 // booleans for And/Or, two strings for comparisons. Everything else goes through
 // BinaryOperation, the same code the stepper uses.
 //
@@ -229,9 +229,9 @@ NBX_ALWAYS_INLINE eRes DoubleOp(double x, double y, double& d, bool& b) noexcept
     }
 }
 
-// A number operand of the double path: an integer or a double.
+// A number operand of the double path: a 32-bit integer or a double.
 NBX_ALWAYS_INLINE bool NumberOf(const Value& v, double& d) noexcept {
-    if (v.Kind() == eValueKind::Int32 || v.Kind() == eValueKind::Int16) {
+    if (v.Kind() == eValueKind::Int32) {
         d = v.AsInt32();
         return true;
     }
@@ -264,7 +264,7 @@ NBX_ALWAYS_INLINE const Value* Operand(const Value* pConst, std::int32_t lOffset
 // and the result goes where KD says. False when the stepper must take over.
 template <int KD, int kPops, int E>
 NBX_ALWAYS_INLINE bool Commit(const tFast& in, Value*& top, Value* pDest, std::int32_t z, double d, bool b,
-                              std::int32_t lType, bool bStrings, const tFast*& pNext, bool b16 = false) noexcept {
+                              std::int32_t lType, bool bStrings, const tFast*& pNext) noexcept {
     if constexpr (KD == kDstJumpFalse) {
         (void)pDest;
         if (lType != kTypeBoolean) return false;
@@ -285,11 +285,7 @@ NBX_ALWAYS_INLINE bool Commit(const tFast& in, Value*& top, Value* pDest, std::i
         } else {
             if (pDest->IsString()) pDest->Clear();
         }
-        if constexpr (E == kResInt) {
-            // Two 16-bit integers give a 16-bit one where it fits, as IntResult does.
-            if (b16 && z == static_cast<std::int16_t>(z)) pDest->OverwriteInt16(static_cast<std::int16_t>(z), lType);
-            else pDest->OverwriteInt32(z, lType);
-        }
+        if constexpr (E == kResInt) pDest->OverwriteInt32(z, lType);
         if constexpr (E == kResDouble) pDest->OverwriteDouble(d, lType);
         if constexpr (E == kResBool) pDest->OverwriteBool(b, lType);
         pNext = in.next;
@@ -366,17 +362,12 @@ NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& top, Value* varBase, Valu
     std::int32_t z = 0;
     double d = 0;
     bool b = false;
-    // 16- and 32-bit integers (an immediate operand is one or the other; the
-    // entry's local flag of its side tells which). With a 32-bit one involved the
-    // 32-bit rules apply; two 16-bit ones never leave 32 bits, and their result is
-    // a 16-bit integer where it fits (Commit).
-    const bool bl16 = K1 == kSrcImm ? in.leftLocal != 0 : pl->Kind() == eValueKind::Int16;
-    const bool br16 = K2 == kSrcImm ? in.rightLocal != 0 : pr->Kind() == eValueKind::Int16;
-    if ((K1 == kSrcImm || bl16 || pl->Kind() == eValueKind::Int32) &&
-        (K2 == kSrcImm || br16 || pr->Kind() == eValueKind::Int32)) {
+    // An immediate operand is a 16- or 32-bit integer; with a 32-bit integer on
+    // the other side the result follows the 32-bit rules either way.
+    if ((K1 == kSrcImm || pl->Kind() == eValueKind::Int32) && (K2 == kSrcImm || pr->Kind() == eValueKind::Int32)) {
         const eRes e =
             IntOp<B>(K1 == kSrcImm ? in.immediate : pl->AsInt32(), K2 == kSrcImm ? in.immediate : pr->AsInt32(), z, d, b);
-        if (e == kResInt) return Commit<KD, kPops, kResInt>(in, top, pDest, z, d, b, lType, false, pNext, bl16 && br16);
+        if (e == kResInt) return Commit<KD, kPops, kResInt>(in, top, pDest, z, d, b, lType, false, pNext);
         if (e == kResBool) return Commit<KD, kPops, kResBool>(in, top, pDest, z, d, b, lType, false, pNext);
         if (e == kResDouble) return Commit<KD, kPops, kResDouble>(in, top, pDest, z, d, b, lType, false, pNext);
         if (e == kResFail) return false;
