@@ -9,6 +9,8 @@
 #   RUNS=7 bench/compare.sh           # rounds per workload (default 5)
 #   WORKLOADS="fib loop" bench/compare.sh
 #   NBX=build-perf/bin/nbx bench/compare.sh
+#   EXTRAS=0 WORKLOADS=loop bench/compare.sh lua5.4   # the workload table only, without the
+#                                     # compile, 1,000,000-line, start-up and recursion figures
 #
 # Each round runs lua5.4, then nbx, then every other peer, one after the other, on one
 # workload; a peer's ratio is the median over the rounds of its time divided by lua5.4's
@@ -154,6 +156,8 @@ for p in order:
     print(f"| {p} | " + " | ".join(cells) + " |")
 for (w, p), got in bad.items():
     print(f"\n! {w} / {p}: printed '{got}', expected '{EXPECT[w]}'")
+if os.environ.get("EXTRAS", "1") == "0":
+    sys.exit(0)
 
 def alternate(cmds):
     """Runs each command of cmds (name -> argv) once per round, one after the other in the

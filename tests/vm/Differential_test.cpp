@@ -267,5 +267,227 @@ TEST(DifferentialTest, EntriesMadeOnTheWayAgreeWithSteppingAtEveryLimit) {
     }
 }
 
+// An operand of a two-operator expression: a variable (global, or the same cell
+// named as a local of the top level's frame) or a constant in the code.
+struct tOperand {
+    std::int32_t lType;
+    Value v;
+    enum { kGlobal, kLocal, kConst } eWhere = kGlobal;
+};
+
+// Where the expression's result goes.
+enum eDest { kStoreIt, kJumpOnIt, kPushIt };
+
+// Variables 0 to 2 get the three operands' values (constants too, so that the
+// cells exist either way); then row 2 computes "v0 op2 (v1 op1 v2)" (bInnerRight)
+// or "(v0 op1 v1) op2 v2" and stores the result into variable 0, jumps on it over
+// a store of 9 into variable 1, or leaves it on the stack.
+cByteCode TwoOperatorProgram(const tOperand (&a)[3], bool bInnerRight, std::int32_t iOp1, std::int32_t iOp2,
+                             eDest eDst) {
+    cByteCode c;
+    c.Add_INData(3, 1);
+    for (std::int32_t i = 0; i < 3; ++i) {
+        c.Add_IConst(a[i].lType, a[i].v, 1);
+        c.Add_IStore(i, false, 1);
+    }
+    auto operand = [&](std::int32_t i) {
+        if (a[i].eWhere == tOperand::kConst) c.Add_IConst(a[i].lType, a[i].v, 2);
+        else c.Add_IFetch(i, a[i].eWhere == tOperand::kLocal, 2);
+    };
+    operand(0);
+    operand(1);
+    if (!bInnerRight) c.Add_IBinOp(iOp1, 2);
+    operand(2);
+    if (bInnerRight) c.Add_IBinOp(iOp1, 2);
+    c.Add_IBinOp(iOp2, 2);
+    if (eDst == kStoreIt) {
+        c.Add_IStore(0, false, 3);
+    } else if (eDst == kJumpOnIt) {
+        c.Add_IPopJF(0, 3);
+        c.Add_IConst(kTypeInteger, Value(std::int32_t{9}), 3);
+        c.Add_IStore(1, false, 3);
+    }
+    const std::int32_t lEnd = c.Count();
+    c.Add_IEnd(4);
+    for (std::int32_t a = 0, op; a < lEnd; a += cByteCode::IstroSize(op)) {
+        op = cByteCode::OpCodeOf(c.GetData(a));
+        if (op == IPOPJF) c.SetData(Value(lEnd), a + 1);
+    }
+    return c;
+}
+
+// Two operators on fetched operands, nested either way, the shapes of "s + i Mod 7"
+// and "d * d <= n" that the fast loop splits into fused entries. Each case runs
+// fast and stepped, whole and under every step limit (which cuts the fused entries
+// everywhere), for each destination and both nestings: integers, results that
+// leave 32 bits and go on as reals, reals, 16-bit integers (which follow their own
+// rules unless a 32-bit one is involved), strings, booleans, and the failures
+// (mismatched type codes inside and outside, division by zero, a real that
+// overflows, a jump on a number).
+TEST(DifferentialTest, NestedOperatorsAgreeWithSteppingAtEveryLimit) {
+    using O = tOperand;
+    const Value i7(std::int32_t{7}), i3(std::int32_t{3}), i5(std::int32_t{5}), i0(std::int32_t{0});
+    const Value big(std::int32_t{70000}), max(std::int32_t{2147483647});
+    const Value s7(std::int16_t{7}), s3(std::int16_t{3}), s200(std::int16_t{200});
+    const struct {
+        const char* sName;
+        tOperand a[3];
+        std::int32_t iOp1, iOp2;
+    } kCases[] = {
+        {"integers", {{1, i5}, {1, i7}, {1, i3}}, kOpMod, kOpAdd},
+        {"integers, locals", {{1, i5, O::kLocal}, {1, i7, O::kLocal}, {1, i3}}, kOpMul, kOpSub},
+        {"constant outside", {{1, i5, O::kConst}, {1, i7}, {1, i3}}, kOpSub, kOpMul},
+        {"constant inside", {{1, i5}, {1, i7}, {1, i3, O::kConst}}, kOpIntDiv, kOpAdd},
+        {"both constant inside", {{1, i5}, {1, i7, O::kConst}, {1, i3, O::kConst}}, kOpAdd, kOpAdd},
+        {"compare of a product", {{1, i3}, {1, i3}, {1, i7}}, kOpMul, kOpLe},
+        {"remainder is zero", {{1, i7}, {1, i7}, {1, i0, O::kConst}}, kOpMod, kOpEq},
+        {"inner leaves 32 bits", {{1, big}, {1, big}, {1, i3}}, kOpMul, kOpAdd},
+        {"outer leaves 32 bits", {{1, max}, {1, i3}, {1, i3}}, kOpMod, kOpSub},
+        {"outer leaves 32 bits upwards", {{1, max}, {1, i7}, {1, i3}}, kOpSub, kOpAdd},
+        {"division gives a real", {{1, i7}, {1, i3}, {1, i5}}, kOpDiv, kOpMul},
+        {"reals", {{1, Value(2.5)}, {1, Value(0.5)}, {1, Value(1.25)}}, kOpMul, kOpAdd},
+        {"real and integer", {{1, Value(2.5)}, {1, i3}, {1, i7}}, kOpMul, kOpLt},
+        {"real overflows", {{1, Value(1e300)}, {1, Value(1e300)}, {1, Value(1e300)}}, kOpMul, kOpAdd},
+        {"16-bit integers", {{1, s200}, {1, s200}, {1, s200}}, kOpMul, kOpAdd},
+        {"16-bit integers that stay 16 bits", {{1, s7}, {1, s3}, {1, s7}}, kOpMul, kOpSub},
+        {"16 and 32 bits", {{1, s7}, {1, s3}, {1, i7}}, kOpMul, kOpAdd},
+        {"16-bit constants inside", {{1, i7}, {1, s200, O::kConst}, {1, s200, O::kConst}}, kOpMul, kOpAdd},
+        {"power", {{1, i3}, {1, i3}, {1, i5}}, kOpPow, kOpAdd},
+        {"strings", {{kTypeString, Value("k")}, {kTypeString, Value("a")}, {kTypeString, Value("b")}}, kOpAdd, kOpLt},
+        {"string and number", {{kTypeString, Value("k")}, {kTypeString, Value("2")}, {kTypeString, i3}}, kOpAdd, kOpMul},
+        {"booleans", {{kTypeBoolean, Value(true)}, {kTypeBoolean, i3}, {kTypeBoolean, i5}}, kOpLt, kOpAnd},
+        {"codes differ inside", {{1, i5}, {1, i7}, {2, i3}}, kOpAdd, kOpAdd},
+        {"codes differ outside", {{2, i5}, {1, i7}, {1, i3}}, kOpAdd, kOpAdd},
+        {"inner division by zero", {{1, i5}, {1, i7}, {1, i0}}, kOpMod, kOpAdd},
+        {"outer division by zero", {{1, i0}, {1, i7}, {1, i7}}, kOpSub, kOpIntDiv},
+    };
+    for (const auto& t : kCases) {
+        for (const bool bInnerRight : {true, false}) {
+            for (const eDest eDst : {kStoreIt, kJumpOnIt, kPushIt}) {
+                const cByteCode code = TwoOperatorProgram(t.a, bInnerRight, t.iOp1, t.iOp2, eDst);
+                const std::string sWhat = std::string(t.sName) + (bInnerRight ? ", inner right" : ", inner left") +
+                                          ", destination " + std::to_string(eDst);
+                cVirtualMachine vmFast, vmStep;
+                EXPECT_EQ(test::RunFast(code, vmFast), test::RunStepped(code, vmStep)) << sWhat;
+                for (std::uint64_t lLimit = 1; lLimit <= 24; ++lLimit) {
+                    cVirtualMachine vm;
+                    vm.SetStepLimit(lLimit);
+                    EXPECT_EQ(test::RunFast(code, vm), RunSteppedWithLimit(code, lLimit)) << sWhat << ", limit " << lLimit;
+                }
+            }
+        }
+    }
+}
+
+// 16-bit integers keep 16 bits where their result fits, as the operators do; the
+// kind of the stored result (which no listing shows) must be the stepper's, with
+// the right operand a variable or a constant of either width.
+TEST(DifferentialTest, SixteenBitResultsKeepTheirKind) {
+    const std::int16_t kMin = -32768;
+    const struct {
+        Value l, r;
+        std::int32_t iOp;
+    } kCases[] = {
+        {Value(std::int16_t{7}), Value(std::int16_t{3}), kOpMul},
+        {Value(std::int16_t{200}), Value(std::int16_t{200}), kOpMul},
+        {Value(std::int16_t{32767}), Value(std::int16_t{1}), kOpAdd},
+        {Value(kMin), Value(std::int16_t{1}), kOpSub},
+        {Value(kMin), Value(std::int16_t{-1}), kOpIntDiv},
+        {Value(kMin), Value(std::int16_t{-1}), kOpMod},
+        {Value(std::int16_t{-7}), Value(std::int16_t{2}), kOpMod},
+        {Value(std::int16_t{12}), Value(std::int16_t{10}), kOpAnd},
+        {Value(std::int16_t{12}), Value(std::int32_t{10}), kOpOr},
+        {Value(std::int32_t{7}), Value(std::int16_t{3}), kOpSub},
+        {Value(std::int16_t{7}), Value(std::int16_t{2}), kOpDiv},
+        {Value(std::int16_t{3}), Value(2.5), kOpMul},
+        {Value(std::int16_t{3}), Value(std::int16_t{4}), kOpLt},
+    };
+    for (const auto& t : kCases) {
+        for (const bool bConst : {false, true}) {
+            cByteCode c;
+            c.Add_INData(3, 1);
+            c.Add_IConst(kTypeInteger, t.l, 1);
+            c.Add_IStore(1, false, 1);
+            c.Add_IConst(kTypeInteger, t.r, 1);
+            c.Add_IStore(2, false, 1);
+            c.Add_IFetch(1, false, 2);
+            if (bConst) c.Add_IConst(kTypeInteger, t.r, 2);
+            else c.Add_IFetch(2, false, 2);
+            c.Add_IBinOp(t.iOp, 2);
+            c.Add_IStore(0, false, 2);
+            c.Add_IEnd(3);
+            cVirtualMachine vmFast, vmStep;
+            const tOutcome oFast = test::RunFast(c, vmFast);
+            ASSERT_EQ(oFast, test::RunStepped(c, vmStep));
+            std::int32_t lType = 0;
+            Value vFast, vStep;
+            vmFast.GetStackVar().GetElement(0, lType, vFast);
+            vmStep.GetStackVar().GetElement(0, lType, vStep);
+            EXPECT_EQ(vFast, vStep) << oFast.vVar[0];
+            EXPECT_EQ(vFast.Kind(), vStep.Kind()) << oFast.vVar[0] << (bConst ? ", constant" : ", variable");
+        }
+    }
+}
+
+// A variable read above the top of the stack the program started the statement
+// with: the fetch in front of it has pushed a cell there, which stepping reads.
+TEST(DifferentialTest, NestedOperatorsReadingAPushedCell) {
+    cByteCode c;
+    c.Add_INData(2, 1);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{4}), 1);
+    c.Add_IStore(0, false, 1);
+    c.Add_IFetch(0, false, 2);  // pushed into cell 2
+    c.Add_IFetch(2, false, 2);  // reads it
+    c.Add_IFetch(0, false, 2);
+    c.Add_IBinOp(kOpMul, 2);
+    c.Add_IBinOp(kOpAdd, 2);
+    c.Add_IStore(1, false, 2);
+    c.Add_IEnd(3);
+    const tOutcome o = test::RunFast(c);
+    EXPECT_FALSE(o.bError) << o.sErrDescription;
+    EXPECT_EQ(o.vVar, (std::vector<std::string>{"00000 Type:1, Val:4", "00001 Type:1, Val:20"}));
+    EXPECT_EQ(o, test::RunStepped(c));
+}
+
+// "s = s + i Mod 7" in an endless loop, stopped from the event pump: the run ends
+// after the same instructions as a stepped run with that many steps.
+class StopOnThirdPump : public Host {
+public:
+    void PumpEvents() override {
+        if (++lPumps == 3) poVM->RequestStop();
+    }
+    cVirtualMachine* poVM = nullptr;
+    int lPumps = 0;
+};
+
+TEST(DifferentialTest, StopRequestInANestedOperatorLoopLandsAsStepsWould) {
+    cByteCode c;
+    c.Add_INData(2, 1);
+    const std::int32_t lLoop = c.Count();
+    c.Add_IFetch(1, false, 2);
+    c.Add_IFetch(0, false, 2);
+    // Type code 0, that of the reserved cells.
+    c.Add_IConst(0, Value(std::int32_t{7}), 2);
+    c.Add_IBinOp(kOpMod, 2);
+    c.Add_IBinOp(kOpAdd, 2);
+    c.Add_IStore(1, false, 2);
+    c.Add_IFetch(0, false, 3);
+    c.Add_IConst(0, Value(std::int32_t{1}), 3);
+    c.Add_IBinOp(kOpAdd, 3);
+    c.Add_IStore(0, false, 3);
+    c.Add_IJump(lLoop, 3);
+    StopOnThirdPump host;
+    cVirtualMachine vm(&host);
+    host.poVM = &vm;
+    const tOutcome oStopped = test::RunFast(c, vm);
+    EXPECT_EQ(oStopped.sErrDescription.rfind("(12) Run stopped by request", 0), 0u) << oStopped.sErrDescription;
+    // The event pump runs at every 64th look, one look per 4096 instructions.
+    const tOutcome oStepped = RunSteppedWithLimit(c, 3 * 64 * 4096);
+    EXPECT_EQ(oStopped.vVar, oStepped.vVar);
+    EXPECT_EQ(oStopped.lPC, oStepped.lPC);
+    EXPECT_EQ(oStopped.lRow, oStepped.lRow);
+    EXPECT_NE(oStopped.vVar, (std::vector<std::string>{"00000 Type:0, Val:0", "00001 Type:0, Val:0"}));
+}
+
 }  // namespace
 }  // namespace nbx
