@@ -37,6 +37,16 @@ std::int32_t BinaryOpOfRule(std::int32_t lRule) {
     }
 }
 
+// <Literal>, <Boolean Literal> and <Integer Literal>.
+bool IsLiteralNode(std::int32_t lRule) { return lRule >= kRuleLiteralBoolean && lRule <= kRuleIntegerLiteralOct; }
+
+// A node that stands for one value: a <Value>, or what the parse front hands on in
+// its place (a literal, a name expression, a bare name).
+bool IsValueNode(std::int32_t lRule) {
+    return lRule == kRuleValueLiteral || lRule == kRuleValueName || lRule == kRuleValueParens || lRule == kRuleName ||
+           lRule == kRuleNameExpr || lRule == kRuleNameExprCall || IsLiteralNode(lRule);
+}
+
 [[noreturn]] void RaiseLiteralError(const char* sWhat, const std::string& sText, const cReduction& oNode) {
     throw cError(kErrGeneral, "cProgram.EvalLiteral",
                  std::string(sWhat) + " in Literal " + sText + " Line: " + std::to_string(oNode.lRow) +
@@ -131,6 +141,10 @@ void cProgram::CompileExpression(const cReduction& oNode) {
         } else if (lRule == kRulePowerExpr) {
             CompileValue(Child(*p, 0));
             return;
+        } else if (IsValueNode(lRule)) {
+            // The parse front hands a lone value's node on in place of its levels.
+            CompileValue(*p);
+            return;
         } else {
             break;
         }
@@ -146,8 +160,11 @@ void cProgram::CompileExpression(const cReduction& oNode) {
     }
 }
 
+// A value, or the node of a literal or a name the parse front handed on in its
+// place (they stand where the value would: reduced on the same look-ahead).
 void cProgram::CompileValue(const cReduction& oNode) {
-    switch (oNode.RuleIndex()) {
+    const std::int32_t lRule = oNode.RuleIndex();
+    switch (lRule) {
         case kRuleValueLiteral: {
             const tLiteral lit = EvalLiteral(Child(oNode, 0));
             moCode->Add_IConst(lit.iType, lit.vValue, oNode.lRow);
@@ -155,9 +172,18 @@ void cProgram::CompileValue(const cReduction& oNode) {
         }
         case kRuleValueName: CompileNameExpression(Child(oNode, 0)); break;
         case kRuleValueParens: Schedule({{eStep::Expression, &Child(oNode, 1)}}); break;
-        default: break;
+        case kRuleName:
+        case kRuleNameExpr:
+        case kRuleNameExprCall: CompileNameExpression(oNode); break;
+        default:
+            if (IsLiteralNode(lRule)) {
+                const tLiteral lit = EvalLiteral(oNode);
+                moCode->Add_IConst(lit.iType, lit.vValue, oNode.lRow);
+            }
+            break;
     }
 }
+
 
 cProgram::tLiteral cProgram::EvalLiteral(const cReduction& oNode) const {
     switch (oNode.RuleIndex()) {
@@ -167,6 +193,12 @@ cProgram::tLiteral cProgram::EvalLiteral(const cReduction& oNode) const {
             const cReduction& oInt = Child(oNode, 0);
             return {kTypeInteger, nbx::Value(IntegerOfLiteral(ChildText(oInt, 0), oInt))};
         }
+        // Handed on by the parse front in place of their <Literal>.
+        case kRuleBooleanLiteralTrue:
+        case kRuleBooleanLiteralFalse: return {kTypeBoolean, nbx::Value(oNode.RuleIndex() == kRuleBooleanLiteralTrue)};
+        case kRuleIntegerLiteralDecimal:
+        case kRuleIntegerLiteralHex:
+        case kRuleIntegerLiteralOct: return {kTypeInteger, nbx::Value(IntegerOfLiteral(ChildText(oNode, 0), oNode))};
         case kRuleLiteralReal: return {kTypeReal, nbx::Value(RealOfLiteral(ChildText(oNode, 0), oNode))};
         case kRuleLiteralString: return {kTypeString, nbx::Value(StringOfLiteral(ChildText(oNode, 0)))};
         default: return {kTypeNone, nbx::Value(std::int16_t{0})};  // kRuleLiteralEmpty
@@ -183,10 +215,13 @@ cProgram::tResolved cProgram::ResolveName(const cReduction& oNode) const {
     RaiseError(kCeNotDefined, oNode);
 }
 
+// A name expression, or the bare name the parse front handed on in place of
+// <Name Expr> ::= <Name>.
 void cProgram::CompileNameExpression(const cReduction& oNode) {
-    const std::int32_t lRule = oNode.RuleIndex();
-    if (lRule != kRuleNameExpr && lRule != kRuleNameExprCall) return;
-    const tResolved r = ResolveName(Child(oNode, 0));
+    std::int32_t lRule = oNode.RuleIndex();
+    if (lRule != kRuleNameExpr && lRule != kRuleNameExprCall && lRule != kRuleName) return;
+    const tResolved r = ResolveName(lRule == kRuleName ? oNode : Child(oNode, 0));
+    if (lRule == kRuleName) lRule = kRuleNameExpr;
     const cSymbTableEl& e = *r.oEntry;
     const bool bProcedure = e.iType == kSymFunc || e.iType == kSymSub;
     if (lRule == kRuleNameExpr) {

@@ -29,13 +29,19 @@ void cProgram::CompileNode(const cReduction& oNode) {
     }
 }
 
+// A simple statement, or the assignment or call the parse front handed on in its
+// place; either spans the same tokens.
 void cProgram::CompileSimpleStatement(const cReduction& oNode) {
     MarkStatement(oNode.Span());
-    switch (oNode.RuleIndex()) {
+    const std::int32_t lRule = oNode.RuleIndex();
+    switch (lRule) {
         case kRuleSimpleStatementAssignment: CompileAssignment(Child(oNode, 0)); break;
         case kRuleSimpleStatementCall: CompileCallStatement(Child(oNode, 0)); break;
         case kRuleSimpleStatementEnd: moCode->Add_IEnd(oNode.lRow); break;
-        default: break;
+        case kRuleCallStatement: CompileCallStatement(oNode); break;
+        default:
+            if (lRule >= kRuleAssignment && lRule <= kRuleAssignmentDecrement) CompileAssignment(oNode);
+            break;
     }
 }
 

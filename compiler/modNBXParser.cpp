@@ -30,13 +30,13 @@ void LogSyntaxError(const GrammarParser& oParser, const Rule* pLastRule, ListBox
     lstLog.AddItem("Expecting word like: " + sWords + ".");
 }
 
-// The engine's pass-through list for the loaded grammar: the pass rules, whose node
-// is their operand's. Code generation would step through them anyway, and most
-// reductions of an expression are such links, so the engine hands their operand
-// on without making, reporting and dropping a reduction for each.
+// The engine's pass-through list for the loaded grammar: the rules whose node is
+// their operand's. Code generation would step through them anyway, and most
+// reductions of a line are such links, so the engine hands their operand on
+// without making, reporting and dropping a reduction for each.
 std::vector<bool> PassThroughRules(const GrammarParser& oParser) {
     std::vector<bool> tRules(static_cast<std::size_t>(std::max<std::int32_t>(oParser.RuleTableCount(), 0)));
-    for (std::size_t i = 0; i < tRules.size(); ++i) tRules[i] = IsPassRule(static_cast<std::int32_t>(i));
+    for (std::size_t i = 0; i < tRules.size(); ++i) tRules[i] = IsHandedOnRule(static_cast<std::int32_t>(i));
     return tRules;
 }
 
@@ -70,6 +70,24 @@ bool IsPassRule(std::int32_t lRule) {
     }
 }
 
+bool IsHandedOnRule(std::int32_t lRule) {
+    switch (lRule) {
+        case kRuleTopLineLine:
+        case kRuleTopLineProcedure:
+        case kRuleSimpleStatementAssignment:
+        case kRuleSimpleStatementCall:
+        case kRuleNameExpr:
+        case kRulePowerExpr:
+        case kRuleValueLiteral:
+        case kRuleValueName:
+        case kRuleLiteralBoolean:
+        case kRuleLiteralInteger:
+            return true;
+        default:
+            return IsPassRule(lRule);
+    }
+}
+
 std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shared_ptr<Reduction> oReduction) {
     return MakePooled<cReduction>(oParser.CurrentLineNumber(), oParser.CurrentColumnNumber(), std::move(oReduction));
 }
@@ -95,7 +113,7 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
         sSource += "\r\n";
         oParser.OpenTextString(sSource);
     }
-    // Every reduction but a pass rule's must become a node, also A ::= B: code
+    // Every reduction but a handed-on rule's must become a node, also A ::= B: code
     // generation dispatches on the rule of each level.
     oParser.SetTrimReductions(false);
     oParser.SetPassThroughRules(PassThroughRules(oParser));

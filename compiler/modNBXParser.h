@@ -36,5 +36,11 @@ std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shar
 // level (<Add Exp> ::= <Mod Exp> and the like). Code generation steps through them;
 // the parse front leaves them out of the tree it keeps.
 bool IsPassRule(std::int32_t lRule);
+// The rules the parse front hands on to the engine as pass-through: the pass rules
+// and the other links of one nonterminal whose node code generation reads in its
+// operand's place (<Value> ::= <Literal>, <Top Line> ::= <Line> and the like). Such
+// a link is reduced on the same look-ahead as its operand, so the operand's node
+// stands at the same position the link's would.
+bool IsHandedOnRule(std::int32_t lRule);
 
 }  // namespace nbx::modNBXParser

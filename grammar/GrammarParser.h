@@ -167,6 +167,7 @@ private:
     void PushStartToken();
     std::int32_t ParseStep(const std::shared_ptr<Token>& NextToken);
     bool ReductionRunTooLong();
+    bool TakeTrimmedRun(Token& oHead, std::int16_t iBelowState, std::int16_t iLookahead);
     bool PassesThrough(std::int16_t iRule, std::int16_t iSymbols) const;
     // The action of state lState on the symbol with table index iSymbol, from the
     // flat copy of the LALR tables; false when the copy does not hold it (no action,
@@ -247,6 +248,11 @@ private:
     std::int32_t mlActionCacheStates = 0;
     std::int32_t mlActionCacheSymbols = 0;
     std::vector<std::uint8_t> mtPassThroughRules;  // 1 for a rule that passes through
+    // Built with the flat action table, by rule: for a rule of one symbol the table
+    // index of its head (below the flat table's symbol count), with kUnitRuleNonterminal when
+    // that symbol is a nonterminal; -1 for any other rule.
+    static constexpr std::int32_t kUnitRuleNonterminal = 0x10000;
+    std::vector<std::int32_t> mtUnitRuleHeads;
     const Rule* mpLastReducedRule = nullptr;
     Action mLastAction;
     std::int64_t mlReductionsSinceShift = 0;

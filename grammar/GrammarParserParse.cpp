@@ -95,8 +95,15 @@ std::int32_t GrammarParser::Parse() {
                 return MessageCommentLineRead;
             }
             case kSymbolError: return MessageLexicalError;
-            default:
-                switch (ParseStep(pToken)) {
+            default: {
+                // Trimmed reductions on one look-ahead come in long runs (an operand
+                // climbing the precedence levels); they are taken here in a row.
+                std::int32_t lStep = ParseStep(pToken);
+                while (lStep == kStepReduceTrimmed) {
+                    if (ReductionRunTooLong()) return MessageInternalError;
+                    lStep = ParseStep(pToken);
+                }
+                switch (lStep) {
                 case kStepAccept: return MessageAccept;
                 case kStepShift:
                     // The token moves from the input stack onto the parse stack.
@@ -107,13 +114,11 @@ std::int32_t GrammarParser::Parse() {
                 case kStepReduce:
                     if (ReductionRunTooLong()) return MessageInternalError;
                     return MessageReduction;
-                case kStepReduceTrimmed:
-                    if (ReductionRunTooLong()) return MessageInternalError;
-                    break;
                 case kStepSyntaxError: return MessageSyntaxError;
                 default: return MessageInternalError;  // internal error, or no result
                 }
                 break;
+            }
             }
         } else {
             const std::shared_ptr<Token> pToken = mtInputStack.Pop();
@@ -169,6 +174,15 @@ void GrammarParser::BuildActionCache() {
     }
     // An empty table still counts as built.
     if (mtActionCache.empty()) mtActionCache.push_back(-1);
+    mtUnitRuleHeads.assign(static_cast<std::size_t>(std::max<std::int32_t>(mtRuleTable.Count(), 0)), -1);
+    for (std::int32_t r = 0; r < mtRuleTable.Count(); ++r) {
+        const Rule* pRule = mtRuleTable.Get(r);
+        if (pRule == nullptr || pRule->SymbolCount() != 1 || !pRule->RuleNonterminal()) continue;
+        const std::int16_t iHead = pRule->RuleNonterminal()->TableIndex();
+        if (iHead < 0 || iHead >= mlActionCacheSymbols) continue;
+        mtUnitRuleHeads[static_cast<std::size_t>(r)] =
+            iHead | (pRule->ContainsOneNonterminal() ? kUnitRuleNonterminal : 0);
+    }
 }
 
 std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
@@ -218,34 +232,104 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     if (mtLALRStack.Count() <= n) return kStepInternalError;
 
     mpLastReducedRule = pRule.get();
-    std::shared_ptr<Token> pHead;
+    // A trimmed reduction leaves its one child where it stands on the stack and
+    // makes it the head; the goto starts from the token below it.
+    Token* pHead = nullptr;
+    const Token* pBelow = nullptr;
     std::int32_t lResult = 0;
     if ((mbTrimReductions && pRule->ContainsOneNonterminal()) || (n == 1 && PassesThrough(iValue, n))) {
-        pHead = mtLALRStack.Pop();
+        pHead = mtLALRStack.Top().get();
+        pBelow = mtLALRStack.Below(1).get();
         lResult = kStepReduceTrimmed;
     } else {
         mbHaveReduction = true;
         auto pReduction = MakePooled<Reduction>(pRule, n);
         for (std::int32_t k = n - 1; k >= 0; --k) pReduction->SetToken(k, mtLALRStack.Pop());
-        pHead = MakePooled<Token>(nullptr, Token::DataValue(std::shared_ptr<ParseObject>(std::move(pReduction))));
+        mtLALRStack.Push(MakePooled<Token>(nullptr, Token::DataValue(std::shared_ptr<ParseObject>(std::move(pReduction)))));
+        pHead = mtLALRStack.Top().get();
+        pBelow = mtLALRStack.Below(1).get();
         lResult = kStepReduce;
     }
-    pHead->SetParentSymbol(pRule->RuleNonterminal());
+    if (pHead->ParentSymbol() != pRule->RuleNonterminal()) pHead->SetParentSymbol(pRule->RuleNonterminal());
 
     // The goto: only the value of the action counts, whatever its code.
     std::int32_t lGoto = 0;
     std::int16_t iNext = 0;
-    if (!CachedAction(mtLALRStack.Top()->State(), pHead->TableIndex(), lGoto, iNext)) {
-        const LRActionTable* pGotoState = mtLALRTable.Get(mtLALRStack.Top()->State());
+    if (!CachedAction(pBelow->State(), pHead->TableIndex(), lGoto, iNext)) {
+        const LRActionTable* pGotoState = mtLALRTable.Get(pBelow->State());
         const std::int16_t j = pGotoState ? pGotoState->ActionIndexForSymbol(pHead->TableIndex()) : std::int16_t{-1};
-        if (j == -1) return kStepInternalError;
+        if (j == -1) {
+            // A reduction without a goto leaves neither its children nor its head.
+            mtLALRStack.Pop();
+            return kStepInternalError;
+        }
         iNext = pGotoState->Item(j)->Value;
     }
     mlCurrentLALRState = iNext;
     pHead->SetState(iNext);
     RecordAction(Action::Reduce, NextToken->TableIndex(), iValue, iNext);
-    mtLALRStack.Push(std::move(pHead));
+    if (lResult == kStepReduceTrimmed && !TakeTrimmedRun(*pHead, pBelow->State(), NextToken->TableIndex()))
+        return kStepInternalError;
     return lResult;
+}
+
+// After a trimmed reduction the look-ahead often calls for another one on the same
+// head (an operand climbing the precedence levels): each goes from the same token
+// below, so the run is taken here, reading only the flat tables, and the head gets
+// its final symbol once. Each reduction counts and is recorded as if taken by a
+// Parse() step of its own; the run stops, for the next step to take over, at
+// anything else: a shift, a reported reduction, or a lookup the flat table lacks.
+// False when the run grows too long for a sound table.
+bool GrammarParser::TakeTrimmedRun(Token& oHead, std::int16_t iBelowState, std::int16_t iLookahead) {
+    if (mtActionCache.empty()) BuildActionCache();
+    const std::int32_t lSymbols = mlActionCacheSymbols;
+    if (iLookahead < 0 || iLookahead >= lSymbols || iBelowState < 0 || iBelowState >= mlActionCacheStates) return true;
+    const std::int32_t* aActions = mtActionCache.data();
+    const std::int32_t* aGotos = aActions + static_cast<std::size_t>(iBelowState) * static_cast<std::size_t>(lSymbols);
+    // Whether the head carries an object, which a pass-through rule asks: the run
+    // does not change it.
+    const auto* pObject = std::get_if<std::shared_ptr<ParseObject>>(&oHead.Data());
+    const bool bHeadHasObject = pObject != nullptr && *pObject != nullptr;
+    const std::size_t lPassRules = mtPassThroughRules.size();
+    const std::size_t lRules = mtUnitRuleHeads.size();
+    std::int16_t iLastRule = -1;
+    for (;;) {
+        // A goto of a damaged table may name a state outside it.
+        if (mlCurrentLALRState < 0 || mlCurrentLALRState >= mlActionCacheStates) break;
+        const std::int32_t lEntry =
+            aActions[static_cast<std::size_t>(mlCurrentLALRState) * static_cast<std::size_t>(lSymbols) +
+                     static_cast<std::size_t>(iLookahead)];
+        if (lEntry < 0 || (lEntry >> 16) != kActionReduce) break;
+        const auto iRule = static_cast<std::int16_t>(static_cast<std::uint16_t>(lEntry & 0xFFFF));
+        if (iRule < 0 || static_cast<std::size_t>(iRule) >= lRules) break;
+        const std::int32_t lHead = mtUnitRuleHeads[static_cast<std::size_t>(iRule)];
+        if (lHead < 0) break;  // not a rule of one symbol
+        const bool bTrim = (mbTrimReductions && (lHead & kUnitRuleNonterminal) != 0) ||
+                           (bHeadHasObject && static_cast<std::size_t>(iRule) < lPassRules &&
+                            mtPassThroughRules[static_cast<std::size_t>(iRule)] != 0);
+        if (!bTrim) break;
+        const std::int32_t lGoto = aGotos[lHead & 0xFFFF];
+        if (lGoto < 0) break;
+        // The previous reduction's count, as Parse() would take it before this one.
+        if (ReductionRunTooLong()) {
+            if (iLastRule >= 0) {
+                mpLastReducedRule = mtRuleTable.Get(iLastRule);
+                oHead.SetParentSymbol(mtRuleTable.Get(iLastRule)->RuleNonterminal());
+            }
+            return false;
+        }
+        const auto iNext = static_cast<std::int16_t>(static_cast<std::uint16_t>(lGoto & 0xFFFF));
+        mlCurrentLALRState = iNext;
+        oHead.SetState(iNext);
+        RecordAction(Action::Reduce, iLookahead, iRule, iNext);
+        iLastRule = iRule;
+    }
+    if (iLastRule >= 0) {
+        const Rule* pRule = mtRuleTable.Get(iLastRule);
+        mpLastReducedRule = pRule;
+        oHead.SetParentSymbol(pRule->RuleNonterminal());
+    }
+    return true;
 }
 
 }  // namespace nbx

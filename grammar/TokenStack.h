@@ -22,6 +22,10 @@ public:
     }
     const std::shared_ptr<Token>& Top() const { return mtTokens.empty() ? NoToken() : mtTokens.back(); }
     const std::shared_ptr<Token>& Member(std::int32_t Index) const;
+    // The token lDepth places below the top (0: the top itself).
+    const std::shared_ptr<Token>& Below(std::size_t lDepth) const {
+        return lDepth < mtTokens.size() ? mtTokens[mtTokens.size() - 1 - lDepth] : NoToken();
+    }
     void SetMember(std::int32_t Index, std::shared_ptr<Token> TheToken);
     void Clear() { mtTokens.clear(); }
 

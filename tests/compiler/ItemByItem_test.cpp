@@ -7,6 +7,7 @@
 #include <string>
 
 #include "CompilerFixture.h"
+#include "common/TextFile.h"
 #include "compiler/modNBXParser.h"
 
 namespace nbx::test {
@@ -43,6 +44,86 @@ std::string MixedProgram(int lBlocks) {
         s += "While g" + n + " < 3\n  g" + n + "++\nWend\nprint(\"block \" & cstr(total))\n";
     }
     return s + "End\nprint(total)";
+}
+
+// The parse front leaves the links of one nonterminal out of its tree (the engine
+// hands their operand on); a tree with a node for every reduction must compile to
+// the same program, the same lines, and the same errors at the same places.
+class FullTree : public CompilerFixture {
+protected:
+    static std::shared_ptr<cReduction> ParseEveryReduction(const std::string& sText) {
+        GrammarParser& p = Parser();
+        p.OpenTextString(ToCrLf(sText) + "\r\n");
+        p.SetTrimReductions(false);
+        p.SetPassThroughRules({});
+        std::shared_ptr<cReduction> oRoot;
+        for (bool bDone = false; !bDone;) {
+            switch (p.Parse()) {
+                case GrammarParser::MessageReduction:
+                    p.SetCurrentReduction(
+                        modNBXParser::NewReduction(p, ParseObjectCast<Reduction>(p.CurrentReduction())));
+                    break;
+                case GrammarParser::MessageAccept:
+                    oRoot = ParseObjectCast<cReduction>(p.CurrentReduction());
+                    bDone = true;
+                    break;
+                case GrammarParser::MessageTokenRead:
+                case GrammarParser::MessageCommentLineRead:
+                case GrammarParser::MessageCommentBlockRead: break;
+                default: bDone = true; break;
+            }
+        }
+        p.Reset();
+        return oRoot;
+    }
+
+    tCompiled CompileFull(const std::string& sSource) {
+        std::shared_ptr<cReduction> oLibrary = ParseEveryReduction(BuiltinLibrary());
+        std::shared_ptr<cReduction> oProgram = ParseEveryReduction(sSource);
+        EXPECT_TRUE(oLibrary && oProgram) << sSource;
+        cProgram oCompiler;
+        if (!oLibrary || !oProgram) return {};
+        return Flatten(oCompiler, oCompiler.CompileTrees(oLibrary.get(), *oProgram, mLog));
+    }
+};
+
+TEST_F(FullTree, CompilesAsTheParseFrontsTree) {
+    const std::string tSources[] = {
+        "Dim a = 5, b = True, c = &H1F, d = &O17, e = 2.5, f = \"s\", g = Empty\n"
+        "a = -a + +b * (c - d) ^ 2 ^ -1 Mod 3 \\ 2 / 1 & e & f\n"
+        "If Not a >= b And c <> d Or e < f Xor a Eqv b Imp c Then print(a) Else a += 1\n"
+        "a -= (-3)\nb++\nc--\nprint(a & b & c & d & e & f & g)\nEnd\n",
+        MixedProgram(3),
+    };
+    for (const std::string& sSource : tSources) {
+        const tCompiled rFront = Compile(sSource);
+        const tCompiled rFull = CompileFull(sSource);
+        ASSERT_TRUE(rFront.bOk) << sSource << "\n" << (rFront.tLog.empty() ? "" : rFront.tLog[0]);
+        EXPECT_EQ(rFront.tCode, rFull.tCode) << sSource;
+        EXPECT_EQ(rFront.tSymbols, rFull.tSymbols) << sSource;
+    }
+}
+
+// Errors raised at a name, a literal, an assignment and a call: the node that
+// stands in for the link carries the link's position.
+TEST_F(FullTree, ReportsErrorsAtTheSamePlaces) {
+    const char* tSources[] = {
+        "Dim a = 1\na = a + nope * 2\n",
+        "Dim a = 99999999999\n",
+        "print(1 + 99999999999)\n",
+        "Const k = 1\nk = 2\n",
+        "Sub S(x)\nEnd Sub\nDim a = 1\na = S\n",
+        "Sub S(x)\nEnd Sub\nS(1, 2)\n",
+        "Sub S()\nEnd Sub\nprint(1 + S())\n",
+    };
+    for (const char* sSource : tSources) {
+        const tCompiled rFront = Compile(sSource);
+        mLog.Clear();
+        const tCompiled rFull = CompileFull(sSource);
+        EXPECT_FALSE(rFront.bOk) << sSource;
+        ASSERT_FALSE(rFront.tLog.empty()) << sSource;
+        EXPECT_EQ(rFront.tLog, rFull.tLog) << sSource;
+    }
 }
 
 TEST_F(ItemByItem, GivesTheSameProgramAsTheWholeTree) {
