@@ -134,7 +134,9 @@ struct frmDebug::cSession {
     }
     void ShowOutput() {
         const std::string sText = oRun.Output();
-        if (sText.size() < lShown || sText.compare(0, lShown, sShownHead) != 0) {
+        // Only a run made anew (a step back) starts the box over; otherwise the box
+        // gets what was printed since, so that a pump costs the new output only.
+        if (sText.size() < lShown || sText.compare(0, sShownHead.size(), sShownHead) != 0) {
             oOutput.Clear();
             lShown = 0;
         }
