@@ -151,6 +151,10 @@ public:
     std::int32_t LineOfStatement(std::int32_t lStatement) const;
     std::int32_t Depth() const { return moWatch.Depth(); }
     std::string Output() const { return moOutput.Text(); }
+    // A part of the output, from byte lFrom on, and its length: a view that shows
+    // the output as it grows reads the new part only, never a copy of it all.
+    std::string OutputPart(std::size_t lFrom, std::size_t lCount = std::string::npos) const;
+    std::size_t OutputSize() const;
 
     // After a failed instruction that met two types it cannot combine (an
     // operator on an integer and a string, a condition that is no boolean): the
