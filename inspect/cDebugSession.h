@@ -151,8 +151,9 @@ public:
     std::int32_t LineOfStatement(std::int32_t lStatement) const;
     std::int32_t Depth() const { return moWatch.Depth(); }
     std::string Output() const { return moOutput.Text(); }
-    // A part of the output, from byte lFrom on, and its length: a view that shows
-    // the output as it grows reads the new part only, never a copy of it all.
+    // lCount bytes of the output from byte lFrom on (fewer at its end), and the
+    // output's length: a view that shows the output as it grows reads the new part
+    // only, never a copy of it all.
     std::string OutputPart(std::size_t lFrom, std::size_t lCount = std::string::npos) const;
     std::size_t OutputSize() const;
 
