@@ -48,6 +48,8 @@ public:
     void SetReadOnly(bool bReadOnly) override { mbReadOnly = bReadOnly; }
     void InsertAtCaret(std::string_view sText) override { msText += sText; }
     std::string Text() const override { return msText; }
+    // The text without a copy; valid until the next change.
+    std::string_view View() const { return msText; }
     bool ReadOnly() const { return mbReadOnly; }
 
 private:

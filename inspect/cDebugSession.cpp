@@ -28,6 +28,19 @@ void cDebugSession::cReplayHost::PumpEvents() {
     if (pUser) pUser->PumpEvents();
 }
 
+std::string cDebugSession::OutputPart(std::size_t lFrom, std::size_t lCount) const {
+    if (moOutput.pLive) {
+        const std::string sLive = moOutput.pLive->Text();
+        return lFrom < sLive.size() ? sLive.substr(lFrom, lCount) : std::string();
+    }
+    const std::string_view sText = moOutput.oBuffer.View();
+    return lFrom < sText.size() ? std::string(sText.substr(lFrom, lCount)) : std::string();
+}
+
+std::size_t cDebugSession::OutputSize() const {
+    return moOutput.pLive ? moOutput.pLive->Text().size() : moOutput.oBuffer.View().size();
+}
+
 cDebugSession::cDebugSession(tProgramCode oProgram, Host* oHost)
     : moProgram(std::move(oProgram)), moWatch(moProgram.oCode, moProgram.oSymbols, &moReplay) {
     moReplay.pUser = oHost;

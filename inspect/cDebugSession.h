@@ -153,6 +153,11 @@ public:
     std::int32_t LineOfStatement(std::int32_t lStatement) const;
     std::int32_t Depth() const { return moWatch.Depth(); }
     std::string Output() const { return moOutput.Text(); }
+    // lCount bytes of the output from byte lFrom on (fewer at its end), and the
+    // output's length: a view that shows the output as it grows reads the new part
+    // only, never a copy of it all.
+    std::string OutputPart(std::size_t lFrom, std::size_t lCount = std::string::npos) const;
+    std::size_t OutputSize() const;
 
     // After a failed instruction that met two types it cannot combine (an
     // operator on an integer and a string, a condition that is no boolean): the

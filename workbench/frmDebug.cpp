@@ -133,22 +133,23 @@ struct frmDebug::cSession {
         oOutput.SetOnDropped([&oForm](bool bDropped) { oForm.ShowOutputDropped(bDropped); });
     }
     void ShowOutput() {
-        const std::string sText = oRun.Output();
-        if (sText.size() < lShown || sText.compare(0, lShown, sShownHead) != 0) {
+        const std::size_t lSize = oRun.OutputSize();
+        // Only a run made anew (a step back) starts the box over; otherwise the box
+        // gets what was printed since, so that a pump costs the new output only.
+        if (lSize < lShown || oRun.OutputPart(0, sShownHead.size()) != sShownHead) {
             oOutput.Clear();
             lShown = 0;
         }
-        if (sText.size() > lShown) oOutput.InsertAtCaret(std::string_view(sText).substr(lShown));
-        lShown = sText.size();
-        sShownHead = sText.substr(0, std::min<std::size_t>(lShown, 64));
+        if (lSize > lShown) oOutput.InsertAtCaret(oRun.OutputPart(lShown));
+        AssumeShown();
         oOutput.Flush();
     }
     // The box already shows the run's output (a plain run printed it).
     void AssumeShown() {
-        const std::string sText = oRun.Output();
-        lShown = sText.size();
-        sShownHead = sText.substr(0, std::min<std::size_t>(lShown, 64));
+        lShown = oRun.OutputSize();
+        sShownHead = oRun.OutputPart(0, kHeadChars);
     }
+    static constexpr std::size_t kHeadChars = 64;
     cQtOutputBox oOutput;
     cQtHost oHost;
     cDebugSession oRun;

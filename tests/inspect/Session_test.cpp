@@ -336,6 +336,13 @@ TEST_P(RunToEnd, MatchesThePlainRun) {
     s.Start(7);
     EXPECT_EQ(s.Continue(), eHalt::End);
     EXPECT_EQ(s.Output(), out.Text());
+    // The parts of the output a view reads as it grows, past the end too.
+    const std::string sOut = out.Text();
+    EXPECT_EQ(s.OutputSize(), sOut.size());
+    for (const std::size_t lFrom : {std::size_t{0}, std::size_t{1}, sOut.size() / 2, sOut.size(), sOut.size() + 5})
+        for (const std::size_t lCount : {std::size_t{0}, std::size_t{3}, std::string::npos})
+            EXPECT_EQ(s.OutputPart(lFrom, lCount), lFrom < sOut.size() ? sOut.substr(lFrom, lCount) : std::string())
+                << "from " << lFrom << ", " << lCount << " bytes";
     const auto tVar = s.VarCells();
     ASSERT_EQ(static_cast<std::int32_t>(tVar.size()), m.GetStackVar().Count());
     for (const tCell& c : tVar) {

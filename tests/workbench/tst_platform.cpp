@@ -271,6 +271,36 @@ private slots:
         QVERIFY(oEdit.toPlainText().isEmpty());
     }
 
+    // A batch longer than the box (the box filled anew after a step back) leaves
+    // the lines printing them one by one leaves, but the widget never gets the
+    // lines it would drop at once: laying those out is what would hold the window.
+    void outputBoxGetsOnlyTheLinesItKeeps() {
+        QPlainTextEdit oEdit;
+        std::vector<bool> tTold;
+        cQtOutputBox oBox(&oEdit);
+        oBox.SetOnDropped([&](bool bDropped) { tTold.push_back(bDropped); });
+        oBox.Clear();
+        oBox.InsertAtCaret("before\r\n");
+        oBox.Flush();
+        int iAdded = 0;
+        connect(oEdit.document(), &QTextDocument::contentsChange, this,
+                [&](int, int, int iCharsAdded) { iAdded += iCharsAdded; });
+        const int iLines = cQtOutputBox::kMaxLines * 3 + 7;
+        std::string sBatch;
+        for (int i = 1; i <= iLines; ++i) sBatch += std::to_string(i) + "\r\n";
+        oBox.InsertAtCaret(sBatch);
+        oBox.InsertAtCaret("tail");
+        oBox.Flush();
+        QCOMPARE(tTold.back(), true);
+        const QTextDocument* oDoc = oEdit.document();
+        QCOMPARE(oDoc->blockCount(), cQtOutputBox::kMaxLines);
+        QCOMPARE(oDoc->lastBlock().text(), QStringLiteral("tail"));
+        QCOMPARE(oDoc->lastBlock().previous().text(), QString::number(iLines));
+        QCOMPARE(oDoc->firstBlock().text(), QString::number(iLines - cQtOutputBox::kMaxLines + 2));
+        QVERIFY2(iAdded <= oDoc->characterCount(), qPrintable(QString::number(iAdded)));
+        QCOMPARE(oEdit.textCursor().position(), oDoc->characterCount() - 1);
+    }
+
     void hostHandsOverOutputBeforeTheUserLooks() {
         cScriptedDialogs oDialogs;
         cQtHost oHost(oDialogs, nullptr);

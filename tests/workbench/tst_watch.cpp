@@ -495,6 +495,41 @@ private slots:
         QVERIFY(moDialogs->tBoxes.empty());
     }
 
+    // The output box of a watched run gets each printed character once: the box is
+    // brought up to date before every box of the program (and every event pump), and
+    // only what was printed since goes in. Throwing the box away and filling it
+    // anew each time costs the whole output again at every pump, which grows until
+    // the window stops answering.
+    void watchedRunHandsTheBoxOnlyNewOutput() {
+        auto oWindow = MakeWindow();
+        Load(*oWindow,
+             "Dim i = 0\r\n"
+             "While i < 40\r\n"
+             "    i = i + 1\r\n"
+             "    print(\"line \" & cstr(i))\r\n"
+             "    msgbox(\"next\")\r\n"
+             "Wend\r\n");
+        oWindow->Editor()->ToggleBreakpoint(1);
+        oWindow->DebugRun();
+        frmDebug* oDebug = oWindow->DebugWindow();
+        QVERIFY(oDebug->IsWatching());
+        int iAdded = 0;
+        int iRemoved = 0;
+        connect(oDebug->findChild<QPlainTextEdit*>("txtOutput")->document(), &QTextDocument::contentsChange, this,
+                [&](int, int iCharsRemoved, int iCharsAdded) {
+                    iAdded += iCharsAdded;
+                    iRemoved += iCharsRemoved;
+                });
+        oWindow->DebugContinue();
+        QVERIFY(!oDebug->IsWatching());
+        QCOMPARE(moDialogs->tBoxes.size(), std::size_t{40});
+        QString sExpected;
+        for (int i = 1; i <= 40; ++i) sExpected += QStringLiteral("line %1\n").arg(i);
+        QCOMPARE(Output(oDebug), sExpected);
+        QCOMPARE(iRemoved, 0);
+        QCOMPARE(iAdded, sExpected.size());
+    }
+
     // Three frames of a recursion: each carries the result cell and the parameter
     // of its own call; the innermost is marked as the current frame.
     void namesOfARecursionsFrames() {
