@@ -3,6 +3,7 @@
 // data files, the engine with the dialect's table, a host whose answers never vary, and a run of one program both
 // through the machine's fast loop and by single steps, whose outcomes must agree.
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,11 @@
 #include "vm/cVirtualMachine.h"
 
 namespace nbx::fuzz {
+
+// Texts of a mebibyte at most in every target: a program that doubles a text
+// would otherwise take many seconds and hundreds of megabytes (under the
+// sanitizers) to reach "Out of string space", which the fuzzer reports as a hang.
+inline const bool kShortTexts = (Value::SetMaxStringLength(std::size_t(1) << 20), true);
 
 // A file in /tmp that lives as long as the process; targets that must hand the
 // code under test a path write each input into it.

@@ -83,7 +83,7 @@ std::int32_t Join(const Value& vLeft, const Value& vRight, Value& vOut) {
     std::string_view a, b;
     if (vLeft.IsString()) a = vLeft.AsString(); else { vLeft.AppendText(sLeft); a = sLeft; }
     if (vRight.IsString()) b = vRight.AsString(); else { vRight.AppendText(sRight); b = sRight; }
-    if (a.size() + b.size() > Value::kMaxStringLength) return kRteOutOfStringSpace;
+    if (a.size() + b.size() > Value::MaxStringLength()) return kRteOutOfStringSpace;
     char* p = nullptr;
     Value v = Value::MakeString(a.size() + b.size(), p);
     if (!a.empty()) std::memcpy(p, a.data(), a.size());

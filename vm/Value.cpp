@@ -17,6 +17,8 @@ namespace {
 // -1 until the separator is known; then the separator's character code.
 std::atomic<int> gSeparator{-1};
 
+std::atomic<std::size_t> gMaxStringLength{Value::kMaxStringLength};
+
 // Languages whose usual decimal separator is a comma, for locales the system has
 // not installed (containers often carry only C and C.UTF-8).
 constexpr std::string_view kCommaLanguages[] = {
@@ -268,6 +270,12 @@ void Value::SetDecimalSeparator(char cSep) noexcept {
 }
 
 void Value::ResetDecimalSeparator() noexcept { gSeparator.store(-1, std::memory_order_relaxed); }
+
+std::size_t Value::MaxStringLength() noexcept { return gMaxStringLength.load(std::memory_order_relaxed); }
+
+void Value::SetMaxStringLength(std::size_t lLength) noexcept {
+    gMaxStringLength.store(lLength, std::memory_order_relaxed);
+}
 
 char Value::SeparatorForLocale(std::string_view sLocale) {
     std::string sName(sLocale);

@@ -176,6 +176,11 @@ public:
 
     // Longest string the machine builds; longer results are a run-time error.
     static constexpr std::size_t kMaxStringLength = std::size_t(1) << 28;
+    // The longest string every machine of the process builds: kMaxStringLength
+    // unless lowered, as fuzzing does, so that a program doubling a text fails
+    // within a few steps and a few megabytes instead of a quarter gigabyte.
+    static std::size_t MaxStringLength() noexcept;
+    static void SetMaxStringLength(std::size_t lLength) noexcept;
 
     // The buffer behind a string: a count, a length, then the bytes.
     struct StrRep {

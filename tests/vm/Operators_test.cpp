@@ -195,7 +195,10 @@ void ExpectResult(const tOutcome& o, const cVirtualMachine& vm, const char* sWha
 class OperatorTest : public ::testing::Test {
 protected:
     void SetUp() override { Value::SetDecimalSeparator('.'); }
-    void TearDown() override { Value::ResetDecimalSeparator(); }
+    void TearDown() override {
+        Value::ResetDecimalSeparator();
+        Value::SetMaxStringLength(Value::kMaxStringLength);
+    }
 };
 
 TEST_F(OperatorTest, BinaryOperators) {
@@ -222,6 +225,21 @@ TEST_F(OperatorTest, ConcatenationUsesTheLocaleSeparator) {
     // A text in the same format reads back as the number.
     BinCase d{"", kOpMul, 2, Value("0,5"), 2, Value("4"), 2, eValueKind::Double, "2"};
     ExpectResult(test::RunFast(BinaryProgram(d), vm), vm, "0,5 * 4", 2, eValueKind::Double, "2", nullptr);
+}
+
+TEST_F(OperatorTest, ConcatenationStopsAtTheLongestString) {
+    Value::SetMaxStringLength(8);
+    struct {
+        Value vRight;
+        const char* sError;
+    } const cases[] = {{Value("efgh"), nullptr}, {Value("efghi"), "(E) Out of string space Line: 3"}};
+    for (const auto& c : cases) {
+        BinCase b{"", kOpConcat, 2, Value("abcd"), 2, c.vRight, 2, eValueKind::String, "abcdefgh", c.sError};
+        cVirtualMachine fast, stepped;
+        const tOutcome oFast = test::RunFast(BinaryProgram(b), fast);
+        ExpectResult(oFast, fast, "abcd & ...", 2, eValueKind::String, "abcdefgh", c.sError);
+        EXPECT_EQ(oFast, test::RunStepped(BinaryProgram(b), stepped));
+    }
 }
 
 struct UnCase {
