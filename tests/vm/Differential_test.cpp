@@ -451,15 +451,6 @@ TEST(DifferentialTest, NestedOperatorsReadingAPushedCell) {
 
 // "s = s + i Mod 7" in an endless loop, stopped from the event pump: the run ends
 // after the same instructions as a stepped run with that many steps.
-class StopOnThirdPump : public Host {
-public:
-    void PumpEvents() override {
-        if (++lPumps == 3) poVM->RequestStop();
-    }
-    cVirtualMachine* poVM = nullptr;
-    int lPumps = 0;
-};
-
 TEST(DifferentialTest, StopRequestInANestedOperatorLoopLandsAsStepsWould) {
     cByteCode c;
     c.Add_INData(2, 1);
@@ -476,7 +467,7 @@ TEST(DifferentialTest, StopRequestInANestedOperatorLoopLandsAsStepsWould) {
     c.Add_IBinOp(kOpAdd, 3);
     c.Add_IStore(0, false, 3);
     c.Add_IJump(lLoop, 3);
-    StopOnThirdPump host;
+    test::StopOnThirdPump host;
     cVirtualMachine vm(&host);
     host.poVM = &vm;
     const tOutcome oStopped = test::RunFast(c, vm);

@@ -229,17 +229,8 @@ cByteCode EndlessLoop() {
     return c;
 }
 
-class StopOnPump : public Host {
-public:
-    void PumpEvents() override {
-        if (++lPumps == 3) poVM->RequestStop();
-    }
-    cVirtualMachine* poVM = nullptr;
-    int lPumps = 0;
-};
-
 TEST(SafetyTest, StopRequestFromTheEventPump) {
-    StopOnPump host;
+    test::StopOnThirdPump host;
     cVirtualMachine vm(&host);
     host.poVM = &vm;
     tOutcome o = test::RunFast(EndlessLoop(), vm);

@@ -133,4 +133,14 @@ inline tOutcome RunStepped(const cByteCode& code) {
     return RunStepped(code, vm);
 }
 
+// Asks the machine to stop at the third event pump, from inside the run.
+class StopOnThirdPump : public Host {
+public:
+    void PumpEvents() override {
+        if (++lPumps == 3) poVM->RequestStop();
+    }
+    cVirtualMachine* poVM = nullptr;
+    int lPumps = 0;
+};
+
 }  // namespace nbx::test
