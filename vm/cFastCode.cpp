@@ -92,6 +92,43 @@ tOne Decode(const cByteCode& oCode, std::int32_t lAddr) {
     return o;
 }
 
+// The integer handler of each general binary-operator kind and space, kFastSlow
+// for none: translating a million lines must not search the list each time.
+struct tIntKinds {
+    std::uint16_t a[kFastBinEnd - kFastBin][2];
+};
+constexpr tIntKinds MakeIntKinds() {
+    tIntKinds t{};
+    for (auto& r : t.a) r[0] = r[1] = kFastSlow;
+    for (int i = 0; i < kFastIntCount; ++i) {
+        const tFastIntShape& k = kFastIntShapes[i];
+        const int iGeneral = FastBinId(k.iBin, FastPairIndex(k.k1, k.k2), k.iDst) - kFastBin;
+        t.a[iGeneral][k.iSpace] = static_cast<std::uint16_t>(kFastBinEnd + i);
+    }
+    return t;
+}
+constexpr tIntKinds kIntKinds = MakeIntKinds();
+
+// The integer handler for a general binary-operator entry, when its variable
+// operands all lie in one space; kFastSlow when it has none.
+std::uint16_t IntKindOf(const tEntry& e) {
+    if (e.op < kFastBin || e.op >= kFastBinEnd) return kFastSlow;
+    const int i = e.op - kFastBin;
+    const int iPair = i % kFastPairCount;
+    const int iDst = (i / kFastPairCount) % 3;
+    int iSpace = -1;
+    auto Space = [&](bool bLocal) {
+        const int l = bLocal ? 1 : 0;
+        if (iSpace == -1) iSpace = l;
+        else if (iSpace != l) iSpace = 2;
+    };
+    if (kFastPairs[iPair][0] == kSrcVar) Space(e.leftLocal);
+    if (kFastPairs[iPair][1] == kSrcVar) Space(e.rightLocal);
+    if (iDst == kDstStore) Space(e.destLocal);
+    if (iSpace == 2) return kFastSlow;
+    return kIntKinds.a[i][iSpace < 0 ? 0 : iSpace];
+}
+
 }  // namespace
 
 // The translation of one address at a time, each computed from the store alone, as
@@ -493,6 +530,9 @@ void cFastCode::Translate(const tFast& fPending) {
     f.immediate = e.immediate;
     f.next = pNext;
     f.jump = pJump;
+    f.general = e.op;
+    f.tag = e.rightConst && !e.leftConst ? e.rightType : e.leftType;
+    if (const std::uint16_t lInt = IntKindOf(e); lInt != kFastSlow) f.op = lInt;
     if (mkHandlers) f.handler = mkHandlers[f.op];
 }
 

@@ -112,7 +112,55 @@ constexpr std::uint16_t FastBinId(int iBin, int iPair, int iDst) {
     return static_cast<std::uint16_t>(kFastBin + (iBin * 3 + iDst) * kFastPairCount + iPair);
 }
 
-inline constexpr int kFastOpCount = kFastBin + kFastBinCount * 3 * kFastPairCount;
+inline constexpr int kFastBinEnd = kFastBin + kFastBinCount * 3 * kFastPairCount;
+
+// Integer handlers: the shapes the compiler emits in counting loops and integer
+// tests, for two 32-bit integers only, with the space of every variable operand
+// (L: 0 all globals, 1 all locals) fixed when translating instead of read at run
+// time. An entry gets one when its operator, operand pair, destination and spaces
+// are listed here; it then keeps the kind of its general handler (tFast::general),
+// and the first time its operands are anything else (or the result leaves 32 bits,
+// or a check fails) the entry turns into that general handler for good and runs it.
+// Listed as family, left, right, destination, space; kinds follow kFastBinEnd in
+// list order.
+#define NBX_INT_ARITH(X, b)                                                                          \
+    X(b, kSrcVar, kSrcImm, kDstPush, 0) X(b, kSrcVar, kSrcImm, kDstPush, 1)                           \
+    X(b, kSrcVar, kSrcImm, kDstStore, 0) X(b, kSrcVar, kSrcImm, kDstStore, 1)                         \
+    X(b, kSrcVar, kSrcVar, kDstPush, 0) X(b, kSrcVar, kSrcVar, kDstPush, 1)                           \
+    X(b, kSrcVar, kSrcVar, kDstStore, 0) X(b, kSrcVar, kSrcVar, kDstStore, 1)                         \
+    X(b, kSrcStack, kSrcStack, kDstPush, 0) X(b, kSrcStack, kSrcStack, kDstStore, 0)                  \
+    X(b, kSrcStack, kSrcStack, kDstStore, 1) X(b, kSrcStack, kSrcImm, kDstPush, 0)
+#define NBX_INT_COMPARE(X, b)                                                                        \
+    X(b, kSrcVar, kSrcImm, kDstJumpFalse, 0) X(b, kSrcVar, kSrcImm, kDstJumpFalse, 1)                 \
+    X(b, kSrcVar, kSrcVar, kDstJumpFalse, 0) X(b, kSrcVar, kSrcVar, kDstJumpFalse, 1)                 \
+    X(b, kSrcStack, kSrcImm, kDstJumpFalse, 0) X(b, kSrcStack, kSrcVar, kDstJumpFalse, 0)             \
+    X(b, kSrcStack, kSrcVar, kDstJumpFalse, 1) X(b, kSrcVar, kSrcImm, kDstPush, 0)                    \
+    X(b, kSrcVar, kSrcImm, kDstPush, 1) X(b, kSrcStack, kSrcVar, kDstPush, 0)                         \
+    X(b, kSrcStack, kSrcVar, kDstPush, 1)
+#define NBX_INT_HANDLERS(X)                                                                          \
+    NBX_INT_ARITH(X, kBinAdd) NBX_INT_ARITH(X, kBinSub) NBX_INT_ARITH(X, kBinMul) NBX_INT_ARITH(X, kBinMod) \
+    NBX_INT_COMPARE(X, kBinLt) NBX_INT_COMPARE(X, kBinLe) NBX_INT_COMPARE(X, kBinGt)                 \
+    NBX_INT_COMPARE(X, kBinGe) NBX_INT_COMPARE(X, kBinEq) NBX_INT_COMPARE(X, kBinNe)
+
+struct tFastIntShape {
+    int iBin, k1, k2, iDst, iSpace;
+};
+#define NBX_INT_SHAPE(b, k1, k2, d, l) {b, k1, k2, d, l},
+inline constexpr tFastIntShape kFastIntShapes[] = {NBX_INT_HANDLERS(NBX_INT_SHAPE)};
+#undef NBX_INT_SHAPE
+inline constexpr int kFastIntCount = sizeof kFastIntShapes / sizeof kFastIntShapes[0];
+
+// The integer handler's kind for this shape, or kFastSlow when it has none.
+constexpr std::uint16_t FastIntId(int iBin, int k1, int k2, int iDst, int iSpace) {
+    for (int i = 0; i < kFastIntCount; ++i) {
+        const tFastIntShape& t = kFastIntShapes[i];
+        if (t.iBin == iBin && t.k1 == k1 && t.k2 == k2 && t.iDst == iDst && t.iSpace == iSpace)
+            return static_cast<std::uint16_t>(kFastBinEnd + i);
+    }
+    return kFastSlow;
+}
+
+inline constexpr int kFastOpCount = kFastBinEnd + kFastIntCount;
 
 // One entry. Targets and constants are pointers, so that the loop needs no base
 // registers for them; variable offsets are never negative (a negative one is left
@@ -129,7 +177,9 @@ struct tFast {
     std::int32_t immediate = 0;        // the integer constant of an immediate operand
     std::int32_t row = 0;              // row of the last row mark among the instructions
     std::int32_t addr = 0;             // the address this entry translates
+    std::int32_t tag = 0;              // an integer handler's immediate: its type code
     std::uint16_t op = kFastSlow;
+    std::uint16_t general = kFastSlow; // an integer handler's general kind
     std::uint8_t steps = 1;            // store instructions this entry stands for
     std::uint8_t code = 0;             // operator code, built-in id
     std::uint8_t hasRow = 0;           // a row mark is among them

@@ -401,6 +401,55 @@ NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& top, Value* varBase, Valu
     return true;
 }
 
+// An integer handler (NBX_INT_HANDLERS): RunBin's path for two 32-bit integers
+// whose result stays an integer or is a comparison, with the variables' space L
+// fixed. False when anything else holds; the entry's general handler then runs.
+template <int B, int K1, int K2, int KD, int L>
+NBX_ALWAYS_INLINE bool RunInt(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
+                              const tFast*& pNext) noexcept {
+    constexpr int kPops = (K1 == kSrcStack) + (K2 == kSrcStack);
+    constexpr int kPushes = 2 - kPops;
+    if constexpr (kPops > 0) {
+        if (top + 1 - kPops < varBase) return false;
+    }
+    if constexpr (kPushes > 0) {
+        if (top + kPushes > varEnd) return false;
+    }
+    Value* const base = L ? frame : varBase;
+    const Value* pl = K1 == kSrcStack ? top - (K2 == kSrcStack) : base + in.left;
+    const Value* pr = K2 == kSrcStack ? top : base + in.right;
+    if constexpr (K1 == kSrcVar) {
+        if (pl > top) return false;
+    }
+    if constexpr (K2 == kSrcVar) {
+        if (pr > top) return false;
+    }
+    std::int32_t lTag;
+    if constexpr (K2 == kSrcImm) {
+        lTag = in.tag;
+        if (pl->Kind() != eValueKind::Int32 || pl->Tag() != lTag) return false;
+    } else {
+        lTag = pr->Tag();
+        if (pl->Kind() != eValueKind::Int32 || pr->Kind() != eValueKind::Int32 || pl->Tag() != lTag) return false;
+    }
+    Value* pDest = nullptr;
+    if constexpr (KD == kDstStore) {
+        pDest = base + in.dest;
+        if (pDest > top - kPops) return false;
+    }
+    std::int32_t z = 0;
+    double d = 0;
+    bool b = false;
+    const eRes e = IntOp<B>(pl->AsInt32(), K2 == kSrcImm ? in.immediate : pr->AsInt32(), z, d, b);
+    if constexpr (IsCompareBin(B)) {
+        (void)e;
+        return Commit<KD, kPops, kResBool>(in, top, pDest, z, d, b, kTypeBoolean, false, pNext);
+    } else {
+        if (e != kResInt) return false;
+        return Commit<KD, kPops, kResInt>(in, top, pDest, z, d, b, lTag, false, pNext);
+    }
+}
+
 // Opens a frame (IFRAME): the caller's base pointer, then the new frame's base,
 // the index the next push takes. The caller has checked the room.
 NBX_ALWAYS_INLINE void OpenFrame(Value*& addrTop, const Value* frame, const Value* top, const Value* varBase) noexcept {
@@ -533,6 +582,15 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
         const tFast* pNext = nullptr;                                                 \
         if (!RunBin<b, k1, k2, d>(*pc, top, varBase, frame, varEnd, pNext)) vmbail(); \
         vmfinish(pNext);                                                              \
+    }
+
+// One integer handler; when RunInt declines, the entry becomes its general
+// handler for good and runs it.
+#define NBX_INT_HANDLER(b, k1, k2, d, l)                                                       \
+    vmcase_int(b, k1, k2, d, l) {                                                              \
+        const tFast* pNext = nullptr;                                                          \
+        if (RunInt<b, k1, k2, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
+        goto general;                                                                          \
     }
 
 #if NBX_THREADED
@@ -742,11 +800,21 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                 vmnext();
             }
             NBX_BIN_HANDLERS(NBX_BIN_HANDLER)
+            NBX_INT_HANDLERS(NBX_INT_HANDLER)
             vmcase(kFastSlow) vmbail();
 #if !NBX_THREADED
             default: vmbail();
 #endif
         }
+    general: {
+        // The entries are this code's own; the loop holds them as const.
+        tFast& g = const_cast<tFast&>(*pc);
+        g.op = g.general;
+#if NBX_THREADED
+        g.handler = kLabels[g.op];
+#endif
+        vmredispatch();
+    }
     refuel:
         if (fuel == 0) {
             SAVE_REGISTERS();

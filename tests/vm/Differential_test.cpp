@@ -429,6 +429,121 @@ TEST(DifferentialTest, SixteenBitResultsKeepTheirKind) {
     }
 }
 
+// A loop whose integer entries see their operands change under them: variables 0
+// to 2 (all globals, or all locals of a routine the top level calls) start as a, b
+// and c; five turns of
+//     v0 = v0 op1 k1 : v2 = v3 + (v1 op2 v0) : If v0 cmp k2 Then v4 = v4 + 1
+// with the turn count in v3. An entry that ran on two 32-bit integers must give
+// way on the turn where a result leaves 32 bits, an operand is a real or of another
+// type code, a divisor is zero or the destination holds a string.
+struct tChangingLoop {
+    const char* sName;
+    Value a, b, c;
+    std::int32_t lTypeB;
+    std::int32_t iOp1, k1, iOp2, iCmp, k2;
+    bool bFails;  // the run ends in a run-time error
+};
+
+cByteCode ChangingLoopProgram(const tChangingLoop& t, bool bLocal) {
+    cByteCode c;
+    c.Add_INData(5, 1);
+    const Value vZero(std::int32_t{0}), vOne(std::int32_t{1});
+    for (std::int32_t i : {3, 4}) {
+        c.Add_IConst(kTypeInteger, vZero, 1);
+        c.Add_IStore(i, false, 1);
+    }
+    if (bLocal) {
+        c.Add_IFrame(1);
+        const std::int32_t lCall = c.Count();
+        c.Add_IFCall(0, 0, 1);
+        c.Add_IChop(1);
+        c.Add_IEnd(1);
+        c.SetData(Value(c.Count()), lCall + 1);
+        c.Add_INData(3, 1);
+    }
+    c.Add_IConst(kTypeInteger, t.a, 1);
+    c.Add_IStore(0, bLocal, 1);
+    c.Add_IConst(t.lTypeB, t.b, 1);
+    c.Add_IStore(1, bLocal, 1);
+    c.Add_IConst(kTypeInteger, t.c, 1);
+    c.Add_IStore(2, bLocal, 1);
+    const std::int32_t lLoop = c.Count();
+    c.Add_IFetch(0, bLocal, 2);
+    c.Add_IConst(kTypeInteger, Value(t.k1), 2);
+    c.Add_IBinOp(t.iOp1, 2);
+    c.Add_IStore(0, bLocal, 2);
+    c.Add_IFetch(3, false, 3);
+    c.Add_IFetch(1, bLocal, 3);
+    c.Add_IFetch(0, bLocal, 3);
+    c.Add_IBinOp(t.iOp2, 3);
+    c.Add_IBinOp(kOpAdd, 3);
+    c.Add_IStore(2, bLocal, 3);
+    c.Add_IFetch(0, bLocal, 4);
+    c.Add_IConst(kTypeInteger, Value(t.k2), 4);
+    c.Add_IBinOp(t.iCmp, 4);
+    const std::int32_t lIf = c.Count();
+    c.Add_IPopJF(0, 4);
+    c.Add_IFetch(4, false, 4);
+    c.Add_IConst(kTypeInteger, vOne, 4);
+    c.Add_IBinOp(kOpAdd, 4);
+    c.Add_IStore(4, false, 4);
+    c.SetData(Value(c.Count()), lIf + 1);
+    c.Add_IFetch(3, false, 5);
+    c.Add_IConst(kTypeInteger, vOne, 5);
+    c.Add_IBinOp(kOpAdd, 5);
+    c.Add_IStore(3, false, 5);
+    c.Add_IFetch(3, false, 5);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{5}), 5);
+    c.Add_IBinOp(kOpLt, 5);
+    const std::int32_t lWhile = c.Count();
+    c.Add_IPopJF(0, 5);
+    c.Add_IJump(lLoop, 5);
+    c.SetData(Value(c.Count()), lWhile + 1);
+    if (bLocal) c.Add_IReturn(6);
+    else c.Add_IEnd(6);
+    return c;
+}
+
+TEST(DifferentialTest, IntegerEntriesGiveWayWhenTheirOperandsChange) {
+    const Value vText("text");
+    const std::int32_t kMax = 2147483647;
+    const tChangingLoop kCases[] = {
+        {"integers throughout", Value(std::int32_t{10}), Value(std::int32_t{3}), Value(std::int32_t{0}), kTypeInteger,
+         kOpAdd, 4, kOpMod, kOpLt, 20, false},
+        {"a sum leaves 32 bits", Value(kMax - 2500), Value(std::int32_t{7}), Value(std::int32_t{0}), kTypeInteger,
+         kOpAdd, 1000, kOpSub, kOpGe, kMax - 1000, false},
+        {"a difference leaves 32 bits", Value(-kMax + 700), Value(std::int32_t{7}), Value(std::int32_t{0}),
+         kTypeInteger, kOpSub, 300, kOpSub, kOpLe, -kMax + 500, false},
+        {"a product leaves 32 bits", Value(std::int32_t{3}), Value(std::int32_t{2}), Value(std::int32_t{0}),
+         kTypeInteger, kOpMul, 1000, kOpMul, kOpNe, 3000, false},
+        {"a divisor reaches zero", Value(std::int32_t{3}), Value(std::int32_t{7}), Value(std::int32_t{0}),
+         kTypeInteger, kOpSub, 1, kOpMod, kOpGt, 1, true},
+        {"a quotient becomes a real", Value(std::int32_t{64}), Value(std::int32_t{7}), Value(std::int32_t{0}),
+         kTypeInteger, kOpDiv, 3, kOpSub, kOpEq, 2, false},
+        {"16-bit integers", Value(std::int16_t{32760}), Value(std::int16_t{7}), Value(std::int16_t{0}),
+         kTypeInteger, kOpAdd, 3, kOpAdd, kOpLt, 32766, false},
+        {"the destination holds a string", Value(std::int32_t{10}), Value(std::int32_t{3}), vText, kTypeInteger,
+         kOpAdd, 1, kOpSub, kOpLt, 12, false},
+        {"the type codes differ", Value(std::int32_t{10}), Value(std::int32_t{3}), Value(std::int32_t{0}), 2,
+         kOpAdd, 1, kOpAdd, kOpLt, 12, true},
+    };
+    for (const auto& t : kCases) {
+        for (const bool bLocal : {false, true}) {
+            const cByteCode code = ChangingLoopProgram(t, bLocal);
+            const std::string sWhat = std::string(t.sName) + (bLocal ? ", locals" : ", globals");
+            cVirtualMachine vmFast, vmStep;
+            const tOutcome oFast = test::RunFast(code, vmFast);
+            EXPECT_EQ(oFast.bError, t.bFails) << sWhat << ": " << oFast.sErrDescription;
+            EXPECT_EQ(oFast, test::RunStepped(code, vmStep)) << sWhat;
+            for (std::uint64_t lLimit = 1; lLimit <= 130; ++lLimit) {
+                cVirtualMachine vm;
+                vm.SetStepLimit(lLimit);
+                EXPECT_EQ(test::RunFast(code, vm), RunSteppedWithLimit(code, lLimit)) << sWhat << ", limit " << lLimit;
+            }
+        }
+    }
+}
+
 // A variable read above the top of the stack the program started the statement
 // with: the fetch in front of it has pushed a cell there, which stepping reads.
 TEST(DifferentialTest, NestedOperatorsReadingAPushedCell) {
