@@ -34,6 +34,7 @@ struct tEntry {
     bool leftLocal = false, rightLocal = false, destLocal = false;
     bool leftConst = false, rightConst = false;  // left / right is the cell of a constant
     std::int32_t immediate = 0;
+    std::int32_t tag = 0;  // the immediate's type code
     std::int32_t next = 0;
     std::int32_t jump = -1;  // none
 };
@@ -139,6 +140,10 @@ class cFastCode::cTranslator {
 public:
     explicit cTranslator(const cByteCode& oCode) : moCode(oCode), mlMaxPC(oCode.Size()) {}
 
+    // Whether nested handlers may be made (not for an entry translated again after
+    // its operands were other than 32-bit integers).
+    void SetNested(bool bNested) { mbNested = bNested; }
+
     tEntry Final(std::int32_t lAddr) {
         if (lAddr < 0 || lAddr > mlMaxPC) {
             // Past the room (see the class comment).
@@ -233,12 +238,14 @@ private:
                 SetLeft(f, s1);
                 SetRight(f, s2);
                 f.immediate = s1.k == kSrcImm ? s1.imm : s2.imm;
+                f.tag = s1.k == kSrcImm ? s1.type : s2.type;
                 p += s1.len + s2.len;
                 lCount = 2;
             } else if (One(p + s1.len).op == IBINOP) {
                 k2 = s1.k;
                 SetRight(f, s1);
                 f.immediate = s1.imm;
+                f.tag = s1.type;
                 p += s1.len;
                 lCount = 1;
             } else {
@@ -283,10 +290,54 @@ private:
         return true;
     }
 
+    // "v = w op (x op2 k)": two fetches, an integer constant, two operators and a
+    // store (perhaps behind a row mark), with a nested handler for the operators and
+    // all three variables in one space; false when the instructions at lAddr are not
+    // that.
+    bool FuseNested(std::int32_t lAddr, tEntry& f) const {
+        tSrc s1, s2, s3;
+        std::int64_t p = lAddr;
+        if (!Src(p, s1) || s1.k != kSrcVar) return false;
+        p += s1.len;
+        if (!Src(p, s2) || s2.k != kSrcVar) return false;
+        p += s2.len;
+        if (!Src(p, s3) || s3.k != kSrcImm) return false;
+        p += s3.len;
+        if (One(p).op != IBINOP) return false;
+        const std::int32_t iInner = One(p).operand;
+        p += IstroLength(IBINOP);
+        if (One(p).op != IBINOP) return false;
+        const std::int32_t iOuter = One(p).operand;
+        p += IstroLength(IBINOP);
+        f = tEntry{};
+        std::int32_t lCount = 6;
+        if (One(p).op == IROW && One(p + kRowLength).op == ISTORE) {
+            f.hasRow = 1;
+            f.row = One(p).operand;
+            p += kRowLength;
+            ++lCount;
+        }
+        const tOne& oStore = One(p);
+        if (oStore.op != ISTORE || s1.bLocal != s2.bLocal || s1.bLocal != oStore.bLocal) return false;
+        const std::uint16_t lOp = FastNestId(FastBinFamily(iOuter), FastBinFamily(iInner), s1.bLocal ? 1 : 0);
+        if (lOp == kFastSlow) return false;
+        f.op = lOp;
+        f.steps = static_cast<std::uint8_t>(lCount);
+        f.left = s1.idx;
+        f.right = s2.idx;
+        f.leftLocal = f.rightLocal = f.destLocal = s1.bLocal;
+        f.immediate = s3.imm;
+        f.tag = s3.type;
+        f.dest = oStore.operand;
+        f.next = static_cast<std::int32_t>(p + IstroLength(ISTORE));
+        return true;
+    }
+
     tEntry Fuse(std::int32_t lAddr) {
         const tOne o = One(lAddr);
         const std::int64_t lAfter = static_cast<std::int64_t>(lAddr) + o.len;
         tEntry f;
+        if (mbNested && FuseNested(lAddr, f)) return f;
         if (FuseBinary(lAddr, f)) return f;
         switch (o.op) {
             case INOP: return Entry(kFastNop, 1, lAfter);
@@ -454,6 +505,7 @@ private:
     std::int32_t mlMaxPC;
     std::unordered_map<std::int64_t, bool> mLone;
     mutable tCached mCache[kCacheSize];
+    bool mbNested = true;
 };
 
 cFastCode::cFastCode(const cByteCode& oCode, const void* const* kHandlers)
@@ -498,9 +550,14 @@ const Value* cFastCode::Pooled(const Value& v) {
     return &p;
 }
 
-void cFastCode::Translate(const tFast& fPending) {
+void cFastCode::Translate(const tFast& fPending, bool bGeneral) {
     // The loop holds its entries as const; they are this code's own.
     tFast& f = const_cast<tFast&>(fPending);
+    struct tNested {
+        cTranslator& t;
+        ~tNested() { t.SetNested(true); }
+    } oRestore{*mpTranslator};
+    mpTranslator->SetNested(!bGeneral);
     const tEntry e = mpTranslator->Final(f.addr);
     auto Constant = [&](std::int32_t lCell, std::int32_t lType) {
         Value v = moCode.Data(lCell);
@@ -530,9 +587,8 @@ void cFastCode::Translate(const tFast& fPending) {
     f.immediate = e.immediate;
     f.next = pNext;
     f.jump = pJump;
-    f.general = e.op;
-    f.tag = e.rightConst && !e.leftConst ? e.rightType : e.leftType;
-    if (const std::uint16_t lInt = IntKindOf(e); lInt != kFastSlow) f.op = lInt;
+    f.tag = e.tag;
+    if (const std::uint16_t lInt = IntKindOf(e); !bGeneral && lInt != kFastSlow) f.op = lInt;
     if (mkHandlers) f.handler = mkHandlers[f.op];
 }
 

@@ -118,9 +118,9 @@ inline constexpr int kFastBinEnd = kFastBin + kFastBinCount * 3 * kFastPairCount
 // tests, for two 32-bit integers only, with the space of every variable operand
 // (L: 0 all globals, 1 all locals) fixed when translating instead of read at run
 // time. An entry gets one when its operator, operand pair, destination and spaces
-// are listed here; it then keeps the kind of its general handler (tFast::general),
-// and the first time its operands are anything else (or the result leaves 32 bits,
-// or a check fails) the entry turns into that general handler for good and runs it.
+// are listed here. The first time its operands are anything else (or the result
+// leaves 32 bits, or a check fails) the entry is translated again without integer
+// or nested handlers (cFastCode::Translate) and runs as that from then on.
 // Listed as family, left, right, destination, space; kinds follow kFastBinEnd in
 // list order.
 #define NBX_INT_ARITH(X, b)                                                                          \
@@ -160,7 +160,36 @@ constexpr std::uint16_t FastIntId(int iBin, int k1, int k2, int iDst, int iSpace
     return kFastSlow;
 }
 
-inline constexpr int kFastOpCount = kFastBinEnd + kFastIntCount;
+inline constexpr int kFastIntEnd = kFastBinEnd + kFastIntCount;
+
+// Nested integer handlers: "v = w op (x op2 k)" with k an immediate and v, w, x
+// all globals or all locals (the shape of "s = s + i Mod 7"), one entry for the
+// six instructions, on 32-bit integers only; anything else gives way as an integer
+// handler does. Listed as outer family, inner family, space.
+#define NBX_NEST_INNER(X, bo)                                                                        \
+    X(bo, kBinMod, 0) X(bo, kBinMod, 1) X(bo, kBinMul, 0) X(bo, kBinMul, 1) X(bo, kBinAdd, 0)         \
+    X(bo, kBinAdd, 1) X(bo, kBinSub, 0) X(bo, kBinSub, 1)
+#define NBX_NEST_HANDLERS(X) NBX_NEST_INNER(X, kBinAdd) NBX_NEST_INNER(X, kBinSub)
+
+struct tFastNestShape {
+    int iOuter, iInner, iSpace;
+};
+#define NBX_NEST_SHAPE(bo, bi, l) {bo, bi, l},
+inline constexpr tFastNestShape kFastNestShapes[] = {NBX_NEST_HANDLERS(NBX_NEST_SHAPE)};
+#undef NBX_NEST_SHAPE
+inline constexpr int kFastNestCount = sizeof kFastNestShapes / sizeof kFastNestShapes[0];
+
+// The nested handler's kind for this shape, or kFastSlow when it has none.
+constexpr std::uint16_t FastNestId(int iOuter, int iInner, int iSpace) {
+    for (int i = 0; i < kFastNestCount; ++i) {
+        const tFastNestShape& t = kFastNestShapes[i];
+        if (t.iOuter == iOuter && t.iInner == iInner && t.iSpace == iSpace)
+            return static_cast<std::uint16_t>(kFastIntEnd + i);
+    }
+    return kFastSlow;
+}
+
+inline constexpr int kFastOpCount = kFastIntEnd + kFastNestCount;
 
 // One entry. Targets and constants are pointers, so that the loop needs no base
 // registers for them; variable offsets are never negative (a negative one is left
@@ -177,9 +206,8 @@ struct tFast {
     std::int32_t immediate = 0;        // the integer constant of an immediate operand
     std::int32_t row = 0;              // row of the last row mark among the instructions
     std::int32_t addr = 0;             // the address this entry translates
-    std::int32_t tag = 0;              // an integer handler's immediate: its type code
+    std::int32_t tag = 0;              // the type code of the immediate operand
     std::uint16_t op = kFastSlow;
-    std::uint16_t general = kFastSlow; // an integer handler's general kind
     std::uint8_t steps = 1;            // store instructions this entry stands for
     std::uint8_t code = 0;             // operator code, built-in id
     std::uint8_t hasRow = 0;           // a row mark is among them
@@ -209,8 +237,10 @@ public:
         return i ? &mpChunks[i >> kChunkBits][i & (kChunkEntries - 1)] : nullptr;
     }
     // Turns the pending entry f, one of this code's, into the translation of its
-    // address. May allocate; f stays pending when that fails.
-    void Translate(const tFast& f);
+    // address; bGeneral: without integer or nested handlers (an entry that has seen
+    // other operands is translated again so). May allocate; f stays as it was when
+    // that fails.
+    void Translate(const tFast& f, bool bGeneral = false);
     // Highest address of the store's room.
     std::int32_t MaxPC() const noexcept { return mlMaxPC; }
 

@@ -450,6 +450,31 @@ NBX_ALWAYS_INLINE bool RunInt(const tFast& in, Value*& top, Value* varBase, Valu
     }
 }
 
+// A nested handler (NBX_NEST_HANDLERS): "v = w BO (x BI k)" on 32-bit integers
+// whose results stay integers, the variables in space L. Stepping would push three
+// cells, and read every variable with nothing of the statement's pushed yet only
+// if it lies at or below the top. False when anything else holds.
+template <int BO, int BI, int L>
+NBX_ALWAYS_INLINE bool RunNest(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
+                               const tFast*& pNext) noexcept {
+    if (top + 3 > varEnd) return false;
+    Value* const base = L ? frame : varBase;
+    const Value* pw = base + in.left;
+    const Value* px = base + in.right;
+    Value* pDest = base + in.dest;
+    if (pw > top || px > top || pDest > top) return false;
+    const std::int32_t lTag = in.tag;
+    if (pw->Kind() != eValueKind::Int32 || px->Kind() != eValueKind::Int32 || pw->Tag() != lTag ||
+        px->Tag() != lTag)
+        return false;
+    std::int32_t zi = 0, z = 0;
+    double d = 0;
+    bool b = false;
+    if (IntOp<BI>(px->AsInt32(), in.immediate, zi, d, b) != kResInt) return false;
+    if (IntOp<BO>(pw->AsInt32(), zi, z, d, b) != kResInt) return false;
+    return Commit<kDstStore, 0, kResInt>(in, top, pDest, z, d, b, lTag, false, pNext);
+}
+
 // Opens a frame (IFRAME): the caller's base pointer, then the new frame's base,
 // the index the next push takes. The caller has checked the room.
 NBX_ALWAYS_INLINE void OpenFrame(Value*& addrTop, const Value* frame, const Value* top, const Value* varBase) noexcept {
@@ -584,13 +609,19 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
         vmfinish(pNext);                                                              \
     }
 
-// One integer handler; when RunInt declines, the entry becomes its general
-// handler for good and runs it.
+// One integer or nested handler; when it declines, the entry is translated again
+// as the general handlers run it, for good, and runs as that.
 #define NBX_INT_HANDLER(b, k1, k2, d, l)                                                       \
     vmcase_int(b, k1, k2, d, l) {                                                              \
         const tFast* pNext = nullptr;                                                          \
         if (RunInt<b, k1, k2, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
         goto general;                                                                          \
+    }
+#define NBX_NEST_HANDLER(bo, bi, l)                                                          \
+    vmcase_nest(bo, bi, l) {                                                                 \
+        const tFast* pNext = nullptr;                                                        \
+        if (RunNest<bo, bi, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext);    \
+        goto general;                                                                        \
     }
 
 #if NBX_THREADED
@@ -801,20 +832,18 @@ void cVmRunner::Run(cVirtualMachine& vm) {
             }
             NBX_BIN_HANDLERS(NBX_BIN_HANDLER)
             NBX_INT_HANDLERS(NBX_INT_HANDLER)
+            NBX_NEST_HANDLERS(NBX_NEST_HANDLER)
             vmcase(kFastSlow) vmbail();
 #if !NBX_THREADED
             default: vmbail();
 #endif
         }
-    general: {
-        // The entries are this code's own; the loop holds them as const.
-        tFast& g = const_cast<tFast&>(*pc);
-        g.op = g.general;
-#if NBX_THREADED
-        g.handler = kLabels[g.op];
-#endif
-        vmredispatch();
-    }
+    general:
+        // The entry did not run; its translation for other operands takes over.
+        fuel += pc->steps;
+        SAVE_REGISTERS();
+        oFast.Translate(*pc, true);
+        vmnext();
     refuel:
         if (fuel == 0) {
             SAVE_REGISTERS();

@@ -432,7 +432,8 @@ TEST(DifferentialTest, SixteenBitResultsKeepTheirKind) {
 // A loop whose integer entries see their operands change under them: variables 0
 // to 2 (all globals, or all locals of a routine the top level calls) start as a, b
 // and c; five turns of
-//     v0 = v0 op1 k1 : v2 = v3 + (v1 op2 v0) : If v0 cmp k2 Then v4 = v4 + 1
+//     v0 = v0 op1 k1 : v2 = v3 + (v1 op2 v0) : v1 = v1 - (v0 op1 k1)
+//     If v0 cmp k2 Then v4 = v4 + 1
 // with the turn count in v3. An entry that ran on two 32-bit integers must give
 // way on the turn where a result leaves 32 bits, an operand is a real or of another
 // type code, a divisor is zero or the destination holds a string.
@@ -448,6 +449,12 @@ cByteCode ChangingLoopProgram(const tChangingLoop& t, bool bLocal) {
     cByteCode c;
     c.Add_INData(5, 1);
     const Value vZero(std::int32_t{0}), vOne(std::int32_t{1});
+    // Globals 0 to 2 hold integers of their own when the loop's variables are
+    // locals: a handler that read the wrong space would find operands it takes.
+    for (std::int32_t i : {0, 1, 2}) {
+        c.Add_IConst(kTypeInteger, Value(std::int32_t{100 + i}), 1);
+        c.Add_IStore(i, false, 1);
+    }
     for (std::int32_t i : {3, 4}) {
         c.Add_IConst(kTypeInteger, vZero, 1);
         c.Add_IStore(i, false, 1);
@@ -478,6 +485,12 @@ cByteCode ChangingLoopProgram(const tChangingLoop& t, bool bLocal) {
     c.Add_IBinOp(t.iOp2, 3);
     c.Add_IBinOp(kOpAdd, 3);
     c.Add_IStore(2, bLocal, 3);
+    c.Add_IFetch(1, bLocal, 3);
+    c.Add_IFetch(0, bLocal, 3);
+    c.Add_IConst(kTypeInteger, Value(t.k1), 3);
+    c.Add_IBinOp(t.iOp1, 3);
+    c.Add_IBinOp(kOpSub, 3);
+    c.Add_IStore(1, bLocal, 3);
     c.Add_IFetch(0, bLocal, 4);
     c.Add_IConst(kTypeInteger, Value(t.k2), 4);
     c.Add_IBinOp(t.iCmp, 4);
@@ -516,6 +529,8 @@ TEST(DifferentialTest, IntegerEntriesGiveWayWhenTheirOperandsChange) {
          kTypeInteger, kOpSub, 300, kOpSub, kOpLe, -kMax + 500, false},
         {"a product leaves 32 bits", Value(std::int32_t{3}), Value(std::int32_t{2}), Value(std::int32_t{0}),
          kTypeInteger, kOpMul, 1000, kOpMul, kOpNe, 3000, false},
+        {"the outer sum of a nested pair leaves 32 bits", Value(std::int32_t{5}), Value(-kMax + 1000),
+         Value(std::int32_t{0}), kTypeInteger, kOpAdd, 1000, kOpSub, kOpLt, 3000, false},
         {"a divisor reaches zero", Value(std::int32_t{3}), Value(std::int32_t{7}), Value(std::int32_t{0}),
          kTypeInteger, kOpSub, 1, kOpMod, kOpGt, 1, true},
         {"a quotient becomes a real", Value(std::int32_t{64}), Value(std::int32_t{7}), Value(std::int32_t{0}),
