@@ -333,11 +333,64 @@ private:
         return true;
     }
 
+    // "(w op x) cmp k" with a conditional jump (perhaps behind a row mark), or
+    // "(w op x) cmp y" pushed, with a nested comparison handler for it and the
+    // variables in one space; false when the instructions at lAddr are not that.
+    bool FuseNestedCompare(std::int32_t lAddr, tEntry& f) const {
+        tSrc s1, s2, s3;
+        std::int64_t p = lAddr;
+        if (!Src(p, s1) || s1.k != kSrcVar) return false;
+        p += s1.len;
+        if (!Src(p, s2) || s2.k != kSrcVar || s2.bLocal != s1.bLocal) return false;
+        p += s2.len;
+        if (One(p).op != IBINOP) return false;
+        const std::int32_t iInner = One(p).operand;
+        p += IstroLength(IBINOP);
+        if (!Src(p, s3) || (s3.k != kSrcImm && s3.k != kSrcVar) || (s3.k == kSrcVar && s3.bLocal != s1.bLocal))
+            return false;
+        p += s3.len;
+        if (One(p).op != IBINOP) return false;
+        const std::int32_t iOuter = One(p).operand;
+        p += IstroLength(IBINOP);
+        f = tEntry{};
+        std::int32_t lCount = 5;
+        int kd = kDstPush;
+        if (s3.k == kSrcImm) {
+            if (One(p).op == IROW && One(p + kRowLength).op == IPOPJF) {
+                f.hasRow = 1;
+                f.row = One(p).operand;
+                p += kRowLength;
+                ++lCount;
+            }
+            if (One(p).op != IPOPJF) return false;
+            kd = kDstJumpFalse;
+            f.jump = One(p).operand;
+            p += IstroLength(IPOPJF);
+            ++lCount;
+        }
+        const std::uint16_t lOp =
+            FastCmpNestId(FastBinFamily(iOuter), FastBinFamily(iInner), s3.k, kd, s1.bLocal ? 1 : 0);
+        if (lOp == kFastSlow) return false;
+        f.op = lOp;
+        f.steps = static_cast<std::uint8_t>(lCount);
+        f.left = s1.idx;
+        f.right = s2.idx;
+        f.leftLocal = f.rightLocal = s1.bLocal;
+        if (s3.k == kSrcVar) {
+            f.dest = s3.idx;
+            f.destLocal = s3.bLocal;
+        }
+        f.immediate = s3.imm;
+        f.tag = s3.type;
+        f.next = static_cast<std::int32_t>(p);
+        return true;
+    }
+
     tEntry Fuse(std::int32_t lAddr) {
         const tOne o = One(lAddr);
         const std::int64_t lAfter = static_cast<std::int64_t>(lAddr) + o.len;
         tEntry f;
-        if (mbNested && FuseNested(lAddr, f)) return f;
+        if (mbNested && (FuseNested(lAddr, f) || FuseNestedCompare(lAddr, f))) return f;
         if (FuseBinary(lAddr, f)) return f;
         switch (o.op) {
             case INOP: return Entry(kFastNop, 1, lAfter);

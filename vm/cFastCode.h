@@ -137,10 +137,12 @@ inline constexpr int kFastBinEnd = kFastBin + kFastBinCount * 3 * kFastPairCount
     X(b, kSrcStack, kSrcVar, kDstJumpFalse, 1) X(b, kSrcVar, kSrcImm, kDstPush, 0)                    \
     X(b, kSrcVar, kSrcImm, kDstPush, 1) X(b, kSrcStack, kSrcVar, kDstPush, 0)                         \
     X(b, kSrcStack, kSrcVar, kDstPush, 1)
+// And and Or here take two booleans (a While on two conditions).
 #define NBX_INT_HANDLERS(X)                                                                          \
     NBX_INT_ARITH(X, kBinAdd) NBX_INT_ARITH(X, kBinSub) NBX_INT_ARITH(X, kBinMul) NBX_INT_ARITH(X, kBinMod) \
     NBX_INT_COMPARE(X, kBinLt) NBX_INT_COMPARE(X, kBinLe) NBX_INT_COMPARE(X, kBinGt)                 \
-    NBX_INT_COMPARE(X, kBinGe) NBX_INT_COMPARE(X, kBinEq) NBX_INT_COMPARE(X, kBinNe)
+    NBX_INT_COMPARE(X, kBinGe) NBX_INT_COMPARE(X, kBinEq) NBX_INT_COMPARE(X, kBinNe)                 \
+    X(kBinAnd, kSrcStack, kSrcStack, kDstJumpFalse, 0) X(kBinOr, kSrcStack, kSrcStack, kDstJumpFalse, 0)
 
 struct tFastIntShape {
     int iBin, k1, k2, iDst, iSpace;
@@ -189,7 +191,40 @@ constexpr std::uint16_t FastNestId(int iOuter, int iInner, int iSpace) {
     return kFastSlow;
 }
 
-inline constexpr int kFastOpCount = kFastIntEnd + kFastNestCount;
+inline constexpr int kFastNestEnd = kFastIntEnd + kFastNestCount;
+
+// Nested comparisons: "(w op x) cmp k" jumped on, and "(w op x) cmp y" pushed (the
+// shapes of "n Mod d = 0" and "d * d <= n"), op Mod or Mul, on 32-bit integers,
+// the variables in one space. Listed as comparison, inner family, right operand of
+// the comparison, destination, space.
+#define NBX_CMPN_INNER(X, bo)                                                                          \
+    X(bo, kBinMod, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMod, kSrcImm, kDstJumpFalse, 1)                 \
+    X(bo, kBinMul, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMul, kSrcImm, kDstJumpFalse, 1)                 \
+    X(bo, kBinMod, kSrcVar, kDstPush, 0) X(bo, kBinMod, kSrcVar, kDstPush, 1)                           \
+    X(bo, kBinMul, kSrcVar, kDstPush, 0) X(bo, kBinMul, kSrcVar, kDstPush, 1)
+#define NBX_CMPN_HANDLERS(X)                                                                           \
+    NBX_CMPN_INNER(X, kBinLt) NBX_CMPN_INNER(X, kBinLe) NBX_CMPN_INNER(X, kBinGt) NBX_CMPN_INNER(X, kBinGe) \
+    NBX_CMPN_INNER(X, kBinEq) NBX_CMPN_INNER(X, kBinNe)
+
+struct tFastCmpNestShape {
+    int iOuter, iInner, k3, iDst, iSpace;
+};
+#define NBX_CMPN_SHAPE(bo, bi, k3, d, l) {bo, bi, k3, d, l},
+inline constexpr tFastCmpNestShape kFastCmpNestShapes[] = {NBX_CMPN_HANDLERS(NBX_CMPN_SHAPE)};
+#undef NBX_CMPN_SHAPE
+inline constexpr int kFastCmpNestCount = sizeof kFastCmpNestShapes / sizeof kFastCmpNestShapes[0];
+
+// The nested comparison's kind for this shape, or kFastSlow when it has none.
+constexpr std::uint16_t FastCmpNestId(int iOuter, int iInner, int k3, int iDst, int iSpace) {
+    for (int i = 0; i < kFastCmpNestCount; ++i) {
+        const tFastCmpNestShape& t = kFastCmpNestShapes[i];
+        if (t.iOuter == iOuter && t.iInner == iInner && t.k3 == k3 && t.iDst == iDst && t.iSpace == iSpace)
+            return static_cast<std::uint16_t>(kFastNestEnd + i);
+    }
+    return kFastSlow;
+}
+
+inline constexpr int kFastOpCount = kFastNestEnd + kFastCmpNestCount;
 
 // One entry. Targets and constants are pointers, so that the loop needs no base
 // registers for them; variable offsets are never negative (a negative one is left

@@ -424,6 +424,13 @@ NBX_ALWAYS_INLINE bool RunInt(const tFast& in, Value*& top, Value* varBase, Valu
     if constexpr (K2 == kSrcVar) {
         if (pr > top) return false;
     }
+    if constexpr (B == kBinAnd || B == kBinOr) {
+        // Two booleans (see NBX_INT_HANDLERS).
+        const std::int32_t lBoolTag = pr->Tag();
+        if (pl->Kind() != eValueKind::Bool || pr->Kind() != eValueKind::Bool || pl->Tag() != lBoolTag) return false;
+        const bool bAnd = B == kBinAnd ? (pl->AsBool() && pr->AsBool()) : (pl->AsBool() || pr->AsBool());
+        return Commit<KD, kPops, kResBool>(in, top, nullptr, 0, 0, bAnd, lBoolTag, false, pNext);
+    }
     std::int32_t lTag;
     if constexpr (K2 == kSrcImm) {
         lTag = in.tag;
@@ -473,6 +480,36 @@ NBX_ALWAYS_INLINE bool RunNest(const tFast& in, Value*& top, Value* varBase, Val
     if (IntOp<BI>(px->AsInt32(), in.immediate, zi, d, b) != kResInt) return false;
     if (IntOp<BO>(pw->AsInt32(), zi, z, d, b) != kResInt) return false;
     return Commit<kDstStore, 0, kResInt>(in, top, pDest, z, d, b, lTag, false, pNext);
+}
+
+// A nested comparison (NBX_CMPN_HANDLERS): "(w BI x) BO k" jumped on, or
+// "(w BI x) BO y" pushed, on 32-bit integers, the variables in space L. Stepping
+// would push two cells. False when anything else holds.
+template <int BO, int BI, int K3, int KD, int L>
+NBX_ALWAYS_INLINE bool RunCmpNest(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
+                                  const tFast*& pNext) noexcept {
+    if (top + 2 > varEnd) return false;
+    Value* const base = L ? frame : varBase;
+    const Value* pw = base + in.left;
+    const Value* px = base + in.right;
+    if (pw > top || px > top) return false;
+    const std::int32_t lTag = px->Tag();
+    if (pw->Kind() != eValueKind::Int32 || px->Kind() != eValueKind::Int32 || pw->Tag() != lTag) return false;
+    std::int32_t y;
+    if constexpr (K3 == kSrcImm) {
+        if (in.tag != lTag) return false;
+        y = in.immediate;
+    } else {
+        const Value* py = base + in.dest;
+        if (py > top || py->Kind() != eValueKind::Int32 || py->Tag() != lTag) return false;
+        y = py->AsInt32();
+    }
+    std::int32_t zi = 0, z = 0;
+    double d = 0;
+    bool b = false;
+    if (IntOp<BI>(pw->AsInt32(), px->AsInt32(), zi, d, b) != kResInt) return false;
+    IntOp<BO>(zi, y, z, d, b);
+    return Commit<KD, 0, kResBool>(in, top, nullptr, z, d, b, kTypeBoolean, false, pNext);
 }
 
 // Opens a frame (IFRAME): the caller's base pointer, then the new frame's base,
@@ -616,6 +653,12 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
         const tFast* pNext = nullptr;                                                          \
         if (RunInt<b, k1, k2, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
         goto general;                                                                          \
+    }
+#define NBX_CMPN_HANDLER(bo, bi, k3, d, l)                                                          \
+    vmcase_cmpn(bo, bi, k3, d, l) {                                                                 \
+        const tFast* pNext = nullptr;                                                               \
+        if (RunCmpNest<bo, bi, k3, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
+        goto general;                                                                               \
     }
 #define NBX_NEST_HANDLER(bo, bi, l)                                                          \
     vmcase_nest(bo, bi, l) {                                                                 \
@@ -833,6 +876,7 @@ void cVmRunner::Run(cVirtualMachine& vm) {
             NBX_BIN_HANDLERS(NBX_BIN_HANDLER)
             NBX_INT_HANDLERS(NBX_INT_HANDLER)
             NBX_NEST_HANDLERS(NBX_NEST_HANDLER)
+            NBX_CMPN_HANDLERS(NBX_CMPN_HANDLER)
             vmcase(kFastSlow) vmbail();
 #if !NBX_THREADED
             default: vmbail();

@@ -433,7 +433,8 @@ TEST(DifferentialTest, SixteenBitResultsKeepTheirKind) {
 // to 2 (all globals, or all locals of a routine the top level calls) start as a, b
 // and c; five turns of
 //     v0 = v0 op1 k1 : v2 = v3 + (v1 op2 v0) : v1 = v1 - (v0 op1 k1)
-//     If v0 cmp k2 Then v4 = v4 + 1
+//     If (v1 op2 v0) cmp v1 And v0 cmp k2 Then v4 = v4 + 1
+//     If (v1 op2 v0) cmp k2 Then v4 = v4 + 1
 // with the turn count in v3. An entry that ran on two 32-bit integers must give
 // way on the turn where a result leaves 32 bits, an operand is a real or of another
 // type code, a divisor is zero or the destination holds a string.
@@ -491,29 +492,44 @@ cByteCode ChangingLoopProgram(const tChangingLoop& t, bool bLocal) {
     c.Add_IBinOp(t.iOp1, 3);
     c.Add_IBinOp(kOpSub, 3);
     c.Add_IStore(1, bLocal, 3);
+    auto countIf = [&](std::int32_t lRow) {
+        const std::int32_t lIf = c.Count();
+        c.Add_IPopJF(0, lRow);
+        c.Add_IFetch(4, false, lRow);
+        c.Add_IConst(kTypeInteger, vOne, lRow);
+        c.Add_IBinOp(kOpAdd, lRow);
+        c.Add_IStore(4, false, lRow);
+        c.SetData(Value(c.Count()), lIf + 1);
+    };
+    c.Add_IFetch(1, bLocal, 4);
+    c.Add_IFetch(0, bLocal, 4);
+    c.Add_IBinOp(t.iOp2, 4);
+    c.Add_IFetch(1, bLocal, 4);
+    c.Add_IBinOp(t.iCmp, 4);
     c.Add_IFetch(0, bLocal, 4);
     c.Add_IConst(kTypeInteger, Value(t.k2), 4);
     c.Add_IBinOp(t.iCmp, 4);
-    const std::int32_t lIf = c.Count();
-    c.Add_IPopJF(0, 4);
-    c.Add_IFetch(4, false, 4);
-    c.Add_IConst(kTypeInteger, vOne, 4);
-    c.Add_IBinOp(kOpAdd, 4);
-    c.Add_IStore(4, false, 4);
-    c.SetData(Value(c.Count()), lIf + 1);
-    c.Add_IFetch(3, false, 5);
-    c.Add_IConst(kTypeInteger, vOne, 5);
-    c.Add_IBinOp(kOpAdd, 5);
-    c.Add_IStore(3, false, 5);
-    c.Add_IFetch(3, false, 5);
-    c.Add_IConst(kTypeInteger, Value(std::int32_t{5}), 5);
-    c.Add_IBinOp(kOpLt, 5);
+    c.Add_IBinOp(kOpAnd, 4);
+    countIf(4);
+    c.Add_IFetch(1, bLocal, 5);
+    c.Add_IFetch(0, bLocal, 5);
+    c.Add_IBinOp(t.iOp2, 5);
+    c.Add_IConst(kTypeInteger, Value(t.k2), 5);
+    c.Add_IBinOp(t.iCmp, 5);
+    countIf(5);
+    c.Add_IFetch(3, false, 6);
+    c.Add_IConst(kTypeInteger, vOne, 6);
+    c.Add_IBinOp(kOpAdd, 6);
+    c.Add_IStore(3, false, 6);
+    c.Add_IFetch(3, false, 6);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{5}), 6);
+    c.Add_IBinOp(kOpLt, 6);
     const std::int32_t lWhile = c.Count();
-    c.Add_IPopJF(0, 5);
-    c.Add_IJump(lLoop, 5);
+    c.Add_IPopJF(0, 6);
+    c.Add_IJump(lLoop, 6);
     c.SetData(Value(c.Count()), lWhile + 1);
-    if (bLocal) c.Add_IReturn(6);
-    else c.Add_IEnd(6);
+    if (bLocal) c.Add_IReturn(7);
+    else c.Add_IEnd(7);
     return c;
 }
 
@@ -523,6 +539,10 @@ TEST(DifferentialTest, IntegerEntriesGiveWayWhenTheirOperandsChange) {
     const tChangingLoop kCases[] = {
         {"integers throughout", Value(std::int32_t{10}), Value(std::int32_t{3}), Value(std::int32_t{0}), kTypeInteger,
          kOpAdd, 4, kOpMod, kOpLt, 20, false},
+        {"remainders", Value(std::int32_t{10}), Value(std::int32_t{100}), Value(std::int32_t{0}), kTypeInteger,
+         kOpAdd, 1, kOpMod, kOpEq, 0, false},
+        {"products", Value(std::int32_t{2}), Value(std::int32_t{50}), Value(std::int32_t{0}), kTypeInteger, kOpSub,
+         1, kOpMul, kOpLe, 40, false},
         {"a sum leaves 32 bits", Value(kMax - 2500), Value(std::int32_t{7}), Value(std::int32_t{0}), kTypeInteger,
          kOpAdd, 1000, kOpSub, kOpGe, kMax - 1000, false},
         {"a difference leaves 32 bits", Value(-kMax + 700), Value(std::int32_t{7}), Value(std::int32_t{0}),
@@ -550,7 +570,7 @@ TEST(DifferentialTest, IntegerEntriesGiveWayWhenTheirOperandsChange) {
             const tOutcome oFast = test::RunFast(code, vmFast);
             EXPECT_EQ(oFast.bError, t.bFails) << sWhat << ": " << oFast.sErrDescription;
             EXPECT_EQ(oFast, test::RunStepped(code, vmStep)) << sWhat;
-            for (std::uint64_t lLimit = 1; lLimit <= 130; ++lLimit) {
+            for (std::uint64_t lLimit = 1; lLimit <= 220; ++lLimit) {
                 cVirtualMachine vm;
                 vm.SetStepLimit(lLimit);
                 EXPECT_EQ(test::RunFast(code, vm), RunSteppedWithLimit(code, lLimit)) << sWhat << ", limit " << lLimit;
