@@ -1,6 +1,7 @@
 #include "vm/cFastCode.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace nbx {
@@ -40,6 +41,11 @@ struct tEntry {
 };
 
 constexpr std::int32_t kRowLength = IstroLength(IROW);
+
+// Whether a variable offset (or a constant's cell) still fits as an offset in bytes.
+constexpr bool Scalable(std::int32_t l) {
+    return l <= static_cast<std::int32_t>(std::numeric_limits<std::int32_t>::max() / sizeof(Value));
+}
 
 bool ValidTarget(std::int32_t lTarget, std::int32_t lMaxPC) { return lTarget >= 0 && lTarget <= lMaxPC; }
 
@@ -319,6 +325,7 @@ private:
         }
         const tOne& oStore = One(p);
         if (oStore.op != ISTORE || s1.bLocal != s2.bLocal || s1.bLocal != oStore.bLocal) return false;
+        if (!Scalable(s1.idx) || !Scalable(s2.idx) || !Scalable(oStore.operand)) return false;
         const std::uint16_t lOp = FastNestId(FastBinFamily(iOuter), FastBinFamily(iInner), s1.bLocal ? 1 : 0);
         if (lOp == kFastSlow) return false;
         f.op = lOp;
@@ -370,7 +377,8 @@ private:
         }
         const std::uint16_t lOp =
             FastCmpNestId(FastBinFamily(iOuter), FastBinFamily(iInner), s3.k, kd, s1.bLocal ? 1 : 0);
-        if (lOp == kFastSlow) return false;
+        if (lOp == kFastSlow || !Scalable(s1.idx) || !Scalable(s2.idx) || (s3.k == kSrcVar && !Scalable(s3.idx)))
+            return false;
         f.op = lOp;
         f.steps = static_cast<std::uint8_t>(lCount);
         f.left = s1.idx;
@@ -642,6 +650,17 @@ void cFastCode::Translate(const tFast& fPending, bool bGeneral) {
     f.jump = pJump;
     f.tag = e.tag;
     if (const std::uint16_t lInt = IntKindOf(e); !bGeneral && lInt != kFastSlow) f.op = lInt;
+    // The integer and nested handlers take their variables' offsets in bytes; an
+    // offset too large for that leaves the entry to the general handlers.
+    if (f.op >= kFastBinEnd) {
+        if (!Scalable(f.left) || !Scalable(f.right) || !Scalable(f.dest)) {
+            f.op = e.op;  // an integer handler's: nested entries are made only when they fit
+        } else {
+            f.left *= static_cast<std::int32_t>(sizeof(Value));
+            f.right *= static_cast<std::int32_t>(sizeof(Value));
+            f.dest *= static_cast<std::int32_t>(sizeof(Value));
+        }
+    }
     if (mkHandlers) f.handler = mkHandlers[f.op];
 }
 

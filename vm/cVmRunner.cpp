@@ -401,6 +401,12 @@ NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& top, Value* varBase, Valu
     return true;
 }
 
+// A variable of an integer or nested handler: its offset is in bytes (see
+// cFastCode::Translate), which saves the scaling.
+NBX_ALWAYS_INLINE Value* At(Value* base, std::int32_t lBytes) noexcept {
+    return reinterpret_cast<Value*>(reinterpret_cast<char*>(base) + lBytes);
+}
+
 // An integer handler (NBX_INT_HANDLERS): RunBin's path for two 32-bit integers
 // whose result stays an integer or is a comparison, with the variables' space L
 // fixed. False when anything else holds; the entry's general handler then runs.
@@ -416,8 +422,8 @@ NBX_ALWAYS_INLINE bool RunInt(const tFast& in, Value*& top, Value* varBase, Valu
         if (top + kPushes > varEnd) return false;
     }
     Value* const base = L ? frame : varBase;
-    const Value* pl = K1 == kSrcStack ? top - (K2 == kSrcStack) : base + in.left;
-    const Value* pr = K2 == kSrcStack ? top : base + in.right;
+    const Value* pl = K1 == kSrcStack ? top - (K2 == kSrcStack) : At(base, in.left);
+    const Value* pr = K2 == kSrcStack ? top : At(base, in.right);
     if constexpr (K1 == kSrcVar) {
         if (pl > top) return false;
     }
@@ -441,7 +447,7 @@ NBX_ALWAYS_INLINE bool RunInt(const tFast& in, Value*& top, Value* varBase, Valu
     }
     Value* pDest = nullptr;
     if constexpr (KD == kDstStore) {
-        pDest = base + in.dest;
+        pDest = At(base, in.dest);
         if (pDest > top - kPops) return false;
     }
     std::int32_t z = 0;
@@ -466,9 +472,9 @@ NBX_ALWAYS_INLINE bool RunNest(const tFast& in, Value*& top, Value* varBase, Val
                                const tFast*& pNext) noexcept {
     if (top + 3 > varEnd) return false;
     Value* const base = L ? frame : varBase;
-    const Value* pw = base + in.left;
-    const Value* px = base + in.right;
-    Value* pDest = base + in.dest;
+    const Value* pw = At(base, in.left);
+    const Value* px = At(base, in.right);
+    Value* pDest = At(base, in.dest);
     if (pw > top || px > top || pDest > top) return false;
     const std::int32_t lTag = in.tag;
     if (pw->Kind() != eValueKind::Int32 || px->Kind() != eValueKind::Int32 || pw->Tag() != lTag ||
@@ -490,8 +496,8 @@ NBX_ALWAYS_INLINE bool RunCmpNest(const tFast& in, Value*& top, Value* varBase, 
                                   const tFast*& pNext) noexcept {
     if (top + 2 > varEnd) return false;
     Value* const base = L ? frame : varBase;
-    const Value* pw = base + in.left;
-    const Value* px = base + in.right;
+    const Value* pw = At(base, in.left);
+    const Value* px = At(base, in.right);
     if (pw > top || px > top) return false;
     const std::int32_t lTag = px->Tag();
     if (pw->Kind() != eValueKind::Int32 || px->Kind() != eValueKind::Int32 || pw->Tag() != lTag) return false;
@@ -500,7 +506,7 @@ NBX_ALWAYS_INLINE bool RunCmpNest(const tFast& in, Value*& top, Value* varBase, 
         if (in.tag != lTag) return false;
         y = in.immediate;
     } else {
-        const Value* py = base + in.dest;
+        const Value* py = At(base, in.dest);
         if (py > top || py->Kind() != eValueKind::Int32 || py->Tag() != lTag) return false;
         y = py->AsInt32();
     }
