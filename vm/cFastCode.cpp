@@ -650,16 +650,20 @@ void cFastCode::Translate(const tFast& fPending, bool bGeneral) {
     f.jump = pJump;
     f.tag = e.tag;
     if (const std::uint16_t lInt = IntKindOf(e); !bGeneral && lInt != kFastSlow) f.op = lInt;
-    // The integer and nested handlers take their variables' offsets in bytes; an
-    // offset too large for that leaves the entry to the general handlers.
-    if (f.op >= kFastBinEnd) {
-        if (!Scalable(f.left) || !Scalable(f.right) || !Scalable(f.dest)) {
-            f.op = e.op;  // an integer handler's: nested entries are made only when they fit
-        } else {
-            f.left *= static_cast<std::int32_t>(sizeof(Value));
-            f.right *= static_cast<std::int32_t>(sizeof(Value));
-            f.dest *= static_cast<std::int32_t>(sizeof(Value));
-        }
+    // The handlers take variable offsets in bytes, which saves them the scaling. The
+    // right operand of a call is its return address, and dest of a call, a frame or
+    // INDATA the cells reserved; a constant's cell is not read by the loop. An offset
+    // too large for bytes leaves the entry to the stepper.
+    constexpr auto kBytes = static_cast<std::int32_t>(sizeof(Value));
+    const bool bRightVar = !e.rightConst && f.op != kFastCall;
+    const bool bDestVar =
+        f.op != kFastCall && f.op != kFastFrameData && f.op != kFastChopFrameData && f.op != kFastData;
+    if ((!e.leftConst && !Scalable(f.left)) || (bRightVar && !Scalable(f.right)) || (bDestVar && !Scalable(f.dest))) {
+        f.op = kFastSlow;
+    } else {
+        if (!e.leftConst) f.left *= kBytes;
+        if (bRightVar) f.right *= kBytes;
+        if (bDestVar) f.dest *= kBytes;
     }
     if (mkHandlers) f.handler = mkHandlers[f.op];
 }

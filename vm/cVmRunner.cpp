@@ -130,11 +130,17 @@ NBX_ALWAYS_INLINE void Drop(Value*& top) noexcept {
     --top;
 }
 
+// A variable's cell: the entries hold variable offsets in bytes (see
+// cFastCode::Translate), which saves the scaling.
+NBX_ALWAYS_INLINE Value* At(Value* base, std::int32_t lBytes) noexcept {
+    return reinterpret_cast<Value*>(reinterpret_cast<char*>(base) + lBytes);
+}
+
 // A variable operand: globals count from the bottom of the stack, locals from the
 // frame's base (frame). Offsets are never negative and the base pointer never is, so
 // the cell exists when it lies at or below the top.
 NBX_ALWAYS_INLINE Value* Var(std::int32_t lOffset, std::uint8_t bLocal, Value* varBase, Value* frame) noexcept {
-    return (bLocal ? frame : varBase) + lOffset;
+    return At(bLocal ? frame : varBase, lOffset);
 }
 
 // How a result was computed.
@@ -399,12 +405,6 @@ NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& top, Value* varBase, Valu
     top = g.top;
     pNext = g.next;
     return true;
-}
-
-// A variable of an integer or nested handler: its offset is in bytes (see
-// cFastCode::Translate), which saves the scaling.
-NBX_ALWAYS_INLINE Value* At(Value* base, std::int32_t lBytes) noexcept {
-    return reinterpret_cast<Value*>(reinterpret_cast<char*>(base) + lBytes);
 }
 
 // An integer handler (NBX_INT_HANDLERS): RunBin's path for two 32-bit integers
