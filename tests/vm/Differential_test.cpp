@@ -579,6 +579,26 @@ TEST(DifferentialTest, IntegerEntriesGiveWayWhenTheirOperandsChange) {
     }
 }
 
+// Variable offsets too large to be held in bytes: the entries are the stepper's,
+// and the runs end with the same error either way.
+TEST(DifferentialTest, OffsetsBeyondTheByteRangeAreTheSteppers) {
+    const std::int32_t kHuge = (1 << 27) + 5;
+    for (const bool bStore : {false, true}) {
+        cByteCode c;
+        c.Add_INData(1, 1);
+        c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 1);
+        c.Add_IStore(0, false, 1);
+        c.Add_IFetch(bStore ? 0 : kHuge, false, 2);
+        c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 2);
+        c.Add_IBinOp(kOpAdd, 2);
+        c.Add_IStore(bStore ? kHuge : 0, false, 2);
+        c.Add_IEnd(3);
+        const tOutcome o = test::RunFast(c);
+        EXPECT_TRUE(o.bError) << (bStore ? "store" : "fetch");
+        EXPECT_EQ(o, test::RunStepped(c)) << (bStore ? "store" : "fetch");
+    }
+}
+
 // A variable read above the top of the stack the program started the statement
 // with: the fetch in front of it has pushed a cell there, which stepping reads.
 TEST(DifferentialTest, NestedOperatorsReadingAPushedCell) {
