@@ -193,32 +193,35 @@ constexpr std::uint16_t FastNestId(int iOuter, int iInner, int iSpace) {
 
 inline constexpr int kFastNestEnd = kFastIntEnd + kFastNestCount;
 
-// Nested comparisons: "(w op x) cmp k" jumped on, and "(w op x) cmp y" pushed (the
-// shapes of "n Mod d = 0" and "d * d <= n"), op Mod or Mul, on 32-bit integers,
-// the variables in one space. Listed as comparison, inner family, right operand of
-// the comparison, destination, space.
+// Nested comparisons: "(w op x) cmp k" jumped on, "(w op x) cmp y" pushed and
+// "(w op k1) cmp k2" jumped on (the shapes of "n Mod d = 0", "d * d <= n" and
+// "i Mod 10 = 0"), op Mod or Mul, on 32-bit integers, the variables in one space.
+// Listed as comparison, inner family, inner right operand, right operand of the
+// comparison, destination, space.
 #define NBX_CMPN_INNER(X, bo)                                                                          \
-    X(bo, kBinMod, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMod, kSrcImm, kDstJumpFalse, 1)                 \
-    X(bo, kBinMul, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMul, kSrcImm, kDstJumpFalse, 1)                 \
-    X(bo, kBinMod, kSrcVar, kDstPush, 0) X(bo, kBinMod, kSrcVar, kDstPush, 1)                           \
-    X(bo, kBinMul, kSrcVar, kDstPush, 0) X(bo, kBinMul, kSrcVar, kDstPush, 1)
+    X(bo, kBinMod, kSrcVar, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMod, kSrcVar, kSrcImm, kDstJumpFalse, 1) \
+    X(bo, kBinMul, kSrcVar, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMul, kSrcVar, kSrcImm, kDstJumpFalse, 1) \
+    X(bo, kBinMod, kSrcVar, kSrcVar, kDstPush, 0) X(bo, kBinMod, kSrcVar, kSrcVar, kDstPush, 1)           \
+    X(bo, kBinMul, kSrcVar, kSrcVar, kDstPush, 0) X(bo, kBinMul, kSrcVar, kSrcVar, kDstPush, 1)           \
+    X(bo, kBinMod, kSrcImm, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMod, kSrcImm, kSrcImm, kDstJumpFalse, 1)
 #define NBX_CMPN_HANDLERS(X)                                                                           \
     NBX_CMPN_INNER(X, kBinLt) NBX_CMPN_INNER(X, kBinLe) NBX_CMPN_INNER(X, kBinGt) NBX_CMPN_INNER(X, kBinGe) \
     NBX_CMPN_INNER(X, kBinEq) NBX_CMPN_INNER(X, kBinNe)
 
 struct tFastCmpNestShape {
-    int iOuter, iInner, k3, iDst, iSpace;
+    int iOuter, iInner, k2, k3, iDst, iSpace;
 };
-#define NBX_CMPN_SHAPE(bo, bi, k3, d, l) {bo, bi, k3, d, l},
+#define NBX_CMPN_SHAPE(bo, bi, k2, k3, d, l) {bo, bi, k2, k3, d, l},
 inline constexpr tFastCmpNestShape kFastCmpNestShapes[] = {NBX_CMPN_HANDLERS(NBX_CMPN_SHAPE)};
 #undef NBX_CMPN_SHAPE
 inline constexpr int kFastCmpNestCount = sizeof kFastCmpNestShapes / sizeof kFastCmpNestShapes[0];
 
 // The nested comparison's kind for this shape, or kFastSlow when it has none.
-constexpr std::uint16_t FastCmpNestId(int iOuter, int iInner, int k3, int iDst, int iSpace) {
+constexpr std::uint16_t FastCmpNestId(int iOuter, int iInner, int k2, int k3, int iDst, int iSpace) {
     for (int i = 0; i < kFastCmpNestCount; ++i) {
         const tFastCmpNestShape& t = kFastCmpNestShapes[i];
-        if (t.iOuter == iOuter && t.iInner == iInner && t.k3 == k3 && t.iDst == iDst && t.iSpace == iSpace)
+        if (t.iOuter == iOuter && t.iInner == iInner && t.k2 == k2 && t.k3 == k3 && t.iDst == iDst &&
+            t.iSpace == iSpace)
             return static_cast<std::uint16_t>(kFastNestEnd + i);
     }
     return kFastSlow;
@@ -242,6 +245,7 @@ struct tFast {
     std::int32_t row = 0;              // row of the last row mark among the instructions
     std::int32_t addr = 0;             // the address this entry translates
     std::int32_t tag = 0;              // the type code of the immediate operand
+    std::int32_t inner = 0;            // the inner immediate of "(w op k1) cmp k2" (k1)
     std::uint16_t op = kFastSlow;
     std::uint8_t steps = 1;            // store instructions this entry stands for
     std::uint8_t code = 0;             // operator code, built-in id

@@ -488,19 +488,27 @@ NBX_ALWAYS_INLINE bool RunNest(const tFast& in, Value*& top, Value* varBase, Val
     return Commit<kDstStore, 0, kResInt>(in, top, pDest, z, d, b, lTag, false, pNext);
 }
 
-// A nested comparison (NBX_CMPN_HANDLERS): "(w BI x) BO k" jumped on, or
-// "(w BI x) BO y" pushed, on 32-bit integers, the variables in space L. Stepping
-// would push two cells. False when anything else holds.
-template <int BO, int BI, int K3, int KD, int L>
+// A nested comparison (NBX_CMPN_HANDLERS): "(w BI x) BO k" jumped on, "(w BI x)
+// BO y" pushed, or "(w BI k1) BO k" jumped on, on 32-bit integers, the variables in
+// space L. Stepping would push two cells. False when anything else holds.
+template <int BO, int BI, int K2, int K3, int KD, int L>
 NBX_ALWAYS_INLINE bool RunCmpNest(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
                                   const tFast*& pNext) noexcept {
     if (top + 2 > varEnd) return false;
     Value* const base = L ? frame : varBase;
     const Value* pw = At(base, in.left);
-    const Value* px = At(base, in.right);
-    if (pw > top || px > top) return false;
-    const std::int32_t lTag = px->Tag();
-    if (pw->Kind() != eValueKind::Int32 || px->Kind() != eValueKind::Int32 || pw->Tag() != lTag) return false;
+    if (pw > top) return false;
+    const std::int32_t lTag = pw->Tag();
+    if (pw->Kind() != eValueKind::Int32) return false;
+    std::int32_t x;
+    if constexpr (K2 == kSrcImm) {
+        // Both immediates carry the type code in.tag (see FuseNestedCompare).
+        x = in.inner;
+    } else {
+        const Value* px = At(base, in.right);
+        if (px > top || px->Kind() != eValueKind::Int32 || px->Tag() != lTag) return false;
+        x = px->AsInt32();
+    }
     std::int32_t y;
     if constexpr (K3 == kSrcImm) {
         if (in.tag != lTag) return false;
@@ -513,7 +521,7 @@ NBX_ALWAYS_INLINE bool RunCmpNest(const tFast& in, Value*& top, Value* varBase, 
     std::int32_t zi = 0, z = 0;
     double d = 0;
     bool b = false;
-    if (IntOp<BI>(pw->AsInt32(), px->AsInt32(), zi, d, b) != kResInt) return false;
+    if (IntOp<BI>(pw->AsInt32(), x, zi, d, b) != kResInt) return false;
     IntOp<BO>(zi, y, z, d, b);
     return Commit<KD, 0, kResBool>(in, top, nullptr, z, d, b, kTypeBoolean, false, pNext);
 }
@@ -660,10 +668,10 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
         if (RunInt<b, k1, k2, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
         goto general;                                                                          \
     }
-#define NBX_CMPN_HANDLER(bo, bi, k3, d, l)                                                          \
-    vmcase_cmpn(bo, bi, k3, d, l) {                                                                 \
-        const tFast* pNext = nullptr;                                                               \
-        if (RunCmpNest<bo, bi, k3, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
+#define NBX_CMPN_HANDLER(bo, bi, k2, k3, d, l)                                                          \
+    vmcase_cmpn(bo, bi, k2, k3, d, l) {                                                                 \
+        const tFast* pNext = nullptr;                                                                   \
+        if (RunCmpNest<bo, bi, k2, k3, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
         goto general;                                                                               \
     }
 #define NBX_NEST_HANDLER(bo, bi, l)                                                          \

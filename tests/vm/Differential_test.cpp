@@ -579,6 +579,87 @@ TEST(DifferentialTest, IntegerEntriesGiveWayWhenTheirOperandsChange) {
     }
 }
 
+// "If (w Mod k1) cmp k2 Then hits = hits + 1 : w = w + step", four turns, w a global
+// (variable 0) or a routine's local while global 0 holds an integer of its own: the
+// nested comparison on a remainder by a constant, and what makes it give way.
+TEST(DifferentialTest, RemainderByAConstantComparedAgreesWithStepping) {
+    const std::int32_t kMax = 2147483647;
+    const struct {
+        const char* sName;
+        Value w;
+        std::int32_t lTypeW, lTypeK1, lTypeK2;
+        std::int32_t k1, iCmp, k2, lStep;
+    } kCases[] = {
+        {"integers", Value(std::int32_t{10}), 1, 1, 1, 3, kOpEq, 0, 1},
+        {"not equal", Value(std::int32_t{-7}), 1, 1, 1, 4, kOpNe, 1, 3},
+        {"greater", Value(std::int32_t{20}), 1, 1, 1, 7, kOpGt, 2, 5},
+        {"w leaves 32 bits", Value(kMax - 1), 1, 1, 1, 3, kOpEq, 0, 1},
+        {"16-bit w", Value(std::int16_t{12}), 1, 1, 1, 5, kOpLe, 2, 1},
+        {"by zero", Value(std::int32_t{10}), 1, 1, 1, 0, kOpEq, 0, 1},
+        {"w of another type code", Value(std::int32_t{10}), 2, 1, 1, 3, kOpEq, 0, 1},
+        {"constants of two type codes", Value(std::int32_t{10}), 1, 1, 2, 3, kOpEq, 0, 1},
+    };
+    for (const auto& t : kCases) {
+        for (const bool bLocal : {false, true}) {
+            cByteCode c;
+            c.Add_INData(3, 1);
+            for (std::int32_t i : {0, 1, 2}) {
+                c.Add_IConst(kTypeInteger, Value(std::int32_t{100 * i + 9}), 1);
+                c.Add_IStore(i, false, 1);
+            }
+            if (bLocal) {
+                c.Add_IFrame(1);
+                const std::int32_t lCall = c.Count();
+                c.Add_IFCall(0, 0, 1);
+                c.Add_IChop(1);
+                c.Add_IEnd(1);
+                c.SetData(Value(c.Count()), lCall + 1);
+                c.Add_INData(1, 1);
+            }
+            c.Add_IConst(t.lTypeW, t.w, 1);
+            c.Add_IStore(0, bLocal, 1);
+            const std::int32_t lLoop = c.Count();
+            c.Add_IFetch(0, bLocal, 2);
+            c.Add_IConst(t.lTypeK1, Value(t.k1), 2);
+            c.Add_IBinOp(kOpMod, 2);
+            c.Add_IConst(t.lTypeK2, Value(t.k2), 2);
+            c.Add_IBinOp(t.iCmp, 2);
+            const std::int32_t lIf = c.Count();
+            c.Add_IPopJF(0, 2);
+            c.Add_IFetch(2, false, 2);
+            c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 2);
+            c.Add_IBinOp(kOpAdd, 2);
+            c.Add_IStore(2, false, 2);
+            c.SetData(Value(c.Count()), lIf + 1);
+            c.Add_IFetch(0, bLocal, 3);
+            c.Add_IConst(t.lTypeW, Value(t.lStep), 3);
+            c.Add_IBinOp(kOpAdd, 3);
+            c.Add_IStore(0, bLocal, 3);
+            c.Add_IFetch(1, false, 4);
+            c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 4);
+            c.Add_IBinOp(kOpAdd, 4);
+            c.Add_IStore(1, false, 4);
+            c.Add_IFetch(1, false, 4);
+            c.Add_IConst(kTypeInteger, Value(std::int32_t{113}), 4);
+            c.Add_IBinOp(kOpLt, 4);
+            const std::int32_t lWhile = c.Count();
+            c.Add_IPopJF(0, 4);
+            c.Add_IJump(lLoop, 4);
+            c.SetData(Value(c.Count()), lWhile + 1);
+            if (bLocal) c.Add_IReturn(5);
+            else c.Add_IEnd(5);
+            const std::string sWhat = std::string(t.sName) + (bLocal ? ", local" : ", global");
+            cVirtualMachine vmFast, vmStep;
+            EXPECT_EQ(test::RunFast(c, vmFast), test::RunStepped(c, vmStep)) << sWhat;
+            for (std::uint64_t lLimit = 1; lLimit <= 90; ++lLimit) {
+                cVirtualMachine vm;
+                vm.SetStepLimit(lLimit);
+                EXPECT_EQ(test::RunFast(c, vm), RunSteppedWithLimit(c, lLimit)) << sWhat << ", limit " << lLimit;
+            }
+        }
+    }
+}
+
 // Variable offsets too large to be held in bytes: the entries are the stepper's,
 // and the runs end with the same error either way.
 TEST(DifferentialTest, OffsetsBeyondTheByteRangeAreTheSteppers) {
