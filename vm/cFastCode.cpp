@@ -1,6 +1,7 @@
 #include "vm/cFastCode.h"
 
 #include <algorithm>
+#include <limits>
 #include <unordered_map>
 
 namespace nbx {
@@ -34,11 +35,18 @@ struct tEntry {
     bool leftLocal = false, rightLocal = false, destLocal = false;
     bool leftConst = false, rightConst = false;  // left / right is the cell of a constant
     std::int32_t immediate = 0;
+    std::int32_t tag = 0;  // the immediate's type code
+    std::int32_t inner = 0;  // the inner immediate of a nested comparison
     std::int32_t next = 0;
     std::int32_t jump = -1;  // none
 };
 
 constexpr std::int32_t kRowLength = IstroLength(IROW);
+
+// Whether a variable offset (or a constant's cell) still fits as an offset in bytes.
+constexpr bool Scalable(std::int32_t l) {
+    return l <= static_cast<std::int32_t>(std::numeric_limits<std::int32_t>::max() / sizeof(Value));
+}
 
 bool ValidTarget(std::int32_t lTarget, std::int32_t lMaxPC) { return lTarget >= 0 && lTarget <= lMaxPC; }
 
@@ -92,6 +100,43 @@ tOne Decode(const cByteCode& oCode, std::int32_t lAddr) {
     return o;
 }
 
+// The integer handler of each general binary-operator kind and space, kFastSlow
+// for none: translating a million lines must not search the list each time.
+struct tIntKinds {
+    std::uint16_t a[kFastBinEnd - kFastBin][2];
+};
+constexpr tIntKinds MakeIntKinds() {
+    tIntKinds t{};
+    for (auto& r : t.a) r[0] = r[1] = kFastSlow;
+    for (int i = 0; i < kFastIntCount; ++i) {
+        const tFastIntShape& k = kFastIntShapes[i];
+        const int iGeneral = FastBinId(k.iBin, FastPairIndex(k.k1, k.k2), k.iDst) - kFastBin;
+        t.a[iGeneral][k.iSpace] = static_cast<std::uint16_t>(kFastBinEnd + i);
+    }
+    return t;
+}
+constexpr tIntKinds kIntKinds = MakeIntKinds();
+
+// The integer handler for a general binary-operator entry, when its variable
+// operands all lie in one space; kFastSlow when it has none.
+std::uint16_t IntKindOf(const tEntry& e) {
+    if (e.op < kFastBin || e.op >= kFastBinEnd) return kFastSlow;
+    const int i = e.op - kFastBin;
+    const int iPair = i % kFastPairCount;
+    const int iDst = (i / kFastPairCount) % 3;
+    int iSpace = -1;
+    auto Space = [&](bool bLocal) {
+        const int l = bLocal ? 1 : 0;
+        if (iSpace == -1) iSpace = l;
+        else if (iSpace != l) iSpace = 2;
+    };
+    if (kFastPairs[iPair][0] == kSrcVar) Space(e.leftLocal);
+    if (kFastPairs[iPair][1] == kSrcVar) Space(e.rightLocal);
+    if (iDst == kDstStore) Space(e.destLocal);
+    if (iSpace == 2) return kFastSlow;
+    return kIntKinds.a[i][iSpace < 0 ? 0 : iSpace];
+}
+
 }  // namespace
 
 // The translation of one address at a time, each computed from the store alone, as
@@ -101,6 +146,10 @@ tOne Decode(const cByteCode& oCode, std::int32_t lAddr) {
 class cFastCode::cTranslator {
 public:
     explicit cTranslator(const cByteCode& oCode) : moCode(oCode), mlMaxPC(oCode.Size()) {}
+
+    // Whether nested handlers may be made (not for an entry translated again after
+    // its operands were other than 32-bit integers).
+    void SetNested(bool bNested) { mbNested = bNested; }
 
     tEntry Final(std::int32_t lAddr) {
         if (lAddr < 0 || lAddr > mlMaxPC) {
@@ -196,12 +245,14 @@ private:
                 SetLeft(f, s1);
                 SetRight(f, s2);
                 f.immediate = s1.k == kSrcImm ? s1.imm : s2.imm;
+                f.tag = s1.k == kSrcImm ? s1.type : s2.type;
                 p += s1.len + s2.len;
                 lCount = 2;
             } else if (One(p + s1.len).op == IBINOP) {
                 k2 = s1.k;
                 SetRight(f, s1);
                 f.immediate = s1.imm;
+                f.tag = s1.type;
                 p += s1.len;
                 lCount = 1;
             } else {
@@ -246,10 +297,115 @@ private:
         return true;
     }
 
+    // "v = w op (x op2 k)": two fetches, an integer constant, two operators and a
+    // store (perhaps behind a row mark), with a nested handler for the operators and
+    // all three variables in one space; false when the instructions at lAddr are not
+    // that.
+    bool FuseNested(std::int32_t lAddr, tEntry& f) const {
+        tSrc s1, s2, s3;
+        std::int64_t p = lAddr;
+        if (!Src(p, s1) || s1.k != kSrcVar) return false;
+        p += s1.len;
+        if (!Src(p, s2) || s2.k != kSrcVar) return false;
+        p += s2.len;
+        if (!Src(p, s3) || s3.k != kSrcImm) return false;
+        p += s3.len;
+        if (One(p).op != IBINOP) return false;
+        const std::int32_t iInner = One(p).operand;
+        p += IstroLength(IBINOP);
+        if (One(p).op != IBINOP) return false;
+        const std::int32_t iOuter = One(p).operand;
+        p += IstroLength(IBINOP);
+        f = tEntry{};
+        std::int32_t lCount = 6;
+        if (One(p).op == IROW && One(p + kRowLength).op == ISTORE) {
+            f.hasRow = 1;
+            f.row = One(p).operand;
+            p += kRowLength;
+            ++lCount;
+        }
+        const tOne& oStore = One(p);
+        if (oStore.op != ISTORE || s1.bLocal != s2.bLocal || s1.bLocal != oStore.bLocal) return false;
+        if (!Scalable(s1.idx) || !Scalable(s2.idx) || !Scalable(oStore.operand)) return false;
+        const std::uint16_t lOp = FastNestId(FastBinFamily(iOuter), FastBinFamily(iInner), s1.bLocal ? 1 : 0);
+        if (lOp == kFastSlow) return false;
+        f.op = lOp;
+        f.steps = static_cast<std::uint8_t>(lCount);
+        f.left = s1.idx;
+        f.right = s2.idx;
+        f.leftLocal = f.rightLocal = f.destLocal = s1.bLocal;
+        f.immediate = s3.imm;
+        f.tag = s3.type;
+        f.dest = oStore.operand;
+        f.next = static_cast<std::int32_t>(p + IstroLength(ISTORE));
+        return true;
+    }
+
+    // "(w op x) cmp k" or "(w op k1) cmp k" with a conditional jump (perhaps behind
+    // a row mark), or "(w op x) cmp y" pushed, with a nested comparison handler for
+    // it and the variables in one space; false when the instructions at lAddr are
+    // not that.
+    bool FuseNestedCompare(std::int32_t lAddr, tEntry& f) const {
+        tSrc s1, s2, s3;
+        std::int64_t p = lAddr;
+        if (!Src(p, s1) || s1.k != kSrcVar) return false;
+        p += s1.len;
+        if (!Src(p, s2) || (s2.k != kSrcVar && s2.k != kSrcImm) || (s2.k == kSrcVar && s2.bLocal != s1.bLocal))
+            return false;
+        p += s2.len;
+        if (One(p).op != IBINOP) return false;
+        const std::int32_t iInner = One(p).operand;
+        p += IstroLength(IBINOP);
+        if (!Src(p, s3) || (s3.k != kSrcImm && s3.k != kSrcVar) || (s3.k == kSrcVar && s3.bLocal != s1.bLocal))
+            return false;
+        p += s3.len;
+        if (One(p).op != IBINOP) return false;
+        const std::int32_t iOuter = One(p).operand;
+        p += IstroLength(IBINOP);
+        f = tEntry{};
+        std::int32_t lCount = 5;
+        int kd = kDstPush;
+        if (s3.k == kSrcImm) {
+            if (One(p).op == IROW && One(p + kRowLength).op == IPOPJF) {
+                f.hasRow = 1;
+                f.row = One(p).operand;
+                p += kRowLength;
+                ++lCount;
+            }
+            if (One(p).op != IPOPJF) return false;
+            kd = kDstJumpFalse;
+            f.jump = One(p).operand;
+            p += IstroLength(IPOPJF);
+            ++lCount;
+        }
+        // Two immediates are held with one type code.
+        if (s2.k == kSrcImm && (s3.k != kSrcImm || s2.type != s3.type)) return false;
+        const std::uint16_t lOp =
+            FastCmpNestId(FastBinFamily(iOuter), FastBinFamily(iInner), s2.k, s3.k, kd, s1.bLocal ? 1 : 0);
+        if (lOp == kFastSlow || !Scalable(s1.idx) || (s2.k == kSrcVar && !Scalable(s2.idx)) ||
+            (s3.k == kSrcVar && !Scalable(s3.idx)))
+            return false;
+        f.op = lOp;
+        f.steps = static_cast<std::uint8_t>(lCount);
+        f.left = s1.idx;
+        if (s2.k == kSrcVar) f.right = s2.idx;
+        else f.inner = s2.imm;
+        f.leftLocal = f.rightLocal = s1.bLocal;
+        if (s3.k == kSrcVar) {
+            f.dest = s3.idx;
+            f.destLocal = s3.bLocal;
+        }
+        f.immediate = s3.imm;
+        f.tag = s3.type;
+        f.next = static_cast<std::int32_t>(p);
+        return true;
+    }
+
     tEntry Fuse(std::int32_t lAddr) {
         const tOne o = One(lAddr);
         const std::int64_t lAfter = static_cast<std::int64_t>(lAddr) + o.len;
         tEntry f;
+        if (mbNested && (FuseNested(lAddr, f) || FuseNestedCompare(lAddr, f))) return f;
         if (FuseBinary(lAddr, f)) return f;
         switch (o.op) {
             case INOP: return Entry(kFastNop, 1, lAfter);
@@ -417,6 +573,7 @@ private:
     std::int32_t mlMaxPC;
     std::unordered_map<std::int64_t, bool> mLone;
     mutable tCached mCache[kCacheSize];
+    bool mbNested = true;
 };
 
 cFastCode::cFastCode(const cByteCode& oCode, const void* const* kHandlers)
@@ -461,9 +618,14 @@ const Value* cFastCode::Pooled(const Value& v) {
     return &p;
 }
 
-void cFastCode::Translate(const tFast& fPending) {
+void cFastCode::Translate(const tFast& fPending, bool bGeneral) {
     // The loop holds its entries as const; they are this code's own.
     tFast& f = const_cast<tFast&>(fPending);
+    struct tNested {
+        cTranslator& t;
+        ~tNested() { t.SetNested(true); }
+    } oRestore{*mpTranslator};
+    mpTranslator->SetNested(!bGeneral);
     const tEntry e = mpTranslator->Final(f.addr);
     auto Constant = [&](std::int32_t lCell, std::int32_t lType) {
         Value v = moCode.Data(lCell);
@@ -493,6 +655,24 @@ void cFastCode::Translate(const tFast& fPending) {
     f.immediate = e.immediate;
     f.next = pNext;
     f.jump = pJump;
+    f.tag = e.tag;
+    f.inner = e.inner;
+    if (const std::uint16_t lInt = IntKindOf(e); !bGeneral && lInt != kFastSlow) f.op = lInt;
+    // The handlers take variable offsets in bytes, which saves them the scaling. The
+    // right operand of a call is its return address, and dest of a call, a frame or
+    // INDATA the cells reserved; a constant's cell is not read by the loop. An offset
+    // too large for bytes leaves the entry to the stepper.
+    constexpr auto kBytes = static_cast<std::int32_t>(sizeof(Value));
+    const bool bRightVar = !e.rightConst && f.op != kFastCall;
+    const bool bDestVar =
+        f.op != kFastCall && f.op != kFastFrameData && f.op != kFastChopFrameData && f.op != kFastData;
+    if ((!e.leftConst && !Scalable(f.left)) || (bRightVar && !Scalable(f.right)) || (bDestVar && !Scalable(f.dest))) {
+        f.op = kFastSlow;
+    } else {
+        if (!e.leftConst) f.left *= kBytes;
+        if (bRightVar) f.right *= kBytes;
+        if (bDestVar) f.dest *= kBytes;
+    }
     if (mkHandlers) f.handler = mkHandlers[f.op];
 }
 

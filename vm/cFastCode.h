@@ -112,7 +112,122 @@ constexpr std::uint16_t FastBinId(int iBin, int iPair, int iDst) {
     return static_cast<std::uint16_t>(kFastBin + (iBin * 3 + iDst) * kFastPairCount + iPair);
 }
 
-inline constexpr int kFastOpCount = kFastBin + kFastBinCount * 3 * kFastPairCount;
+inline constexpr int kFastBinEnd = kFastBin + kFastBinCount * 3 * kFastPairCount;
+
+// Integer handlers: the shapes the compiler emits in counting loops and integer
+// tests, for two 32-bit integers only, with the space of every variable operand
+// (L: 0 all globals, 1 all locals) fixed when translating instead of read at run
+// time. An entry gets one when its operator, operand pair, destination and spaces
+// are listed here. The first time its operands are anything else (or the result
+// leaves 32 bits, or a check fails) the entry is translated again without integer
+// or nested handlers (cFastCode::Translate) and runs as that from then on.
+// Listed as family, left, right, destination, space; kinds follow kFastBinEnd in
+// list order.
+#define NBX_INT_ARITH(X, b)                                                                          \
+    X(b, kSrcVar, kSrcImm, kDstPush, 0) X(b, kSrcVar, kSrcImm, kDstPush, 1)                           \
+    X(b, kSrcVar, kSrcImm, kDstStore, 0) X(b, kSrcVar, kSrcImm, kDstStore, 1)                         \
+    X(b, kSrcVar, kSrcVar, kDstPush, 0) X(b, kSrcVar, kSrcVar, kDstPush, 1)                           \
+    X(b, kSrcVar, kSrcVar, kDstStore, 0) X(b, kSrcVar, kSrcVar, kDstStore, 1)                         \
+    X(b, kSrcStack, kSrcStack, kDstPush, 0) X(b, kSrcStack, kSrcStack, kDstStore, 0)                  \
+    X(b, kSrcStack, kSrcStack, kDstStore, 1) X(b, kSrcStack, kSrcImm, kDstPush, 0)
+#define NBX_INT_COMPARE(X, b)                                                                        \
+    X(b, kSrcVar, kSrcImm, kDstJumpFalse, 0) X(b, kSrcVar, kSrcImm, kDstJumpFalse, 1)                 \
+    X(b, kSrcVar, kSrcVar, kDstJumpFalse, 0) X(b, kSrcVar, kSrcVar, kDstJumpFalse, 1)                 \
+    X(b, kSrcStack, kSrcImm, kDstJumpFalse, 0) X(b, kSrcStack, kSrcVar, kDstJumpFalse, 0)             \
+    X(b, kSrcStack, kSrcVar, kDstJumpFalse, 1) X(b, kSrcVar, kSrcImm, kDstPush, 0)                    \
+    X(b, kSrcVar, kSrcImm, kDstPush, 1) X(b, kSrcStack, kSrcVar, kDstPush, 0)                         \
+    X(b, kSrcStack, kSrcVar, kDstPush, 1)
+// And and Or here take two booleans (a While on two conditions).
+#define NBX_INT_HANDLERS(X)                                                                          \
+    NBX_INT_ARITH(X, kBinAdd) NBX_INT_ARITH(X, kBinSub) NBX_INT_ARITH(X, kBinMul) NBX_INT_ARITH(X, kBinMod) \
+    NBX_INT_COMPARE(X, kBinLt) NBX_INT_COMPARE(X, kBinLe) NBX_INT_COMPARE(X, kBinGt)                 \
+    NBX_INT_COMPARE(X, kBinGe) NBX_INT_COMPARE(X, kBinEq) NBX_INT_COMPARE(X, kBinNe)                 \
+    X(kBinAnd, kSrcStack, kSrcStack, kDstJumpFalse, 0) X(kBinOr, kSrcStack, kSrcStack, kDstJumpFalse, 0)
+
+struct tFastIntShape {
+    int iBin, k1, k2, iDst, iSpace;
+};
+#define NBX_INT_SHAPE(b, k1, k2, d, l) {b, k1, k2, d, l},
+inline constexpr tFastIntShape kFastIntShapes[] = {NBX_INT_HANDLERS(NBX_INT_SHAPE)};
+#undef NBX_INT_SHAPE
+inline constexpr int kFastIntCount = sizeof kFastIntShapes / sizeof kFastIntShapes[0];
+
+// The integer handler's kind for this shape, or kFastSlow when it has none.
+constexpr std::uint16_t FastIntId(int iBin, int k1, int k2, int iDst, int iSpace) {
+    for (int i = 0; i < kFastIntCount; ++i) {
+        const tFastIntShape& t = kFastIntShapes[i];
+        if (t.iBin == iBin && t.k1 == k1 && t.k2 == k2 && t.iDst == iDst && t.iSpace == iSpace)
+            return static_cast<std::uint16_t>(kFastBinEnd + i);
+    }
+    return kFastSlow;
+}
+
+inline constexpr int kFastIntEnd = kFastBinEnd + kFastIntCount;
+
+// Nested integer handlers: "v = w op (x op2 k)" with k an immediate and v, w, x
+// all globals or all locals (the shape of "s = s + i Mod 7"), one entry for the
+// six instructions, on 32-bit integers only; anything else gives way as an integer
+// handler does. Listed as outer family, inner family, space.
+#define NBX_NEST_INNER(X, bo)                                                                        \
+    X(bo, kBinMod, 0) X(bo, kBinMod, 1) X(bo, kBinMul, 0) X(bo, kBinMul, 1) X(bo, kBinAdd, 0)         \
+    X(bo, kBinAdd, 1) X(bo, kBinSub, 0) X(bo, kBinSub, 1)
+#define NBX_NEST_HANDLERS(X) NBX_NEST_INNER(X, kBinAdd) NBX_NEST_INNER(X, kBinSub)
+
+struct tFastNestShape {
+    int iOuter, iInner, iSpace;
+};
+#define NBX_NEST_SHAPE(bo, bi, l) {bo, bi, l},
+inline constexpr tFastNestShape kFastNestShapes[] = {NBX_NEST_HANDLERS(NBX_NEST_SHAPE)};
+#undef NBX_NEST_SHAPE
+inline constexpr int kFastNestCount = sizeof kFastNestShapes / sizeof kFastNestShapes[0];
+
+// The nested handler's kind for this shape, or kFastSlow when it has none.
+constexpr std::uint16_t FastNestId(int iOuter, int iInner, int iSpace) {
+    for (int i = 0; i < kFastNestCount; ++i) {
+        const tFastNestShape& t = kFastNestShapes[i];
+        if (t.iOuter == iOuter && t.iInner == iInner && t.iSpace == iSpace)
+            return static_cast<std::uint16_t>(kFastIntEnd + i);
+    }
+    return kFastSlow;
+}
+
+inline constexpr int kFastNestEnd = kFastIntEnd + kFastNestCount;
+
+// Nested comparisons: "(w op x) cmp k" jumped on, "(w op x) cmp y" pushed and
+// "(w op k1) cmp k2" jumped on (the shapes of "n Mod d = 0", "d * d <= n" and
+// "i Mod 10 = 0"), op Mod or Mul, on 32-bit integers, the variables in one space.
+// Listed as comparison, inner family, inner right operand, right operand of the
+// comparison, destination, space.
+#define NBX_CMPN_INNER(X, bo)                                                                          \
+    X(bo, kBinMod, kSrcVar, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMod, kSrcVar, kSrcImm, kDstJumpFalse, 1) \
+    X(bo, kBinMul, kSrcVar, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMul, kSrcVar, kSrcImm, kDstJumpFalse, 1) \
+    X(bo, kBinMod, kSrcVar, kSrcVar, kDstPush, 0) X(bo, kBinMod, kSrcVar, kSrcVar, kDstPush, 1)           \
+    X(bo, kBinMul, kSrcVar, kSrcVar, kDstPush, 0) X(bo, kBinMul, kSrcVar, kSrcVar, kDstPush, 1)           \
+    X(bo, kBinMod, kSrcImm, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMod, kSrcImm, kSrcImm, kDstJumpFalse, 1)
+#define NBX_CMPN_HANDLERS(X)                                                                           \
+    NBX_CMPN_INNER(X, kBinLt) NBX_CMPN_INNER(X, kBinLe) NBX_CMPN_INNER(X, kBinGt) NBX_CMPN_INNER(X, kBinGe) \
+    NBX_CMPN_INNER(X, kBinEq) NBX_CMPN_INNER(X, kBinNe)
+
+struct tFastCmpNestShape {
+    int iOuter, iInner, k2, k3, iDst, iSpace;
+};
+#define NBX_CMPN_SHAPE(bo, bi, k2, k3, d, l) {bo, bi, k2, k3, d, l},
+inline constexpr tFastCmpNestShape kFastCmpNestShapes[] = {NBX_CMPN_HANDLERS(NBX_CMPN_SHAPE)};
+#undef NBX_CMPN_SHAPE
+inline constexpr int kFastCmpNestCount = sizeof kFastCmpNestShapes / sizeof kFastCmpNestShapes[0];
+
+// The nested comparison's kind for this shape, or kFastSlow when it has none.
+constexpr std::uint16_t FastCmpNestId(int iOuter, int iInner, int k2, int k3, int iDst, int iSpace) {
+    for (int i = 0; i < kFastCmpNestCount; ++i) {
+        const tFastCmpNestShape& t = kFastCmpNestShapes[i];
+        if (t.iOuter == iOuter && t.iInner == iInner && t.k2 == k2 && t.k3 == k3 && t.iDst == iDst &&
+            t.iSpace == iSpace)
+            return static_cast<std::uint16_t>(kFastNestEnd + i);
+    }
+    return kFastSlow;
+}
+
+inline constexpr int kFastOpCount = kFastNestEnd + kFastCmpNestCount;
 
 // One entry. Targets and constants are pointers, so that the loop needs no base
 // registers for them; variable offsets are never negative (a negative one is left
@@ -129,6 +244,8 @@ struct tFast {
     std::int32_t immediate = 0;        // the integer constant of an immediate operand
     std::int32_t row = 0;              // row of the last row mark among the instructions
     std::int32_t addr = 0;             // the address this entry translates
+    std::int32_t tag = 0;              // the type code of the immediate operand
+    std::int32_t inner = 0;            // the inner immediate of "(w op k1) cmp k2" (k1)
     std::uint16_t op = kFastSlow;
     std::uint8_t steps = 1;            // store instructions this entry stands for
     std::uint8_t code = 0;             // operator code, built-in id
@@ -159,8 +276,10 @@ public:
         return i ? &mpChunks[i >> kChunkBits][i & (kChunkEntries - 1)] : nullptr;
     }
     // Turns the pending entry f, one of this code's, into the translation of its
-    // address. May allocate; f stays pending when that fails.
-    void Translate(const tFast& f);
+    // address; bGeneral: without integer or nested handlers (an entry that has seen
+    // other operands is translated again so). May allocate; f stays as it was when
+    // that fails.
+    void Translate(const tFast& f, bool bGeneral = false);
     // Highest address of the store's room.
     std::int32_t MaxPC() const noexcept { return mlMaxPC; }
 

@@ -130,11 +130,17 @@ NBX_ALWAYS_INLINE void Drop(Value*& top) noexcept {
     --top;
 }
 
+// A variable's cell: the entries hold variable offsets in bytes (see
+// cFastCode::Translate), which saves the scaling.
+NBX_ALWAYS_INLINE Value* At(Value* base, std::int32_t lBytes) noexcept {
+    return reinterpret_cast<Value*>(reinterpret_cast<char*>(base) + lBytes);
+}
+
 // A variable operand: globals count from the bottom of the stack, locals from the
 // frame's base (frame). Offsets are never negative and the base pointer never is, so
 // the cell exists when it lies at or below the top.
 NBX_ALWAYS_INLINE Value* Var(std::int32_t lOffset, std::uint8_t bLocal, Value* varBase, Value* frame) noexcept {
-    return (bLocal ? frame : varBase) + lOffset;
+    return At(bLocal ? frame : varBase, lOffset);
 }
 
 // How a result was computed.
@@ -401,6 +407,125 @@ NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& top, Value* varBase, Valu
     return true;
 }
 
+// An integer handler (NBX_INT_HANDLERS): RunBin's path for two 32-bit integers
+// whose result stays an integer or is a comparison, with the variables' space L
+// fixed. False when anything else holds; the entry's general handler then runs.
+template <int B, int K1, int K2, int KD, int L>
+NBX_ALWAYS_INLINE bool RunInt(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
+                              const tFast*& pNext) noexcept {
+    constexpr int kPops = (K1 == kSrcStack) + (K2 == kSrcStack);
+    constexpr int kPushes = 2 - kPops;
+    if constexpr (kPops > 0) {
+        if (top + 1 - kPops < varBase) return false;
+    }
+    if constexpr (kPushes > 0) {
+        if (top + kPushes > varEnd) return false;
+    }
+    Value* const base = L ? frame : varBase;
+    const Value* pl = K1 == kSrcStack ? top - (K2 == kSrcStack) : At(base, in.left);
+    const Value* pr = K2 == kSrcStack ? top : At(base, in.right);
+    if constexpr (K1 == kSrcVar) {
+        if (pl > top) return false;
+    }
+    if constexpr (K2 == kSrcVar) {
+        if (pr > top) return false;
+    }
+    if constexpr (B == kBinAnd || B == kBinOr) {
+        // Two booleans (see NBX_INT_HANDLERS).
+        const std::int32_t lBoolTag = pr->Tag();
+        if (pl->Kind() != eValueKind::Bool || pr->Kind() != eValueKind::Bool || pl->Tag() != lBoolTag) return false;
+        const bool bAnd = B == kBinAnd ? (pl->AsBool() && pr->AsBool()) : (pl->AsBool() || pr->AsBool());
+        return Commit<KD, kPops, kResBool>(in, top, nullptr, 0, 0, bAnd, lBoolTag, false, pNext);
+    }
+    std::int32_t lTag;
+    if constexpr (K2 == kSrcImm) {
+        lTag = in.tag;
+        if (pl->Kind() != eValueKind::Int32 || pl->Tag() != lTag) return false;
+    } else {
+        lTag = pr->Tag();
+        if (pl->Kind() != eValueKind::Int32 || pr->Kind() != eValueKind::Int32 || pl->Tag() != lTag) return false;
+    }
+    Value* pDest = nullptr;
+    if constexpr (KD == kDstStore) {
+        pDest = At(base, in.dest);
+        if (pDest > top - kPops) return false;
+    }
+    std::int32_t z = 0;
+    double d = 0;
+    bool b = false;
+    const eRes e = IntOp<B>(pl->AsInt32(), K2 == kSrcImm ? in.immediate : pr->AsInt32(), z, d, b);
+    if constexpr (IsCompareBin(B)) {
+        (void)e;
+        return Commit<KD, kPops, kResBool>(in, top, pDest, z, d, b, kTypeBoolean, false, pNext);
+    } else {
+        if (e != kResInt) return false;
+        return Commit<KD, kPops, kResInt>(in, top, pDest, z, d, b, lTag, false, pNext);
+    }
+}
+
+// A nested handler (NBX_NEST_HANDLERS): "v = w BO (x BI k)" on 32-bit integers
+// whose results stay integers, the variables in space L. Stepping would push three
+// cells, and read every variable with nothing of the statement's pushed yet only
+// if it lies at or below the top. False when anything else holds.
+template <int BO, int BI, int L>
+NBX_ALWAYS_INLINE bool RunNest(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
+                               const tFast*& pNext) noexcept {
+    if (top + 3 > varEnd) return false;
+    Value* const base = L ? frame : varBase;
+    const Value* pw = At(base, in.left);
+    const Value* px = At(base, in.right);
+    Value* pDest = At(base, in.dest);
+    if (pw > top || px > top || pDest > top) return false;
+    const std::int32_t lTag = in.tag;
+    if (pw->Kind() != eValueKind::Int32 || px->Kind() != eValueKind::Int32 || pw->Tag() != lTag ||
+        px->Tag() != lTag)
+        return false;
+    std::int32_t zi = 0, z = 0;
+    double d = 0;
+    bool b = false;
+    if (IntOp<BI>(px->AsInt32(), in.immediate, zi, d, b) != kResInt) return false;
+    if (IntOp<BO>(pw->AsInt32(), zi, z, d, b) != kResInt) return false;
+    return Commit<kDstStore, 0, kResInt>(in, top, pDest, z, d, b, lTag, false, pNext);
+}
+
+// A nested comparison (NBX_CMPN_HANDLERS): "(w BI x) BO k" jumped on, "(w BI x)
+// BO y" pushed, or "(w BI k1) BO k" jumped on, on 32-bit integers, the variables in
+// space L. Stepping would push two cells. False when anything else holds.
+template <int BO, int BI, int K2, int K3, int KD, int L>
+NBX_ALWAYS_INLINE bool RunCmpNest(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
+                                  const tFast*& pNext) noexcept {
+    if (top + 2 > varEnd) return false;
+    Value* const base = L ? frame : varBase;
+    const Value* pw = At(base, in.left);
+    if (pw > top) return false;
+    const std::int32_t lTag = pw->Tag();
+    if (pw->Kind() != eValueKind::Int32) return false;
+    std::int32_t x;
+    if constexpr (K2 == kSrcImm) {
+        // Both immediates carry the type code in.tag (see FuseNestedCompare).
+        x = in.inner;
+    } else {
+        const Value* px = At(base, in.right);
+        if (px > top || px->Kind() != eValueKind::Int32 || px->Tag() != lTag) return false;
+        x = px->AsInt32();
+    }
+    std::int32_t y;
+    if constexpr (K3 == kSrcImm) {
+        if (in.tag != lTag) return false;
+        y = in.immediate;
+    } else {
+        const Value* py = At(base, in.dest);
+        if (py > top || py->Kind() != eValueKind::Int32 || py->Tag() != lTag) return false;
+        y = py->AsInt32();
+    }
+    std::int32_t zi = 0, z = 0;
+    double d = 0;
+    bool b = false;
+    if (IntOp<BI>(pw->AsInt32(), x, zi, d, b) != kResInt) return false;
+    IntOp<BO>(zi, y, z, d, b);
+    return Commit<KD, 0, kResBool>(in, top, nullptr, z, d, b, kTypeBoolean, false, pNext);
+}
+
 // Opens a frame (IFRAME): the caller's base pointer, then the new frame's base,
 // the index the next push takes. The caller has checked the room.
 NBX_ALWAYS_INLINE void OpenFrame(Value*& addrTop, const Value* frame, const Value* top, const Value* varBase) noexcept {
@@ -533,6 +658,27 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
         const tFast* pNext = nullptr;                                                 \
         if (!RunBin<b, k1, k2, d>(*pc, top, varBase, frame, varEnd, pNext)) vmbail(); \
         vmfinish(pNext);                                                              \
+    }
+
+// One integer or nested handler; when it declines, the entry is translated again
+// as the general handlers run it, for good, and runs as that.
+#define NBX_INT_HANDLER(b, k1, k2, d, l)                                                       \
+    vmcase_int(b, k1, k2, d, l) {                                                              \
+        const tFast* pNext = nullptr;                                                          \
+        if (RunInt<b, k1, k2, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
+        goto general;                                                                          \
+    }
+#define NBX_CMPN_HANDLER(bo, bi, k2, k3, d, l)                                                          \
+    vmcase_cmpn(bo, bi, k2, k3, d, l) {                                                                 \
+        const tFast* pNext = nullptr;                                                                   \
+        if (RunCmpNest<bo, bi, k2, k3, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
+        goto general;                                                                               \
+    }
+#define NBX_NEST_HANDLER(bo, bi, l)                                                          \
+    vmcase_nest(bo, bi, l) {                                                                 \
+        const tFast* pNext = nullptr;                                                        \
+        if (RunNest<bo, bi, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext);    \
+        goto general;                                                                        \
     }
 
 #if NBX_THREADED
@@ -742,11 +888,20 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                 vmnext();
             }
             NBX_BIN_HANDLERS(NBX_BIN_HANDLER)
+            NBX_INT_HANDLERS(NBX_INT_HANDLER)
+            NBX_NEST_HANDLERS(NBX_NEST_HANDLER)
+            NBX_CMPN_HANDLERS(NBX_CMPN_HANDLER)
             vmcase(kFastSlow) vmbail();
 #if !NBX_THREADED
             default: vmbail();
 #endif
         }
+    general:
+        // The entry did not run; its translation for other operands takes over.
+        fuel += pc->steps;
+        SAVE_REGISTERS();
+        oFast.Translate(*pc, true);
+        vmnext();
     refuel:
         if (fuel == 0) {
             SAVE_REGISTERS();

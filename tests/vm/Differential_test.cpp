@@ -429,6 +429,257 @@ TEST(DifferentialTest, SixteenBitResultsKeepTheirKind) {
     }
 }
 
+// A loop whose integer entries see their operands change under them: variables 0
+// to 2 (all globals, or all locals of a routine the top level calls) start as a, b
+// and c; five turns of
+//     v0 = v0 op1 k1 : v2 = v3 + (v1 op2 v0) : v1 = v1 - (v0 op1 k1)
+//     If (v1 op2 v0) cmp v1 And v0 cmp k2 Then v4 = v4 + 1
+//     If (v1 op2 v0) cmp k2 Then v4 = v4 + 1
+// with the turn count in v3. An entry that ran on two 32-bit integers must give
+// way on the turn where a result leaves 32 bits, an operand is a real or of another
+// type code, a divisor is zero or the destination holds a string.
+struct tChangingLoop {
+    const char* sName;
+    Value a, b, c;
+    std::int32_t lTypeB;
+    std::int32_t iOp1, k1, iOp2, iCmp, k2;
+    bool bFails;  // the run ends in a run-time error
+};
+
+cByteCode ChangingLoopProgram(const tChangingLoop& t, bool bLocal) {
+    cByteCode c;
+    c.Add_INData(5, 1);
+    const Value vZero(std::int32_t{0}), vOne(std::int32_t{1});
+    // Globals 0 to 2 hold integers of their own when the loop's variables are
+    // locals: a handler that read the wrong space would find operands it takes.
+    for (std::int32_t i : {0, 1, 2}) {
+        c.Add_IConst(kTypeInteger, Value(std::int32_t{100 + i}), 1);
+        c.Add_IStore(i, false, 1);
+    }
+    for (std::int32_t i : {3, 4}) {
+        c.Add_IConst(kTypeInteger, vZero, 1);
+        c.Add_IStore(i, false, 1);
+    }
+    if (bLocal) {
+        c.Add_IFrame(1);
+        const std::int32_t lCall = c.Count();
+        c.Add_IFCall(0, 0, 1);
+        c.Add_IChop(1);
+        c.Add_IEnd(1);
+        c.SetData(Value(c.Count()), lCall + 1);
+        c.Add_INData(3, 1);
+    }
+    c.Add_IConst(kTypeInteger, t.a, 1);
+    c.Add_IStore(0, bLocal, 1);
+    c.Add_IConst(t.lTypeB, t.b, 1);
+    c.Add_IStore(1, bLocal, 1);
+    c.Add_IConst(kTypeInteger, t.c, 1);
+    c.Add_IStore(2, bLocal, 1);
+    const std::int32_t lLoop = c.Count();
+    c.Add_IFetch(0, bLocal, 2);
+    c.Add_IConst(kTypeInteger, Value(t.k1), 2);
+    c.Add_IBinOp(t.iOp1, 2);
+    c.Add_IStore(0, bLocal, 2);
+    c.Add_IFetch(3, false, 3);
+    c.Add_IFetch(1, bLocal, 3);
+    c.Add_IFetch(0, bLocal, 3);
+    c.Add_IBinOp(t.iOp2, 3);
+    c.Add_IBinOp(kOpAdd, 3);
+    c.Add_IStore(2, bLocal, 3);
+    c.Add_IFetch(1, bLocal, 3);
+    c.Add_IFetch(0, bLocal, 3);
+    c.Add_IConst(kTypeInteger, Value(t.k1), 3);
+    c.Add_IBinOp(t.iOp1, 3);
+    c.Add_IBinOp(kOpSub, 3);
+    c.Add_IStore(1, bLocal, 3);
+    auto countIf = [&](std::int32_t lRow) {
+        const std::int32_t lIf = c.Count();
+        c.Add_IPopJF(0, lRow);
+        c.Add_IFetch(4, false, lRow);
+        c.Add_IConst(kTypeInteger, vOne, lRow);
+        c.Add_IBinOp(kOpAdd, lRow);
+        c.Add_IStore(4, false, lRow);
+        c.SetData(Value(c.Count()), lIf + 1);
+    };
+    c.Add_IFetch(1, bLocal, 4);
+    c.Add_IFetch(0, bLocal, 4);
+    c.Add_IBinOp(t.iOp2, 4);
+    c.Add_IFetch(1, bLocal, 4);
+    c.Add_IBinOp(t.iCmp, 4);
+    c.Add_IFetch(0, bLocal, 4);
+    c.Add_IConst(kTypeInteger, Value(t.k2), 4);
+    c.Add_IBinOp(t.iCmp, 4);
+    c.Add_IBinOp(kOpAnd, 4);
+    countIf(4);
+    c.Add_IFetch(1, bLocal, 5);
+    c.Add_IFetch(0, bLocal, 5);
+    c.Add_IBinOp(t.iOp2, 5);
+    c.Add_IConst(kTypeInteger, Value(t.k2), 5);
+    c.Add_IBinOp(t.iCmp, 5);
+    countIf(5);
+    c.Add_IFetch(3, false, 6);
+    c.Add_IConst(kTypeInteger, vOne, 6);
+    c.Add_IBinOp(kOpAdd, 6);
+    c.Add_IStore(3, false, 6);
+    c.Add_IFetch(3, false, 6);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{5}), 6);
+    c.Add_IBinOp(kOpLt, 6);
+    const std::int32_t lWhile = c.Count();
+    c.Add_IPopJF(0, 6);
+    c.Add_IJump(lLoop, 6);
+    c.SetData(Value(c.Count()), lWhile + 1);
+    if (bLocal) c.Add_IReturn(7);
+    else c.Add_IEnd(7);
+    return c;
+}
+
+TEST(DifferentialTest, IntegerEntriesGiveWayWhenTheirOperandsChange) {
+    const Value vText("text");
+    const std::int32_t kMax = 2147483647;
+    const tChangingLoop kCases[] = {
+        {"integers throughout", Value(std::int32_t{10}), Value(std::int32_t{3}), Value(std::int32_t{0}), kTypeInteger,
+         kOpAdd, 4, kOpMod, kOpLt, 20, false},
+        {"remainders", Value(std::int32_t{10}), Value(std::int32_t{100}), Value(std::int32_t{0}), kTypeInteger,
+         kOpAdd, 1, kOpMod, kOpEq, 0, false},
+        {"products", Value(std::int32_t{2}), Value(std::int32_t{50}), Value(std::int32_t{0}), kTypeInteger, kOpSub,
+         1, kOpMul, kOpLe, 40, false},
+        {"a sum leaves 32 bits", Value(kMax - 2500), Value(std::int32_t{7}), Value(std::int32_t{0}), kTypeInteger,
+         kOpAdd, 1000, kOpSub, kOpGe, kMax - 1000, false},
+        {"a difference leaves 32 bits", Value(-kMax + 700), Value(std::int32_t{7}), Value(std::int32_t{0}),
+         kTypeInteger, kOpSub, 300, kOpSub, kOpLe, -kMax + 500, false},
+        {"a product leaves 32 bits", Value(std::int32_t{3}), Value(std::int32_t{2}), Value(std::int32_t{0}),
+         kTypeInteger, kOpMul, 1000, kOpMul, kOpNe, 3000, false},
+        {"the outer sum of a nested pair leaves 32 bits", Value(std::int32_t{5}), Value(-kMax + 1000),
+         Value(std::int32_t{0}), kTypeInteger, kOpAdd, 1000, kOpSub, kOpLt, 3000, false},
+        {"a divisor reaches zero", Value(std::int32_t{3}), Value(std::int32_t{7}), Value(std::int32_t{0}),
+         kTypeInteger, kOpSub, 1, kOpMod, kOpGt, 1, true},
+        {"a quotient becomes a real", Value(std::int32_t{64}), Value(std::int32_t{7}), Value(std::int32_t{0}),
+         kTypeInteger, kOpDiv, 3, kOpSub, kOpEq, 2, false},
+        {"16-bit integers", Value(std::int16_t{32760}), Value(std::int16_t{7}), Value(std::int16_t{0}),
+         kTypeInteger, kOpAdd, 3, kOpAdd, kOpLt, 32766, false},
+        {"the destination holds a string", Value(std::int32_t{10}), Value(std::int32_t{3}), vText, kTypeInteger,
+         kOpAdd, 1, kOpSub, kOpLt, 12, false},
+        {"the type codes differ", Value(std::int32_t{10}), Value(std::int32_t{3}), Value(std::int32_t{0}), 2,
+         kOpAdd, 1, kOpAdd, kOpLt, 12, true},
+    };
+    for (const auto& t : kCases) {
+        for (const bool bLocal : {false, true}) {
+            const cByteCode code = ChangingLoopProgram(t, bLocal);
+            const std::string sWhat = std::string(t.sName) + (bLocal ? ", locals" : ", globals");
+            cVirtualMachine vmFast, vmStep;
+            const tOutcome oFast = test::RunFast(code, vmFast);
+            EXPECT_EQ(oFast.bError, t.bFails) << sWhat << ": " << oFast.sErrDescription;
+            EXPECT_EQ(oFast, test::RunStepped(code, vmStep)) << sWhat;
+            for (std::uint64_t lLimit = 1; lLimit <= 220; ++lLimit) {
+                cVirtualMachine vm;
+                vm.SetStepLimit(lLimit);
+                EXPECT_EQ(test::RunFast(code, vm), RunSteppedWithLimit(code, lLimit)) << sWhat << ", limit " << lLimit;
+            }
+        }
+    }
+}
+
+// "If (w Mod k1) cmp k2 Then hits = hits + 1 : w = w + step", four turns, w a global
+// (variable 0) or a routine's local while global 0 holds an integer of its own: the
+// nested comparison on a remainder by a constant, and what makes it give way.
+TEST(DifferentialTest, RemainderByAConstantComparedAgreesWithStepping) {
+    const std::int32_t kMax = 2147483647;
+    const struct {
+        const char* sName;
+        Value w;
+        std::int32_t lTypeW, lTypeK1, lTypeK2;
+        std::int32_t k1, iCmp, k2, lStep;
+    } kCases[] = {
+        {"integers", Value(std::int32_t{10}), 1, 1, 1, 3, kOpEq, 0, 1},
+        {"not equal", Value(std::int32_t{-7}), 1, 1, 1, 4, kOpNe, 1, 3},
+        {"greater", Value(std::int32_t{20}), 1, 1, 1, 7, kOpGt, 2, 5},
+        {"w leaves 32 bits", Value(kMax - 1), 1, 1, 1, 3, kOpEq, 0, 1},
+        {"16-bit w", Value(std::int16_t{12}), 1, 1, 1, 5, kOpLe, 2, 1},
+        {"by zero", Value(std::int32_t{10}), 1, 1, 1, 0, kOpEq, 0, 1},
+        {"w of another type code", Value(std::int32_t{10}), 2, 1, 1, 3, kOpEq, 0, 1},
+        {"constants of two type codes", Value(std::int32_t{10}), 1, 1, 2, 3, kOpEq, 0, 1},
+    };
+    for (const auto& t : kCases) {
+        for (const bool bLocal : {false, true}) {
+            cByteCode c;
+            c.Add_INData(3, 1);
+            for (std::int32_t i : {0, 1, 2}) {
+                c.Add_IConst(kTypeInteger, Value(std::int32_t{100 * i + 9}), 1);
+                c.Add_IStore(i, false, 1);
+            }
+            if (bLocal) {
+                c.Add_IFrame(1);
+                const std::int32_t lCall = c.Count();
+                c.Add_IFCall(0, 0, 1);
+                c.Add_IChop(1);
+                c.Add_IEnd(1);
+                c.SetData(Value(c.Count()), lCall + 1);
+                c.Add_INData(1, 1);
+            }
+            c.Add_IConst(t.lTypeW, t.w, 1);
+            c.Add_IStore(0, bLocal, 1);
+            const std::int32_t lLoop = c.Count();
+            c.Add_IFetch(0, bLocal, 2);
+            c.Add_IConst(t.lTypeK1, Value(t.k1), 2);
+            c.Add_IBinOp(kOpMod, 2);
+            c.Add_IConst(t.lTypeK2, Value(t.k2), 2);
+            c.Add_IBinOp(t.iCmp, 2);
+            const std::int32_t lIf = c.Count();
+            c.Add_IPopJF(0, 2);
+            c.Add_IFetch(2, false, 2);
+            c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 2);
+            c.Add_IBinOp(kOpAdd, 2);
+            c.Add_IStore(2, false, 2);
+            c.SetData(Value(c.Count()), lIf + 1);
+            c.Add_IFetch(0, bLocal, 3);
+            c.Add_IConst(t.lTypeW, Value(t.lStep), 3);
+            c.Add_IBinOp(kOpAdd, 3);
+            c.Add_IStore(0, bLocal, 3);
+            c.Add_IFetch(1, false, 4);
+            c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 4);
+            c.Add_IBinOp(kOpAdd, 4);
+            c.Add_IStore(1, false, 4);
+            c.Add_IFetch(1, false, 4);
+            c.Add_IConst(kTypeInteger, Value(std::int32_t{113}), 4);
+            c.Add_IBinOp(kOpLt, 4);
+            const std::int32_t lWhile = c.Count();
+            c.Add_IPopJF(0, 4);
+            c.Add_IJump(lLoop, 4);
+            c.SetData(Value(c.Count()), lWhile + 1);
+            if (bLocal) c.Add_IReturn(5);
+            else c.Add_IEnd(5);
+            const std::string sWhat = std::string(t.sName) + (bLocal ? ", local" : ", global");
+            cVirtualMachine vmFast, vmStep;
+            EXPECT_EQ(test::RunFast(c, vmFast), test::RunStepped(c, vmStep)) << sWhat;
+            for (std::uint64_t lLimit = 1; lLimit <= 90; ++lLimit) {
+                cVirtualMachine vm;
+                vm.SetStepLimit(lLimit);
+                EXPECT_EQ(test::RunFast(c, vm), RunSteppedWithLimit(c, lLimit)) << sWhat << ", limit " << lLimit;
+            }
+        }
+    }
+}
+
+// Variable offsets too large to be held in bytes: the entries are the stepper's,
+// and the runs end with the same error either way.
+TEST(DifferentialTest, OffsetsBeyondTheByteRangeAreTheSteppers) {
+    const std::int32_t kHuge = (1 << 27) + 5;
+    for (const bool bStore : {false, true}) {
+        cByteCode c;
+        c.Add_INData(1, 1);
+        c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 1);
+        c.Add_IStore(0, false, 1);
+        c.Add_IFetch(bStore ? 0 : kHuge, false, 2);
+        c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 2);
+        c.Add_IBinOp(kOpAdd, 2);
+        c.Add_IStore(bStore ? kHuge : 0, false, 2);
+        c.Add_IEnd(3);
+        const tOutcome o = test::RunFast(c);
+        EXPECT_TRUE(o.bError) << (bStore ? "store" : "fetch");
+        EXPECT_EQ(o, test::RunStepped(c)) << (bStore ? "store" : "fetch");
+    }
+}
+
 // A variable read above the top of the stack the program started the statement
 // with: the fetch in front of it has pushed a cell there, which stepping reads.
 TEST(DifferentialTest, NestedOperatorsReadingAPushedCell) {
