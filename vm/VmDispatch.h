@@ -15,8 +15,7 @@
 // and a binary-operator handler, one per family, operand pair and destination
 // (eFastBin, kFastPairs, eFastDst), as vmcase_bin(B, K1, K2, KD); an integer
 // handler (NBX_INT_HANDLERS) as vmcase_int(B, K1, K2, KD, L), a nested one
-// (NBX_NEST_HANDLERS) as vmcase_nest(BO, BI, L), a nested comparison
-// (NBX_CMPN_HANDLERS) as vmcase_cmpn(BO, BI, K2, K3, KD, L). The label table
+// (NBX_NEST_HANDLERS) as vmcase_nest(BO, BI, L). The label table
 // of the threaded form is indexed by entry kind, so its lists below must follow
 // the order of eFastOp and of FastBinId; static_asserts hold them to it.
 
@@ -62,16 +61,13 @@ namespace nbx::dispatch {
 #define NBX_KIND_OF_BIN(b, k1, k2, d) FastBinId(b, FastPairIndex(k1, k2), d),
 #define NBX_KIND_OF_INT(b, k1, k2, d, l) FastIntId(b, k1, k2, d, l),
 #define NBX_KIND_OF_NEST(bo, bi, l) FastNestId(bo, bi, l),
-#define NBX_KIND_OF_CMPN(bo, bi, k2, k3, d, l) FastCmpNestId(bo, bi, k2, k3, d, l),
 inline constexpr std::uint16_t kListedKinds[] = {NBX_FAST_OPS(NBX_KIND_OF_OP) NBX_BIN_HANDLERS(NBX_KIND_OF_BIN)
                                                      NBX_INT_HANDLERS(NBX_KIND_OF_INT)
-                                                         NBX_NEST_HANDLERS(NBX_KIND_OF_NEST)
-                                                             NBX_CMPN_HANDLERS(NBX_KIND_OF_CMPN)};
+                                                         NBX_NEST_HANDLERS(NBX_KIND_OF_NEST)};
 #undef NBX_KIND_OF_OP
 #undef NBX_KIND_OF_BIN
 #undef NBX_KIND_OF_INT
 #undef NBX_KIND_OF_NEST
-#undef NBX_KIND_OF_CMPN
 
 constexpr bool ListedInKindOrder() {
     for (std::size_t i = 0; i < sizeof kListedKinds / sizeof kListedKinds[0]; ++i)
@@ -102,13 +98,11 @@ static_assert(ListedInKindOrder(), "the handler lists follow eFastOp and FastBin
 #define vmcase_int(b, k1, k2, d, l) L_I_##b##_##k1##_##k2##_##d##_##l:
 #define NBX_LABEL_OF_BIN(b, k1, k2, d) &&L_B_##b##_##k1##_##k2##_##d,
 #define vmcase_nest(bo, bi, l) L_N_##bo##_##bi##_##l:
-#define vmcase_cmpn(bo, bi, k2, k3, d, l) L_C_##bo##_##bi##_##k2##_##k3##_##d##_##l:
-#define NBX_LABEL_OF_CMPN(bo, bi, k2, k3, d, l) &&L_C_##bo##_##bi##_##k2##_##k3##_##d##_##l,
 #define NBX_LABEL_OF_INT(b, k1, k2, d, l) &&L_I_##b##_##k1##_##k2##_##d##_##l,
 #define NBX_LABEL_OF_NEST(bo, bi, l) &&L_N_##bo##_##bi##_##l,
 #define vmlabels()                                                                                             \
     {NBX_FAST_OPS(NBX_LABEL_OF_OP) NBX_BIN_HANDLERS(NBX_LABEL_OF_BIN) NBX_INT_HANDLERS(NBX_LABEL_OF_INT) \
-         NBX_NEST_HANDLERS(NBX_LABEL_OF_NEST) NBX_CMPN_HANDLERS(NBX_LABEL_OF_CMPN)}
+         NBX_NEST_HANDLERS(NBX_LABEL_OF_NEST)}
 // Runs the entry at pc, straight from the handler that finished.
 #define vmnext()                              \
     do {                                      \
@@ -123,7 +117,6 @@ static_assert(ListedInKindOrder(), "the handler lists follow eFastOp and FastBin
 #define vmcase_bin(b, k1, k2, d) case FastBinId(b, FastPairIndex(k1, k2), d):
 #define vmcase_int(b, k1, k2, d, l) case FastIntId(b, k1, k2, d, l):
 #define vmcase_nest(bo, bi, l) case FastNestId(bo, bi, l):
-#define vmcase_cmpn(bo, bi, k2, k3, d, l) case FastCmpNestId(bo, bi, k2, k3, d, l):
 // Back to the top of the loop, which runs the entry at pc.
 #define vmnext() continue
 

@@ -36,7 +36,6 @@ struct tEntry {
     bool leftConst = false, rightConst = false;  // left / right is the cell of a constant
     std::int32_t immediate = 0;
     std::int32_t tag = 0;  // the immediate's type code
-    std::int32_t inner = 0;  // the inner immediate of a nested comparison
     std::int32_t next = 0;
     std::int32_t jump = -1;  // none
 };
@@ -341,71 +340,11 @@ private:
         return true;
     }
 
-    // "(w op x) cmp k" or "(w op k1) cmp k" with a conditional jump (perhaps behind
-    // a row mark), or "(w op x) cmp y" pushed, with a nested comparison handler for
-    // it and the variables in one space; false when the instructions at lAddr are
-    // not that.
-    bool FuseNestedCompare(std::int32_t lAddr, tEntry& f) const {
-        tSrc s1, s2, s3;
-        std::int64_t p = lAddr;
-        if (!Src(p, s1) || s1.k != kSrcVar) return false;
-        p += s1.len;
-        if (!Src(p, s2) || (s2.k != kSrcVar && s2.k != kSrcImm) || (s2.k == kSrcVar && s2.bLocal != s1.bLocal))
-            return false;
-        p += s2.len;
-        if (One(p).op != IBINOP) return false;
-        const std::int32_t iInner = One(p).operand;
-        p += IstroLength(IBINOP);
-        if (!Src(p, s3) || (s3.k != kSrcImm && s3.k != kSrcVar) || (s3.k == kSrcVar && s3.bLocal != s1.bLocal))
-            return false;
-        p += s3.len;
-        if (One(p).op != IBINOP) return false;
-        const std::int32_t iOuter = One(p).operand;
-        p += IstroLength(IBINOP);
-        f = tEntry{};
-        std::int32_t lCount = 5;
-        int kd = kDstPush;
-        if (s3.k == kSrcImm) {
-            if (One(p).op == IROW && One(p + kRowLength).op == IPOPJF) {
-                f.hasRow = 1;
-                f.row = One(p).operand;
-                p += kRowLength;
-                ++lCount;
-            }
-            if (One(p).op != IPOPJF) return false;
-            kd = kDstJumpFalse;
-            f.jump = One(p).operand;
-            p += IstroLength(IPOPJF);
-            ++lCount;
-        }
-        // Two immediates are held with one type code.
-        if (s2.k == kSrcImm && (s3.k != kSrcImm || s2.type != s3.type)) return false;
-        const std::uint16_t lOp =
-            FastCmpNestId(FastBinFamily(iOuter), FastBinFamily(iInner), s2.k, s3.k, kd, s1.bLocal ? 1 : 0);
-        if (lOp == kFastSlow || !Scalable(s1.idx) || (s2.k == kSrcVar && !Scalable(s2.idx)) ||
-            (s3.k == kSrcVar && !Scalable(s3.idx)))
-            return false;
-        f.op = lOp;
-        f.steps = static_cast<std::uint8_t>(lCount);
-        f.left = s1.idx;
-        if (s2.k == kSrcVar) f.right = s2.idx;
-        else f.inner = s2.imm;
-        f.leftLocal = f.rightLocal = s1.bLocal;
-        if (s3.k == kSrcVar) {
-            f.dest = s3.idx;
-            f.destLocal = s3.bLocal;
-        }
-        f.immediate = s3.imm;
-        f.tag = s3.type;
-        f.next = static_cast<std::int32_t>(p);
-        return true;
-    }
-
     tEntry Fuse(std::int32_t lAddr) {
         const tOne o = One(lAddr);
         const std::int64_t lAfter = static_cast<std::int64_t>(lAddr) + o.len;
         tEntry f;
-        if (mbNested && (FuseNested(lAddr, f) || FuseNestedCompare(lAddr, f))) return f;
+        if (mbNested && FuseNested(lAddr, f)) return f;
         if (FuseBinary(lAddr, f)) return f;
         switch (o.op) {
             case INOP: return Entry(kFastNop, 1, lAfter);
@@ -656,7 +595,6 @@ void cFastCode::Translate(const tFast& fPending, bool bGeneral) {
     f.next = pNext;
     f.jump = pJump;
     f.tag = e.tag;
-    f.inner = e.inner;
     if (const std::uint16_t lInt = IntKindOf(e); !bGeneral && lInt != kFastSlow) f.op = lInt;
     // The handlers take variable offsets in bytes, which saves them the scaling. The
     // right operand of a call is its return address, and dest of a call, a frame or

@@ -114,15 +114,17 @@ constexpr std::uint16_t FastBinId(int iBin, int iPair, int iDst) {
 
 inline constexpr int kFastBinEnd = kFastBin + kFastBinCount * 3 * kFastPairCount;
 
-// Integer handlers: the shapes the compiler emits in counting loops and integer
-// tests, for two 32-bit integers only, with the space of every variable operand
+// Integer handlers: the arithmetic shapes the compiler emits in counting loops,
+// for two 32-bit integers only, with the space of every variable operand
 // (L: 0 all globals, 1 all locals) fixed when translating instead of read at run
 // time. An entry gets one when its operator, operand pair, destination and spaces
 // are listed here. The first time its operands are anything else (or the result
 // leaves 32 bits, or a check fails) the entry is translated again without integer
 // or nested handlers (cFastCode::Translate) and runs as that from then on.
 // Listed as family, left, right, destination, space; kinds follow kFastBinEnd in
-// list order.
+// list order. Comparisons have none: integer comparison handlers, and nested ones
+// for "n Mod d = 0", ran fewer instructions yet took longer on the machine than the
+// general compare-and-jump (docs/vm.md).
 #define NBX_INT_ARITH(X, b)                                                                          \
     X(b, kSrcVar, kSrcImm, kDstPush, 0) X(b, kSrcVar, kSrcImm, kDstPush, 1)                           \
     X(b, kSrcVar, kSrcImm, kDstStore, 0) X(b, kSrcVar, kSrcImm, kDstStore, 1)                         \
@@ -130,18 +132,9 @@ inline constexpr int kFastBinEnd = kFastBin + kFastBinCount * 3 * kFastPairCount
     X(b, kSrcVar, kSrcVar, kDstStore, 0) X(b, kSrcVar, kSrcVar, kDstStore, 1)                         \
     X(b, kSrcStack, kSrcStack, kDstPush, 0) X(b, kSrcStack, kSrcStack, kDstStore, 0)                  \
     X(b, kSrcStack, kSrcStack, kDstStore, 1) X(b, kSrcStack, kSrcImm, kDstPush, 0)
-#define NBX_INT_COMPARE(X, b)                                                                        \
-    X(b, kSrcVar, kSrcImm, kDstJumpFalse, 0) X(b, kSrcVar, kSrcImm, kDstJumpFalse, 1)                 \
-    X(b, kSrcVar, kSrcVar, kDstJumpFalse, 0) X(b, kSrcVar, kSrcVar, kDstJumpFalse, 1)                 \
-    X(b, kSrcStack, kSrcImm, kDstJumpFalse, 0) X(b, kSrcStack, kSrcVar, kDstJumpFalse, 0)             \
-    X(b, kSrcStack, kSrcVar, kDstJumpFalse, 1) X(b, kSrcVar, kSrcImm, kDstPush, 0)                    \
-    X(b, kSrcVar, kSrcImm, kDstPush, 1) X(b, kSrcStack, kSrcVar, kDstPush, 0)                         \
-    X(b, kSrcStack, kSrcVar, kDstPush, 1)
 // And and Or here take two booleans (a While on two conditions).
 #define NBX_INT_HANDLERS(X)                                                                          \
     NBX_INT_ARITH(X, kBinAdd) NBX_INT_ARITH(X, kBinSub) NBX_INT_ARITH(X, kBinMul) NBX_INT_ARITH(X, kBinMod) \
-    NBX_INT_COMPARE(X, kBinLt) NBX_INT_COMPARE(X, kBinLe) NBX_INT_COMPARE(X, kBinGt)                 \
-    NBX_INT_COMPARE(X, kBinGe) NBX_INT_COMPARE(X, kBinEq) NBX_INT_COMPARE(X, kBinNe)                 \
     X(kBinAnd, kSrcStack, kSrcStack, kDstJumpFalse, 0) X(kBinOr, kSrcStack, kSrcStack, kDstJumpFalse, 0)
 
 struct tFastIntShape {
@@ -193,41 +186,7 @@ constexpr std::uint16_t FastNestId(int iOuter, int iInner, int iSpace) {
 
 inline constexpr int kFastNestEnd = kFastIntEnd + kFastNestCount;
 
-// Nested comparisons: "(w op x) cmp k" jumped on, "(w op x) cmp y" pushed and
-// "(w op k1) cmp k2" jumped on (the shapes of "n Mod d = 0", "d * d <= n" and
-// "i Mod 10 = 0"), op Mod or Mul, on 32-bit integers, the variables in one space.
-// Listed as comparison, inner family, inner right operand, right operand of the
-// comparison, destination, space.
-#define NBX_CMPN_INNER(X, bo)                                                                          \
-    X(bo, kBinMod, kSrcVar, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMod, kSrcVar, kSrcImm, kDstJumpFalse, 1) \
-    X(bo, kBinMul, kSrcVar, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMul, kSrcVar, kSrcImm, kDstJumpFalse, 1) \
-    X(bo, kBinMod, kSrcVar, kSrcVar, kDstPush, 0) X(bo, kBinMod, kSrcVar, kSrcVar, kDstPush, 1)           \
-    X(bo, kBinMul, kSrcVar, kSrcVar, kDstPush, 0) X(bo, kBinMul, kSrcVar, kSrcVar, kDstPush, 1)           \
-    X(bo, kBinMod, kSrcImm, kSrcImm, kDstJumpFalse, 0) X(bo, kBinMod, kSrcImm, kSrcImm, kDstJumpFalse, 1)
-#define NBX_CMPN_HANDLERS(X)                                                                           \
-    NBX_CMPN_INNER(X, kBinLt) NBX_CMPN_INNER(X, kBinLe) NBX_CMPN_INNER(X, kBinGt) NBX_CMPN_INNER(X, kBinGe) \
-    NBX_CMPN_INNER(X, kBinEq) NBX_CMPN_INNER(X, kBinNe)
-
-struct tFastCmpNestShape {
-    int iOuter, iInner, k2, k3, iDst, iSpace;
-};
-#define NBX_CMPN_SHAPE(bo, bi, k2, k3, d, l) {bo, bi, k2, k3, d, l},
-inline constexpr tFastCmpNestShape kFastCmpNestShapes[] = {NBX_CMPN_HANDLERS(NBX_CMPN_SHAPE)};
-#undef NBX_CMPN_SHAPE
-inline constexpr int kFastCmpNestCount = sizeof kFastCmpNestShapes / sizeof kFastCmpNestShapes[0];
-
-// The nested comparison's kind for this shape, or kFastSlow when it has none.
-constexpr std::uint16_t FastCmpNestId(int iOuter, int iInner, int k2, int k3, int iDst, int iSpace) {
-    for (int i = 0; i < kFastCmpNestCount; ++i) {
-        const tFastCmpNestShape& t = kFastCmpNestShapes[i];
-        if (t.iOuter == iOuter && t.iInner == iInner && t.k2 == k2 && t.k3 == k3 && t.iDst == iDst &&
-            t.iSpace == iSpace)
-            return static_cast<std::uint16_t>(kFastNestEnd + i);
-    }
-    return kFastSlow;
-}
-
-inline constexpr int kFastOpCount = kFastNestEnd + kFastCmpNestCount;
+inline constexpr int kFastOpCount = kFastNestEnd;
 
 // One entry. Targets and constants are pointers, so that the loop needs no base
 // registers for them; variable offsets are never negative (a negative one is left
@@ -245,7 +204,6 @@ struct tFast {
     std::int32_t row = 0;              // row of the last row mark among the instructions
     std::int32_t addr = 0;             // the address this entry translates
     std::int32_t tag = 0;              // the type code of the immediate operand
-    std::int32_t inner = 0;            // the inner immediate of "(w op k1) cmp k2" (k1)
     std::uint16_t op = kFastSlow;
     std::uint8_t steps = 1;            // store instructions this entry stands for
     std::uint8_t code = 0;             // operator code, built-in id

@@ -408,8 +408,8 @@ NBX_ALWAYS_INLINE bool RunBin(const tFast& in, Value*& top, Value* varBase, Valu
 }
 
 // An integer handler (NBX_INT_HANDLERS): RunBin's path for two 32-bit integers
-// whose result stays an integer or is a comparison, with the variables' space L
-// fixed. False when anything else holds; the entry's general handler then runs.
+// whose result stays an integer, with the variables' space L fixed. False when
+// anything else holds; the entry's general handler then runs.
 template <int B, int K1, int K2, int KD, int L>
 NBX_ALWAYS_INLINE bool RunInt(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
                               const tFast*& pNext) noexcept {
@@ -453,14 +453,8 @@ NBX_ALWAYS_INLINE bool RunInt(const tFast& in, Value*& top, Value* varBase, Valu
     std::int32_t z = 0;
     double d = 0;
     bool b = false;
-    const eRes e = IntOp<B>(pl->AsInt32(), K2 == kSrcImm ? in.immediate : pr->AsInt32(), z, d, b);
-    if constexpr (IsCompareBin(B)) {
-        (void)e;
-        return Commit<KD, kPops, kResBool>(in, top, pDest, z, d, b, kTypeBoolean, false, pNext);
-    } else {
-        if (e != kResInt) return false;
-        return Commit<KD, kPops, kResInt>(in, top, pDest, z, d, b, lTag, false, pNext);
-    }
+    if (IntOp<B>(pl->AsInt32(), K2 == kSrcImm ? in.immediate : pr->AsInt32(), z, d, b) != kResInt) return false;
+    return Commit<KD, kPops, kResInt>(in, top, pDest, z, d, b, lTag, false, pNext);
 }
 
 // A nested handler (NBX_NEST_HANDLERS): "v = w BO (x BI k)" on 32-bit integers
@@ -486,44 +480,6 @@ NBX_ALWAYS_INLINE bool RunNest(const tFast& in, Value*& top, Value* varBase, Val
     if (IntOp<BI>(px->AsInt32(), in.immediate, zi, d, b) != kResInt) return false;
     if (IntOp<BO>(pw->AsInt32(), zi, z, d, b) != kResInt) return false;
     return Commit<kDstStore, 0, kResInt>(in, top, pDest, z, d, b, lTag, false, pNext);
-}
-
-// A nested comparison (NBX_CMPN_HANDLERS): "(w BI x) BO k" jumped on, "(w BI x)
-// BO y" pushed, or "(w BI k1) BO k" jumped on, on 32-bit integers, the variables in
-// space L. Stepping would push two cells. False when anything else holds.
-template <int BO, int BI, int K2, int K3, int KD, int L>
-NBX_ALWAYS_INLINE bool RunCmpNest(const tFast& in, Value*& top, Value* varBase, Value* frame, Value* varEnd,
-                                  const tFast*& pNext) noexcept {
-    if (top + 2 > varEnd) return false;
-    Value* const base = L ? frame : varBase;
-    const Value* pw = At(base, in.left);
-    if (pw > top) return false;
-    const std::int32_t lTag = pw->Tag();
-    if (pw->Kind() != eValueKind::Int32) return false;
-    std::int32_t x;
-    if constexpr (K2 == kSrcImm) {
-        // Both immediates carry the type code in.tag (see FuseNestedCompare).
-        x = in.inner;
-    } else {
-        const Value* px = At(base, in.right);
-        if (px > top || px->Kind() != eValueKind::Int32 || px->Tag() != lTag) return false;
-        x = px->AsInt32();
-    }
-    std::int32_t y;
-    if constexpr (K3 == kSrcImm) {
-        if (in.tag != lTag) return false;
-        y = in.immediate;
-    } else {
-        const Value* py = At(base, in.dest);
-        if (py > top || py->Kind() != eValueKind::Int32 || py->Tag() != lTag) return false;
-        y = py->AsInt32();
-    }
-    std::int32_t zi = 0, z = 0;
-    double d = 0;
-    bool b = false;
-    if (IntOp<BI>(pw->AsInt32(), x, zi, d, b) != kResInt) return false;
-    IntOp<BO>(zi, y, z, d, b);
-    return Commit<KD, 0, kResBool>(in, top, nullptr, z, d, b, kTypeBoolean, false, pNext);
 }
 
 // Opens a frame (IFRAME): the caller's base pointer, then the new frame's base,
@@ -667,12 +623,6 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
         const tFast* pNext = nullptr;                                                          \
         if (RunInt<b, k1, k2, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
         goto general;                                                                          \
-    }
-#define NBX_CMPN_HANDLER(bo, bi, k2, k3, d, l)                                                          \
-    vmcase_cmpn(bo, bi, k2, k3, d, l) {                                                                 \
-        const tFast* pNext = nullptr;                                                                   \
-        if (RunCmpNest<bo, bi, k2, k3, d, l>(*pc, top, varBase, frame, varEnd, pNext)) vmfinish(pNext); \
-        goto general;                                                                               \
     }
 #define NBX_NEST_HANDLER(bo, bi, l)                                                          \
     vmcase_nest(bo, bi, l) {                                                                 \
@@ -890,7 +840,6 @@ void cVmRunner::Run(cVirtualMachine& vm) {
             NBX_BIN_HANDLERS(NBX_BIN_HANDLER)
             NBX_INT_HANDLERS(NBX_INT_HANDLER)
             NBX_NEST_HANDLERS(NBX_NEST_HANDLER)
-            NBX_CMPN_HANDLERS(NBX_CMPN_HANDLER)
             vmcase(kFastSlow) vmbail();
 #if !NBX_THREADED
             default: vmbail();

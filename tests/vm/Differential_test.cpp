@@ -580,8 +580,9 @@ TEST(DifferentialTest, IntegerEntriesGiveWayWhenTheirOperandsChange) {
 }
 
 // "If (w Mod k1) cmp k2 Then hits = hits + 1 : w = w + step", four turns, w a global
-// (variable 0) or a routine's local while global 0 holds an integer of its own: the
-// nested comparison on a remainder by a constant, and what makes it give way.
+// (variable 0) or a routine's local while global 0 holds an integer of its own: a
+// remainder by a constant compared, with operands that overflow, turn real or differ
+// in type code.
 TEST(DifferentialTest, RemainderByAConstantComparedAgreesWithStepping) {
     const std::int32_t kMax = 2147483647;
     const struct {
