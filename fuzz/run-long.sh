@@ -4,6 +4,7 @@
 # keeping the grown corpora in build-fuzz/corpus-long between runs.
 #   fuzz/run-long.sh [SECONDS-PER-TARGET [TARGET...]]     (default 600 s each)
 # Example: fuzz/run-long.sh 3600 compile vm
+# FUZZ_TIMEOUT=120 raises the time-out per input on a busy machine (run-targets.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh

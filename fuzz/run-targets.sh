@@ -39,10 +39,12 @@ for name in "${targets[@]}"; do
     [ "$name" = compile ] && extra+=(-dict="$here/nbx.dict")
     [ "$name" = builder ] && extra+=(-dict="$here/nbxgram.dict")
     echo "== fuzz_$name: ${seconds}s"
-    # -timeout: one input taking longer is a hang; -rss_limit_mb: a blow-up is a finding.
+    # -timeout: one input taking longer is a hang (10 s; FUZZ_TIMEOUT raises it for long
+    # runs on a machine whose other work may pause or starve the fuzzer, since libFuzzer
+    # counts wall time); -rss_limit_mb: a blow-up is a finding.
     # The seeds come second, so only the corpus folder receives new inputs.
     if ! ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1} \
-        "$exe" "${extra[@]}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        "$exe" "${extra[@]}" -max_total_time="$seconds" -timeout="${FUZZ_TIMEOUT:-10}" -rss_limit_mb=2048 \
             -print_final_stats=1 -artifact_prefix="$build/findings/$name-" \
             "$corpus/$name" "$seeds" 2>"$build/findings/$name.log"; then
         tail -n 60 "$build/findings/$name.log" >&2
