@@ -162,6 +162,7 @@ private:
     // set holds c, or -1.
     std::int32_t EdgeTarget(const FAState& oState, std::int32_t c) const;
     std::int32_t NextDFAState(std::int32_t lState, const FAState& oState, std::int32_t c);
+    void PrepareDFACache();
 
     // Parse driver (GrammarParserParse.cpp).
     void PushStartToken();
@@ -225,6 +226,10 @@ private:
     static constexpr std::int32_t kDFACacheChars = 128;
     static constexpr std::int16_t kDFAUnknown = -2;
     std::vector<std::int16_t> mtDFACache;
+    // Built with it: each state's accepted symbol (-1 for none), or kDFANoState for
+    // a state the table does not hold, so a scan step reads no state object.
+    static constexpr std::int32_t kDFANoState = INT32_MIN;
+    std::vector<std::int32_t> mtDFAAccept;
     std::int32_t mlScanLineNumber = 1;
     std::int32_t mlScanColumnNumber = 1;
     std::int32_t mlCurrentLineNumber = 1;
