@@ -115,7 +115,13 @@ std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDro
     const std::shared_ptr<Symbol>* pSymbol = &mpEndSymbol;
     std::int32_t lLength = 0;
 
-    if (PeekCharacter(1) >= 0) {
+    bool bHaveCharacter = miLookaheadStart < msLookahead.size();
+    if (bHaveCharacter) {
+        miLookaheadSeen = std::max(miLookaheadSeen, miLookaheadStart + 1);
+    } else {
+        bHaveCharacter = PeekCharacter(1) >= 0;
+    }
+    if (bHaveCharacter) {
         if (mtDFACache.empty()) PrepareDFACache();
         const std::int32_t* aAccept = mtDFAAccept.data();
         const std::int16_t* aMoves = mtDFACache.data();
@@ -169,12 +175,17 @@ std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDro
             return nullptr;
         }
     }
-    std::u16string sText = lLength > 0 ? ConsumeBuffer(lLength) : std::u16string();
-    if (!*pSymbol) return nullptr;  // no symbol to give the token: the table lacks it
-
-    AdvancePosition(sText.data(), sText.size());
-    auto pToken = MakePooled<Token>(*pSymbol, Token::DataValue(std::move(sText)));
-    pToken->SetPosition(mlCurrentLineNumber, mlCurrentColumnNumber);
+    // The token's text is cut from the buffer, which holds it whole: the scan has
+    // looked at every character of it.
+    const char16_t* pText = msLookahead.data() + miLookaheadStart;
+    std::shared_ptr<Token> pToken;
+    if (*pSymbol) {  // else the table lacks the symbol to give the token
+        AdvancePosition(pText, static_cast<std::size_t>(lLength));
+        pToken = MakePooled<Token>(
+            *pSymbol, Token::DataValue(std::in_place_type<std::u16string>, pText, static_cast<std::size_t>(lLength)));
+        pToken->SetPosition(mlCurrentLineNumber, mlCurrentColumnNumber);
+    }
+    if (lLength > 0) DropBuffer(lLength);
     return pToken;
 }
 
