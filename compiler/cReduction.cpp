@@ -84,15 +84,29 @@ const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bL
     };
     const std::int32_t lStep = bLast ? -1 : 1;
     // A statement's edge lies some sixteen levels down (every operand climbs the
-    // expression levels): room for that from the start, not five regrowths.
-    std::vector<tAt> tPath;
-    tPath.reserve(32);
-    tPath.push_back({this, bLast ? lTo : lFrom, bLast ? lFrom : lTo});
-    while (!tPath.empty()) {
-        tAt& a = tPath.back();
+    // expression levels): a path that deep lives on the stack, a deeper one moves
+    // to the heap.
+    constexpr std::size_t kInline = 48;
+    tAt aInline[kInline];
+    std::vector<tAt> tHeap;
+    tAt* pPath = aInline;
+    std::size_t lCapacity = kInline;
+    std::size_t lDepth = 0;
+    auto fnPush = [&](const tAt& a) {
+        if (lDepth == lCapacity) {
+            if (tHeap.empty()) tHeap.assign(aInline, aInline + kInline);
+            tHeap.resize(lCapacity * 2);
+            lCapacity = tHeap.size();
+            pPath = tHeap.data();
+        }
+        pPath[lDepth++] = a;
+    };
+    fnPush({this, bLast ? lTo : lFrom, bLast ? lFrom : lTo});
+    while (lDepth > 0) {
+        tAt& a = pPath[lDepth - 1];
         if (a.pNode->oData == nullptr || (bLast ? a.lNext < a.lEnd : a.lNext > a.lEnd) || a.lNext < 0 ||
             a.lNext >= a.pNode->ChildCount()) {
-            tPath.pop_back();
+            --lDepth;
             continue;
         }
         const cReduction* pNode = a.pNode;
@@ -100,7 +114,7 @@ const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bL
         a.lNext += lStep;
         if (const cReduction* pChild = pNode->ChildNode(i)) {
             const std::int32_t n = pChild->ChildCount();
-            tPath.push_back({pChild, bLast ? n - 1 : 0, bLast ? 0 : n - 1});
+            fnPush({pChild, bLast ? n - 1 : 0, bLast ? 0 : n - 1});
             continue;
         }
         const auto& oToken = pNode->oData->Tokens(i);
