@@ -41,25 +41,10 @@ void cReduction::Dismantle(const std::shared_ptr<ParseObject>& oObj, WorkList& t
     }
 }
 
-std::int32_t cReduction::RuleIndex() const {
-    if (!oData || !oData->ParentRule()) return -1;
-    return oData->ParentRule()->TableIndex();
-}
-
-std::int32_t cReduction::ChildCount() const { return oData ? oData->TokenCount() : 0; }
-
 bool cReduction::ChildIsNonterminal(std::int32_t lPos) const {
     if (!oData) return false;
     const auto& oToken = oData->Tokens(lPos);
     return oToken && oToken->Kind() == kSymbolNonterminal;
-}
-
-const cReduction* cReduction::ChildNode(std::int32_t lPos) const {
-    if (!oData) return nullptr;
-    const auto& oToken = oData->Tokens(lPos);
-    if (!oToken) return nullptr;
-    const auto* pObj = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
-    return pObj ? ParseObjectCast<cReduction>(pObj->get()) : nullptr;
 }
 
 bool cReduction::ChildHasText(std::int32_t lPos) const {
