@@ -77,16 +77,14 @@ const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bL
     tAt* pPath = aInline;
     std::size_t lCapacity = kInline;
     std::size_t lDepth = 0;
-    auto fnPush = [&](const tAt& a) {
-        if (lDepth == lCapacity) {
-            if (tHeap.empty()) tHeap.assign(aInline, aInline + kInline);
-            tHeap.resize(lCapacity * 2);
-            lCapacity = tHeap.size();
-            pPath = tHeap.data();
-        }
-        pPath[lDepth++] = a;
+    // Called only when the path is full.
+    auto fnGrow = [&]() {
+        if (tHeap.empty()) tHeap.assign(aInline, aInline + kInline);
+        tHeap.resize(lCapacity * 2);
+        lCapacity = tHeap.size();
+        pPath = tHeap.data();
     };
-    fnPush({this, bLast ? lTo : lFrom, bLast ? lFrom : lTo});
+    pPath[lDepth++] = {this, bLast ? lTo : lFrom, bLast ? lFrom : lTo};
     while (lDepth > 0) {
         tAt& a = pPath[lDepth - 1];
         if (a.pNode->oData == nullptr || (bLast ? a.lNext < a.lEnd : a.lNext > a.lEnd) || a.lNext < 0 ||
@@ -99,7 +97,8 @@ const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bL
         a.lNext += lStep;
         if (const cReduction* pChild = pNode->ChildNode(i)) {
             const std::int32_t n = pChild->ChildCount();
-            fnPush({pChild, bLast ? n - 1 : 0, bLast ? 0 : n - 1});
+            if (lDepth == lCapacity) fnGrow();
+            pPath[lDepth++] = {pChild, bLast ? n - 1 : 0, bLast ? 0 : n - 1};
             continue;
         }
         const auto& oToken = pNode->oData->Tokens(i);
