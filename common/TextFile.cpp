@@ -51,6 +51,13 @@ std::string NormaliseLineEnds(std::string_view sText) {
 
 namespace {
 
+// The first c in [p, pEnd), or pEnd.
+const char* NextOf(const char* p, const char* pEnd, char c) {
+    if (p == pEnd) return pEnd;
+    const auto* q = static_cast<const char*>(std::memchr(p, c, static_cast<std::size_t>(pEnd - p)));
+    return q ? q : pEnd;
+}
+
 // sText with every carriage return, carriage return + line feed and lone line
 // feed replaced by sEnd. Whole runs between line ends are copied at once; only
 // the line ends are looked at one by one.
@@ -59,9 +66,15 @@ std::string ReplaceLineEnds(std::string_view sText, std::string_view sEnd) {
     sOut.reserve(sText.size() + sText.size() / 16 + 2);
     const char* p = sText.data();
     const char* const pEnd = p + sText.size();
+    const char* pLf = NextOf(p, pEnd, '\n');
+    const char* pCr = NextOf(p, pEnd, '\r');
     while (p < pEnd) {
-        const char* q = p;
-        while (q < pEnd && *q != '\r' && *q != '\n') ++q;
+        // The next line end: the nearer of the next line feed and the next carriage
+        // return. Each is searched for again only once passed, so a text with one
+        // kind alone is still read once.
+        if (pLf != pEnd && pLf < p) pLf = NextOf(p, pEnd, '\n');
+        if (pCr != pEnd && pCr < p) pCr = NextOf(p, pEnd, '\r');
+        const char* q = pLf < pCr ? pLf : pCr;
         sOut.append(p, static_cast<std::size_t>(q - p));
         if (q == pEnd) break;
         sOut += sEnd;

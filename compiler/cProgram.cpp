@@ -1,5 +1,6 @@
 #include "compiler/cProgram.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
@@ -16,6 +17,9 @@ bool cProgram::Compile(std::string_view sSource, ListBox& lstLog) {
     try {
         Begin(lstLog);
         if (!moParser) throw cError(kErrGeneral, "cProgram.Compile", "No grammar engine is attached");
+        // Most lines hold one statement; the resource library adds a few hundred.
+        // Room asked for but never filled is never touched, so it costs no memory.
+        moSourceMap->Reserve(static_cast<std::size_t>(std::count(sSource.begin(), sSource.end(), '\n')) + 1024);
         // Each top-level item is compiled as soon as it has been parsed, in the
         // order of the text, so the whole tree never has to be in memory at once.
         // A text that does not parse is reported as such even when an earlier item

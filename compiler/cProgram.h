@@ -84,8 +84,9 @@ private:
         const cSymbTableEl* pEntry = nullptr;
     };
     struct tResolved {
-        std::shared_ptr<cSymbTableEl> oEntry;
-        bool bLocal;
+        const cSymbTableEl* oEntry = nullptr;
+        bool bLocal = false;
+        std::int16_t iSlot = 0;  // the entry's slot in its scope (cSymbTable::GetVarIndex)
     };
     struct tLiteral {
         std::int32_t iType;

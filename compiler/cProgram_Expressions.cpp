@@ -209,9 +209,12 @@ cProgram::tLiteral cProgram::EvalLiteral(const cReduction& oNode) const {
 // hide the globals), then the global scope; error 6 when neither has it.
 cProgram::tResolved cProgram::ResolveName(const cReduction& oNode) const {
     const std::string sName = oNode.RuleIndex() == kRuleName ? ChildText(oNode, 0) : std::string();
-    if (auto oEntry = moScopeTable->Search(sName, false))
-        return {std::move(oEntry), moScopeTable != moGlobalTable.get()};
-    if (auto oEntry = moGlobalTable->Search(sName, false)) return {std::move(oEntry), false};
+    tResolved r;
+    if ((r.oEntry = moScopeTable->Find(sName, r.iSlot))) {
+        r.bLocal = moScopeTable != moGlobalTable.get();
+        return r;
+    }
+    if ((r.oEntry = moGlobalTable->Find(sName, r.iSlot))) return r;
     RaiseError(kCeNotDefined, oNode);
 }
 
@@ -225,8 +228,7 @@ void cProgram::CompileNameExpression(const cReduction& oNode) {
     const cSymbTableEl& e = *r.oEntry;
     const bool bProcedure = e.iType == kSymFunc || e.iType == kSymSub;
     if (lRule == kRuleNameExpr) {
-        const cSymbTable* pScope = r.bLocal ? moScopeTable : moGlobalTable.get();
-        moCode->Add_IFetch(pScope->GetVarIndex(e.sName), r.bLocal, oNode.lRow);
+        moCode->Add_IFetch(r.iSlot, r.bLocal, oNode.lRow);
         if (!r.bLocal && bProcedure) RaiseError(kCeNotDefined, oNode);
         return;
     }

@@ -51,9 +51,8 @@ void cProgram::CompileAssignment(const cReduction& oNode) {
     const tResolved r = ResolveName(Child(oNode, 0));
     const cSymbTableEl& e = *r.oEntry;
     if (e.iType == kSymConst) RaiseError(kCeAssignToConst, oNode);
-    const cSymbTable* pScope = r.bLocal ? moScopeTable : moGlobalTable.get();
     if (!r.bLocal && (e.iType == kSymFunc || e.iType == kSymSub)) RaiseError(kCeAssignToProc, oNode);
-    const std::int32_t lSlot = pScope->GetVarIndex(e.sName);
+    const std::int32_t lSlot = r.iSlot;
     const std::int32_t lRow = oNode.lRow;
 
     switch (lRule) {

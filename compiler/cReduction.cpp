@@ -41,25 +41,10 @@ void cReduction::Dismantle(const std::shared_ptr<ParseObject>& oObj, WorkList& t
     }
 }
 
-std::int32_t cReduction::RuleIndex() const {
-    if (!oData || !oData->ParentRule()) return -1;
-    return oData->ParentRule()->TableIndex();
-}
-
-std::int32_t cReduction::ChildCount() const { return oData ? oData->TokenCount() : 0; }
-
 bool cReduction::ChildIsNonterminal(std::int32_t lPos) const {
     if (!oData) return false;
     const auto& oToken = oData->Tokens(lPos);
     return oToken && oToken->Kind() == kSymbolNonterminal;
-}
-
-const cReduction* cReduction::ChildNode(std::int32_t lPos) const {
-    if (!oData) return nullptr;
-    const auto& oToken = oData->Tokens(lPos);
-    if (!oToken) return nullptr;
-    const auto* pObj = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
-    return pObj ? ParseObjectCast<cReduction>(pObj->get()) : nullptr;
 }
 
 bool cReduction::ChildHasText(std::int32_t lPos) const {
@@ -84,15 +69,27 @@ const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bL
     };
     const std::int32_t lStep = bLast ? -1 : 1;
     // A statement's edge lies some sixteen levels down (every operand climbs the
-    // expression levels): room for that from the start, not five regrowths.
-    std::vector<tAt> tPath;
-    tPath.reserve(32);
-    tPath.push_back({this, bLast ? lTo : lFrom, bLast ? lFrom : lTo});
-    while (!tPath.empty()) {
-        tAt& a = tPath.back();
+    // expression levels): a path that deep lives on the stack, a deeper one moves
+    // to the heap.
+    constexpr std::size_t kInline = 48;
+    tAt aInline[kInline];
+    std::vector<tAt> tHeap;
+    tAt* pPath = aInline;
+    std::size_t lCapacity = kInline;
+    std::size_t lDepth = 0;
+    // Called only when the path is full.
+    auto fnGrow = [&]() {
+        if (tHeap.empty()) tHeap.assign(aInline, aInline + kInline);
+        tHeap.resize(lCapacity * 2);
+        lCapacity = tHeap.size();
+        pPath = tHeap.data();
+    };
+    pPath[lDepth++] = {this, bLast ? lTo : lFrom, bLast ? lFrom : lTo};
+    while (lDepth > 0) {
+        tAt& a = pPath[lDepth - 1];
         if (a.pNode->oData == nullptr || (bLast ? a.lNext < a.lEnd : a.lNext > a.lEnd) || a.lNext < 0 ||
             a.lNext >= a.pNode->ChildCount()) {
-            tPath.pop_back();
+            --lDepth;
             continue;
         }
         const cReduction* pNode = a.pNode;
@@ -100,7 +97,8 @@ const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bL
         a.lNext += lStep;
         if (const cReduction* pChild = pNode->ChildNode(i)) {
             const std::int32_t n = pChild->ChildCount();
-            tPath.push_back({pChild, bLast ? n - 1 : 0, bLast ? 0 : n - 1});
+            if (lDepth == lCapacity) fnGrow();
+            pPath[lDepth++] = {pChild, bLast ? n - 1 : 0, bLast ? 0 : n - 1};
             continue;
         }
         const auto& oToken = pNode->oData->Tokens(i);

@@ -34,12 +34,21 @@ public:
     std::shared_ptr<Reduction> oData;
 
     // The rule index the node was reduced by; -1 without a reduction or rule.
-    std::int32_t RuleIndex() const;
-    std::int32_t ChildCount() const;
+    std::int32_t RuleIndex() const {
+        if (!oData || !oData->ParentRule()) return -1;
+        return oData->ParentRule()->TableIndex();
+    }
+    std::int32_t ChildCount() const { return oData ? oData->TokenCount() : 0; }
     // The child at pos is a nonterminal (symbol kind 0).
     bool ChildIsNonterminal(std::int32_t lPos) const;
     // The node held by the child at pos, or nullptr when there is none.
-    const cReduction* ChildNode(std::int32_t lPos) const;
+    const cReduction* ChildNode(std::int32_t lPos) const {
+        if (!oData) return nullptr;
+        const auto& oToken = oData->Tokens(lPos);
+        if (!oToken) return nullptr;
+        const auto* pObj = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
+        return pObj ? ParseObjectCast<cReduction>(pObj->get()) : nullptr;
+    }
     // The child at pos holds text (a terminal).
     bool ChildHasText(std::int32_t lPos) const;
     // The text of the child at pos, UTF-8; "" when it holds none.

@@ -4,6 +4,11 @@
 
 namespace nbx {
 
+void cSourceMap::Reserve(std::size_t lStatements) {
+    mtStatements.reserve(lStatements);
+    mtRuns.reserve(lStatements);
+}
+
 std::int32_t cSourceMap::AddStatement(const tSourceSpan& oSpan, bool bLibrary) {
     mtStatements.push_back({oSpan, bLibrary});
     return Count() - 1;

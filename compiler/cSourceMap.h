@@ -13,6 +13,7 @@
 // The compiler only appends code, so it records runs: "from address A on, the
 // code belongs to statement S" in rising address order.
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -42,6 +43,9 @@ class cSourceMap {
 public:
     static constexpr std::int32_t kNoStatement = -1;
 
+    // Room for about lStatements statements, so that a long program's map is not
+    // copied again and again as it grows.
+    void Reserve(std::size_t lStatements);
     // Adds a statement and returns its number.
     std::int32_t AddStatement(const tSourceSpan& oSpan, bool bLibrary);
     // From lAddr on, the code belongs to statement lStatement (kNoStatement: to

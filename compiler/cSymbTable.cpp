@@ -53,6 +53,14 @@ std::int16_t cSymbTable::GetVarIndex(std::string_view sSymbName) const {
     return static_cast<std::int16_t>(miStorage - 1);
 }
 
+const cSymbTableEl* cSymbTable::Find(std::string_view sName, std::int16_t& iSlot) const {
+    const auto it = mIndex.find(LowerName(sName));
+    if (it == mIndex.end()) return nullptr;
+    const auto lPos = static_cast<std::size_t>(it->second);
+    iSlot = mtSlot[lPos] >= 0 ? mtSlot[lPos] : static_cast<std::int16_t>(miStorage - 1);
+    return mtItems[lPos].get();
+}
+
 std::shared_ptr<cSymbTableEl> cSymbTable::Search(std::string_view sName, bool bMatchCase) const {
     if (bMatchCase) {
         for (const auto& el : mtItems)

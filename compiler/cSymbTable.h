@@ -31,6 +31,9 @@ public:
     // without such an entry: the number of Var and Const entries minus 1.
     std::int16_t GetVarIndex(std::string_view sSymbName) const;
     std::shared_ptr<cSymbTableEl> Search(std::string_view sName, bool bMatchCase) const;
+    // Search in any letter case that also gives what GetVarIndex would answer for
+    // the entry found, with one lookup instead of two; nullptr when none is found.
+    const cSymbTableEl* Find(std::string_view sName, std::int16_t& iSlot) const;
 
     // Each returns the entry once added, or nullptr when refused: no entry, an
     // empty name, or a name the scope already holds in any letter case.

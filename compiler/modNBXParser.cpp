@@ -126,8 +126,11 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
     for (bool bDone = false; !bDone;) {
         switch (oParser.Parse()) {
             case GrammarParser::MessageReduction: {
-                auto oReduction = ParseObjectCast<Reduction>(oParser.CurrentReduction());
-                std::shared_ptr<cReduction> oNode = NewReduction(oParser, std::move(oReduction));
+                // The engine's reduction changes hands without another reference.
+                std::shared_ptr<ParseObject> oObject = oParser.CurrentReduction();
+                Reduction* pReduction = ParseObjectCast<Reduction>(oObject.get());
+                std::shared_ptr<cReduction> oNode = NewReduction(
+                    oParser, pReduction ? std::shared_ptr<Reduction>(std::move(oObject), pReduction) : nullptr);
                 if (fnItem) {
                     const std::int32_t lRule = oNode->RuleIndex();
                     if (lRule == kRuleTopLinesEmpty) {

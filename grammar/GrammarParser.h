@@ -18,6 +18,7 @@
 // answers MessageInternalError: the tokenizer could not label the end of the input or
 // a character it cannot accept.
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -94,13 +95,17 @@ public:
     std::int16_t TokenCount() const;                             // expected tokens after a syntax error
     std::shared_ptr<Token> Tokens(std::int32_t Index) const;  // expected token Index
     bool TrimReductions() const { return mbTrimReductions; }
-    void SetTrimReductions(bool bTrim) { mbTrimReductions = bTrim; }
+    void SetTrimReductions(bool bTrim) {
+        if (bTrim != mbTrimReductions) ForgetTrimmedRuns();
+        mbTrimReductions = bTrim;
+    }
     // Rules (by table index) that are trimmed even while TrimReductions is off, when
     // their one child already carries an object: the child's token becomes the head,
     // keeping that object, and the reduction is not reported. For a caller that would
     // replace such a reduction by its operand anyway; an empty list turns this off.
     void SetPassThroughRules(const std::vector<bool>& tByRule) {
         mtPassThroughRules.assign(tByRule.begin(), tByRule.end());
+        ForgetTrimmedRuns();
     }
     // The rule of the latest reduction since the latest MessageTokenRead, trimmed or
     // reported; nullptr when there has been none.
@@ -162,11 +167,13 @@ private:
     // set holds c, or -1.
     std::int32_t EdgeTarget(const FAState& oState, std::int32_t c) const;
     std::int32_t NextDFAState(std::int32_t lState, const FAState& oState, std::int32_t c);
+    void PrepareDFACache();
 
     // Parse driver (GrammarParserParse.cpp).
     void PushStartToken();
     std::int32_t ParseStep(const std::shared_ptr<Token>& NextToken);
     bool ReductionRunTooLong();
+    std::int64_t ReductionLimit() const;
     bool TakeTrimmedRun(Token& oHead, std::int16_t iBelowState, std::int16_t iLookahead);
     bool PassesThrough(std::int16_t iRule, std::int16_t iSymbols) const;
     // The action of state lState on the symbol with table index iSymbol, from the
@@ -225,6 +232,10 @@ private:
     static constexpr std::int32_t kDFACacheChars = 128;
     static constexpr std::int16_t kDFAUnknown = -2;
     std::vector<std::int16_t> mtDFACache;
+    // Built with it: each state's accepted symbol (-1 for none), or kDFANoState for
+    // a state the table does not hold, so a scan step reads no state object.
+    static constexpr std::int32_t kDFANoState = INT32_MIN;
+    std::vector<std::int32_t> mtDFAAccept;
     std::int32_t mlScanLineNumber = 1;
     std::int32_t mlScanColumnNumber = 1;
     std::int32_t mlCurrentLineNumber = 1;
@@ -253,6 +264,18 @@ private:
     // that symbol is a nonterminal; -1 for any other rule.
     static constexpr std::int32_t kUnitRuleNonterminal = 0x10000;
     std::vector<std::int32_t> mtUnitRuleHeads;
+    // The outcomes of recent trimmed runs (TakeTrimmedRun), by start; valid while the
+    // tables, TrimReductions and the pass-through rules stay as they were.
+    struct tTrimmedRun {
+        std::uint64_t lKey = 0;  // 0: empty; else kRunKnown with the run's start
+        std::uint64_t lTaken = 0;
+        std::int32_t lState = 0;
+        std::int16_t iLastRule = -1;
+    };
+    static constexpr std::uint64_t kRunKnown = std::uint64_t{1} << 63;
+    static constexpr std::size_t kTrimmedRunSlots = 256;
+    std::unique_ptr<tTrimmedRun[]> maTrimmedRuns = std::make_unique<tTrimmedRun[]>(kTrimmedRunSlots);
+    void ForgetTrimmedRuns() { std::fill_n(maTrimmedRuns.get(), kTrimmedRunSlots, tTrimmedRun{}); }
     const Rule* mpLastReducedRule = nullptr;
     Action mLastAction;
     std::int64_t mlReductionsSinceShift = 0;

@@ -151,11 +151,12 @@ bool GrammarParser::PassesThrough(std::int16_t iRule, std::int16_t iSymbols) con
     return pObject != nullptr && *pObject != nullptr;
 }
 
-bool GrammarParser::ReductionRunTooLong() {
-    const std::int64_t lLimit = (static_cast<std::int64_t>(mtLALRTable.Count()) + 1) *
-                                (static_cast<std::int64_t>(mlStackDepthAtShift) + mtRuleTable.Count() + 2);
-    return ++mlReductionsSinceShift > lLimit;
+std::int64_t GrammarParser::ReductionLimit() const {
+    return (static_cast<std::int64_t>(mtLALRTable.Count()) + 1) *
+           (static_cast<std::int64_t>(mlStackDepthAtShift) + mtRuleTable.Count() + 2);
 }
+
+bool GrammarParser::ReductionRunTooLong() { return ++mlReductionsSinceShift > ReductionLimit(); }
 
 void GrammarParser::BuildActionCache() {
     mlActionCacheStates = mtLALRTable.Count();
@@ -174,6 +175,7 @@ void GrammarParser::BuildActionCache() {
     }
     // An empty table still counts as built.
     if (mtActionCache.empty()) mtActionCache.push_back(-1);
+    ForgetTrimmedRuns();
     mtUnitRuleHeads.assign(static_cast<std::size_t>(std::max<std::int32_t>(mtRuleTable.Count(), 0)), -1);
     for (std::int32_t r = 0; r < mtRuleTable.Count(); ++r) {
         const Rule* pRule = mtRuleTable.Get(r);
@@ -283,53 +285,76 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
 bool GrammarParser::TakeTrimmedRun(Token& oHead, std::int16_t iBelowState, std::int16_t iLookahead) {
     if (mtActionCache.empty()) BuildActionCache();
     const std::int32_t lSymbols = mlActionCacheSymbols;
-    if (iLookahead < 0 || iLookahead >= lSymbols || iBelowState < 0 || iBelowState >= mlActionCacheStates) return true;
-    const std::int32_t* aActions = mtActionCache.data();
-    const std::int32_t* aGotos = aActions + static_cast<std::size_t>(iBelowState) * static_cast<std::size_t>(lSymbols);
+    const std::int32_t lStates = mlActionCacheStates;
+    if (iLookahead < 0 || iLookahead >= lSymbols || iBelowState < 0 || iBelowState >= lStates) return true;
+    const std::int32_t* aActions = mtActionCache.data() + iLookahead;
+    const std::int32_t* aGotos = mtActionCache.data() + static_cast<std::size_t>(iBelowState) * static_cast<std::size_t>(lSymbols);
     // Whether the head carries an object, which a pass-through rule asks: the run
     // does not change it.
     const auto* pObject = std::get_if<std::shared_ptr<ParseObject>>(&oHead.Data());
     const bool bHeadHasObject = pObject != nullptr && *pObject != nullptr;
-    const std::size_t lPassRules = mtPassThroughRules.size();
+    const std::uint8_t* aPass = bHeadHasObject ? mtPassThroughRules.data() : nullptr;
+    const std::size_t lPassRules = bHeadHasObject ? mtPassThroughRules.size() : 0;
+    const std::int32_t lTrimMask = mbTrimReductions ? kUnitRuleNonterminal : 0;
+    const std::int32_t* aHeads = mtUnitRuleHeads.data();
     const std::size_t lRules = mtUnitRuleHeads.size();
+    // The stack depth at the latest shift does not change during the run.
+    const std::int64_t lLimit = ReductionLimit();
+    std::int64_t lCount = mlReductionsSinceShift;
+    std::int32_t lState = mlCurrentLALRState;
     std::int16_t iLastRule = -1;
-    for (;;) {
-        // A goto of a damaged table may name a state outside it.
-        if (mlCurrentLALRState < 0 || mlCurrentLALRState >= mlActionCacheStates) break;
-        const std::int32_t lEntry =
-            aActions[static_cast<std::size_t>(mlCurrentLALRState) * static_cast<std::size_t>(lSymbols) +
-                     static_cast<std::size_t>(iLookahead)];
-        if (lEntry < 0 || (lEntry >> 16) != kActionReduce) break;
-        const auto iRule = static_cast<std::int16_t>(static_cast<std::uint16_t>(lEntry & 0xFFFF));
-        if (iRule < 0 || static_cast<std::size_t>(iRule) >= lRules) break;
-        const std::int32_t lHead = mtUnitRuleHeads[static_cast<std::size_t>(iRule)];
-        if (lHead < 0) break;  // not a rule of one symbol
-        const bool bTrim = (mbTrimReductions && (lHead & kUnitRuleNonterminal) != 0) ||
-                           (bHeadHasObject && static_cast<std::size_t>(iRule) < lPassRules &&
-                            mtPassThroughRules[static_cast<std::size_t>(iRule)] != 0);
-        if (!bTrim) break;
-        const std::int32_t lGoto = aGotos[lHead & 0xFFFF];
-        if (lGoto < 0) break;
-        // The previous reduction's count, as Parse() would take it before this one.
-        if (ReductionRunTooLong()) {
-            if (iLastRule >= 0) {
-                mpLastReducedRule = mtRuleTable.Get(iLastRule);
-                oHead.SetParentSymbol(mtRuleTable.Get(iLastRule)->RuleNonterminal());
+    std::uint64_t lTaken = 0;
+    bool bTooLong = false;
+    // A run depends on nothing but its start, the state below, the look-ahead and
+    // whether the head carries an object; the same few come back line after line.
+    const std::uint64_t lKey = kRunKnown | (static_cast<std::uint64_t>(static_cast<std::uint16_t>(lState)) << 33) |
+                               (static_cast<std::uint64_t>(static_cast<std::uint16_t>(iBelowState)) << 17) |
+                               (static_cast<std::uint64_t>(static_cast<std::uint16_t>(iLookahead)) << 1) |
+                               (bHeadHasObject ? 1u : 0u);
+    tTrimmedRun& oMemo = maTrimmedRuns[(lKey ^ (lKey >> 17) ^ (lKey >> 33)) & (kTrimmedRunSlots - 1)];
+    if (oMemo.lKey == lKey && lCount <= lLimit && oMemo.lTaken <= static_cast<std::uint64_t>(lLimit - lCount)) {
+        lState = oMemo.lState;
+        iLastRule = oMemo.iLastRule;
+        lTaken = oMemo.lTaken;
+        lCount += static_cast<std::int64_t>(lTaken);
+    } else {
+        for (;;) {
+            // A goto of a damaged table may name a state outside it.
+            if (lState < 0 || lState >= lStates) break;
+            const std::int32_t lEntry = aActions[static_cast<std::size_t>(lState) * static_cast<std::size_t>(lSymbols)];
+            if (lEntry < 0 || (lEntry >> 16) != kActionReduce) break;
+            const auto iRule = static_cast<std::int16_t>(static_cast<std::uint16_t>(lEntry & 0xFFFF));
+            if (iRule < 0 || static_cast<std::size_t>(iRule) >= lRules) break;
+            const std::int32_t lHead = aHeads[iRule];
+            if (lHead < 0) break;  // not a rule of one symbol
+            const bool bTrim =
+                (lHead & lTrimMask) != 0 || (static_cast<std::size_t>(iRule) < lPassRules && aPass[iRule] != 0);
+            if (!bTrim) break;
+            const std::int32_t lGoto = aGotos[lHead & 0xFFFF];
+            if (lGoto < 0) break;
+            // The previous reduction's count, as Parse() would take it before this one.
+            if (++lCount > lLimit) {
+                bTooLong = true;
+                break;
             }
-            return false;
+            lState = static_cast<std::int16_t>(static_cast<std::uint16_t>(lGoto & 0xFFFF));
+            iLastRule = iRule;
+            ++lTaken;
         }
-        const auto iNext = static_cast<std::int16_t>(static_cast<std::uint16_t>(lGoto & 0xFFFF));
-        mlCurrentLALRState = iNext;
-        oHead.SetState(iNext);
-        RecordAction(Action::Reduce, iLookahead, iRule, iNext);
-        iLastRule = iRule;
+        if (!bTooLong) oMemo = {lKey, lTaken, lState, iLastRule};
     }
+    mlReductionsSinceShift = lCount;
     if (iLastRule >= 0) {
+        mlCurrentLALRState = lState;
+        oHead.SetState(static_cast<std::int16_t>(lState));
+        // As if each reduction had been recorded in turn.
+        RecordAction(Action::Reduce, iLookahead, iLastRule, static_cast<std::int16_t>(lState));
+        mLastAction.Serial += lTaken - 1;
         const Rule* pRule = mtRuleTable.Get(iLastRule);
         mpLastReducedRule = pRule;
-        oHead.SetParentSymbol(pRule->RuleNonterminal());
+        if (oHead.ParentSymbol() != pRule->RuleNonterminal()) oHead.SetParentSymbol(pRule->RuleNonterminal());
     }
-    return true;
+    return !bTooLong;
 }
 
 }  // namespace nbx

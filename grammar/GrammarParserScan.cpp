@@ -55,10 +55,19 @@ std::int32_t GrammarParser::NextDFAState(std::int32_t lState, const FAState& oSt
     if (c >= kDFACacheChars) return EdgeTarget(oState, c);
     // The edge search gives the same answer for a state and a character every
     // time, so for the common characters it is done once and remembered.
-    if (mtDFACache.empty()) mtDFACache.assign(static_cast<std::size_t>(mtDFATable.Count()) * kDFACacheChars, kDFAUnknown);
+    if (mtDFACache.empty()) PrepareDFACache();
     std::int16_t& iSlot = mtDFACache[static_cast<std::size_t>(lState) * kDFACacheChars + static_cast<std::size_t>(c)];
     if (iSlot == kDFAUnknown) iSlot = static_cast<std::int16_t>(EdgeTarget(oState, c));
     return iSlot;
+}
+
+void GrammarParser::PrepareDFACache() {
+    const std::int32_t lStates = mtDFATable.Count();
+    mtDFACache.assign(static_cast<std::size_t>(lStates) * kDFACacheChars, kDFAUnknown);
+    mtDFAAccept.assign(static_cast<std::size_t>(lStates), kDFANoState);
+    for (std::int32_t i = 0; i < lStates; ++i) {
+        if (const FAState* pState = mtDFATable.Get(i)) mtDFAAccept[static_cast<std::size_t>(i)] = pState->AcceptSymbol();
+    }
 }
 
 std::int32_t GrammarParser::PeekCharacter(std::int32_t CharIndex) {
@@ -106,35 +115,46 @@ std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDro
     const std::shared_ptr<Symbol>* pSymbol = &mpEndSymbol;
     std::int32_t lLength = 0;
 
-    if (PeekCharacter(1) >= 0) {
+    bool bHaveCharacter = miLookaheadStart < msLookahead.size();
+    if (bHaveCharacter) {
+        miLookaheadSeen = std::max(miLookaheadSeen, miLookaheadStart + 1);
+    } else {
+        bHaveCharacter = PeekCharacter(1) >= 0;
+    }
+    if (bHaveCharacter) {
+        if (mtDFACache.empty()) PrepareDFACache();
+        const std::int32_t* aAccept = mtDFAAccept.data();
+        const std::int16_t* aMoves = mtDFACache.data();
+        const std::size_t lStates = mtDFAAccept.size();
         std::int32_t lState = miInitialDFAState;
+        if (lState < 0 || static_cast<std::size_t>(lState) >= lStates || aAccept[lState] == kDFANoState)
+            return nullptr;  // a state the table does not hold
         std::int32_t lLastAcceptState = -1;
         std::int32_t lLastAcceptLength = -1;  // 32-bit: a token may run past 32,767 characters
         for (std::int32_t lPos = 1;; ++lPos) {
-            const FAState* pState = mtDFATable.Get(lState);
-            if (pState == nullptr) return nullptr;  // a state the table does not hold
             // A character already in the buffer is read in place.
             std::int32_t c;
             const std::size_t lAt = miLookaheadStart + static_cast<std::size_t>(lPos) - 1;
             if (lAt < msLookahead.size()) {
                 c = msLookahead[lAt];
-                miLookaheadSeen = std::max(miLookaheadSeen, lAt + 1);
+                if (lAt >= miLookaheadSeen) miLookaheadSeen = lAt + 1;
             } else {
                 c = PeekCharacter(lPos);
             }
             // A move remembered already is taken without a call.
             std::int32_t lTarget = -1;
-            if (c >= 0 && c < kDFACacheChars && !mtDFACache.empty()) {
-                lTarget = mtDFACache[static_cast<std::size_t>(lState) * kDFACacheChars + static_cast<std::size_t>(c)];
-                if (lTarget == kDFAUnknown) lTarget = NextDFAState(lState, *pState, c);
+            if (c >= 0 && c < kDFACacheChars) {
+                lTarget = aMoves[static_cast<std::size_t>(lState) * kDFACacheChars + static_cast<std::size_t>(c)];
+                if (lTarget == kDFAUnknown) lTarget = NextDFAState(lState, *mtDFATable.Get(lState), c);
             } else if (c >= 0) {
-                lTarget = NextDFAState(lState, *pState, c);
+                lTarget = NextDFAState(lState, *mtDFATable.Get(lState), c);
             }
             if (mpHost != nullptr) mpHost->PumpEvents();
             if (lTarget < 0) break;
-            const FAState* pTarget = mtDFATable.Get(lTarget);
-            if (pTarget == nullptr) return nullptr;
-            if (pTarget->AcceptSymbol() != -1) {
+            if (static_cast<std::size_t>(lTarget) >= lStates) return nullptr;
+            const std::int32_t lAccept = aAccept[lTarget];
+            if (lAccept == kDFANoState) return nullptr;
+            if (lAccept != -1) {
                 lLastAcceptState = lTarget;
                 lLastAcceptLength = lPos;
             }
@@ -155,12 +175,17 @@ std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDro
             return nullptr;
         }
     }
-    std::u16string sText = lLength > 0 ? ConsumeBuffer(lLength) : std::u16string();
-    if (!*pSymbol) return nullptr;  // no symbol to give the token: the table lacks it
-
-    AdvancePosition(sText.data(), sText.size());
-    auto pToken = MakePooled<Token>(*pSymbol, Token::DataValue(std::move(sText)));
-    pToken->SetPosition(mlCurrentLineNumber, mlCurrentColumnNumber);
+    // The token's text is cut from the buffer, which holds it whole: the scan has
+    // looked at every character of it.
+    const char16_t* pText = msLookahead.data() + miLookaheadStart;
+    std::shared_ptr<Token> pToken;
+    if (*pSymbol) {  // else the table lacks the symbol to give the token
+        AdvancePosition(pText, static_cast<std::size_t>(lLength));
+        pToken = MakePooled<Token>(
+            *pSymbol, Token::DataValue(std::in_place_type<std::u16string>, pText, static_cast<std::size_t>(lLength)));
+        pToken->SetPosition(mlCurrentLineNumber, mlCurrentColumnNumber);
+    }
+    if (lLength > 0) DropBuffer(lLength);
     return pToken;
 }
 

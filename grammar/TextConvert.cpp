@@ -91,11 +91,16 @@ std::u16string Utf8ToUtf16(std::string_view sText) {
 
 void AppendUtf8AsUtf16(std::string_view sText, std::u16string& sOut) {
     for (std::size_t i = 0; i < sText.size();) {
-        // ASCII, most of any program text, skips the decoder.
-        const auto b0 = static_cast<std::uint8_t>(sText[i]);
-        if (b0 < 0x80) {
-            sOut.push_back(b0);
-            ++i;
+        // ASCII, most of any program text, skips the decoder and is widened a whole
+        // run at a time.
+        std::size_t j = i;
+        while (j < sText.size() && static_cast<std::uint8_t>(sText[j]) < 0x80) ++j;
+        if (j > i) {
+            const std::size_t lAt = sOut.size();
+            sOut.resize(lAt + (j - i));
+            char16_t* pOut = sOut.data() + lAt;
+            for (std::size_t k = i; k < j; ++k) *pOut++ = static_cast<std::uint8_t>(sText[k]);
+            i = j;
             continue;
         }
         const char32_t cPoint = DecodeUtf8At(sText, i);

@@ -54,6 +54,24 @@ TEST_F(DeepTrees, TwentyThousandNestedBrackets) {
                                      "00012: ICHOP", "00013: IEND"));
 }
 
+TEST_F(DeepTrees, StatementSpansReachTheirEdgesThroughDeepNesting) {
+    // The last token of the first assignment lies hundreds of levels down, under
+    // the nested brackets; the second holds a chain of operators hundreds deep.
+    const int n = 500;
+    const std::string sLine = "x = " + Repeat("(", n) + "1" + Repeat(")", n);
+    const std::string sChain = "x = (x" + Repeat(" + x", n) + ")";
+    cProgram oProgram(Parser(), LibraryFile(BuiltinLibrary()));
+    ASSERT_TRUE(oProgram.Compile("Dim x = 0\n" + sLine + "\n" + sChain + "\n", mLog)) << mLog.Lines()[0];
+    const cSourceMap& oMap = *oProgram.GetSourceMap();
+    std::vector<tSourceSpan> tProgramSpans;
+    for (std::int32_t i = 0; i < oMap.Count(); ++i)
+        if (!oMap.Statement(i).bLibrary) tProgramSpans.push_back(oMap.Statement(i).oSpan);
+    const auto lLineEnd = static_cast<std::int32_t>(sLine.size()) + 1;
+    const auto lChainEnd = static_cast<std::int32_t>(sChain.size()) + 1;
+    EXPECT_THAT(tProgramSpans, ElementsAre(tSourceSpan{1, 1, 1, 10}, tSourceSpan{2, 1, 2, lLineEnd},
+                                           tSourceSpan{3, 1, 3, lChainEnd}));
+}
+
 TEST_F(DeepTrees, LongOperatorChainsAndArgumentLists) {
     const int n = 20000;
     const tCompiled r = Compile("Dim a = 1\nprint(a" + Repeat(" + a", n) + ")\nprint(clng(" +

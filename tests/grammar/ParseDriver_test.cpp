@@ -128,6 +128,41 @@ TEST_F(ParseDriver, PassThroughRulesHandTheirChildOnUnreported) {
     EXPECT_THAT(Run("a = 1\r\n"), ::testing::HasSubstr("reduce <Term> ::= <Value> 1:6 | reduce <Expr> ::= <Term> 1:6"));
 }
 
+// The driver remembers where runs of trimmed reductions ended; whatever settings
+// came before, a parse must go exactly as on an engine that never parsed before.
+TEST_F(ParseDriver, ChangedSettingsParseAsOnAFreshEngine) {
+    struct tSettings {
+        const char* sName;
+        bool bTrim;
+        std::vector<int> tPassRules;
+    };
+    const tSettings aSettings[] = {
+        {"trimmed", true, {}},
+        {"untrimmed, all links passed", false, {6, 7, 8, 9}},
+        {"untrimmed, one link passed", false, {7}},
+        {"trimmed, one link passed", true, {7}},
+        {"trimmed again", true, {}},
+        {"untrimmed", false, {}},
+    };
+    const std::string sText = "x = 1 + y + (2 + z)\r\ny = x\r\n";
+    auto fnRun = [&sText](GrammarParser& oEngine, const tSettings& o) {
+        oEngine.SetTrimReductions(o.bTrim);
+        std::vector<bool> tPass(11, false);
+        for (const int r : o.tPassRules) tPass[static_cast<std::size_t>(r)] = true;
+        oEngine.SetPassThroughRules(o.tPassRules.empty() ? std::vector<bool>{} : tPass);
+        oEngine.OpenTextString(sText);
+        std::string sTrace = Trace(oEngine);
+        return sTrace + " | actions " + std::to_string(oEngine.LastAction().Serial) + " | " +
+               TreeText(oEngine.CurrentReduction());
+    };
+    for (const tSettings& o : aSettings) {
+        SCOPED_TRACE(o.sName);
+        GrammarParser oFresh;
+        test::LoadGrammar(oFresh, kCalc);
+        EXPECT_EQ(fnRun(p, o), fnRun(oFresh, o));
+    }
+}
+
 TEST_F(ParseDriver, AcceptAndErrorsRepeatOnTheNextCall) {
     p.OpenTextString("a = 1\r\n");
     Trace(p);
