@@ -631,6 +631,15 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
         goto general;                                                                        \
     }
 
+// The loop's busiest values pinned to callee-saved registers: left to itself the
+// register allocator keeps the fuel, which every entry reads and writes, in a
+// stack slot across this very large function.
+#if NBX_THREADED && !defined(__clang__)
+#define NBX_PINNED(type, name, reg) register type name asm(reg)
+#else
+#define NBX_PINNED(type, name, reg) type name
+#endif
+
 #if NBX_THREADED
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -661,7 +670,7 @@ void cVmRunner::Run(cVirtualMachine& vm) {
     tClock oClock;
     oClock.lLimit = vm.mlStepLimit;
     oClock.lWindow = Window(oClock);
-    std::uint32_t fuel = oClock.lWindow;
+    NBX_PINNED(std::uint32_t, fuel, "r15") = oClock.lWindow;
 
     // Nothing in the loop throws except after SAVE_REGISTERS(): the stepper and the checks.
     LOAD_REGISTERS();
