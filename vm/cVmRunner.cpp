@@ -631,6 +631,15 @@ cVmRunner::tStepped cVmRunner::StepAlone(cVirtualMachine& vm, tClock& k, std::ui
         goto general;                                                                        \
     }
 
+// The loop's busiest values pinned to callee-saved registers: left to itself the
+// register allocator keeps the fuel, which every entry reads and writes, in a
+// stack slot across this very large function.
+#if NBX_THREADED && !defined(__clang__)
+#define NBX_PINNED(type, name, reg) register type name asm(reg)
+#else
+#define NBX_PINNED(type, name, reg) type name
+#endif
+
 #if NBX_THREADED
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpedantic"
@@ -658,10 +667,18 @@ void cVmRunner::Run(cVirtualMachine& vm) {
 
     // The step limit and the stop request are looked at between windows of
     // instructions; fuel is what is left of the current window (see docs/vm.md).
+    // Return addresses already looked up, with their entries (which never move).
+    struct tReturnSeen {
+        std::int32_t lAddr = -1;
+        const tFast* pEntry = nullptr;
+    };
+    constexpr std::uint32_t kReturnsSeen = 16;
+    tReturnSeen aReturns[kReturnsSeen];
+
     tClock oClock;
     oClock.lLimit = vm.mlStepLimit;
     oClock.lWindow = Window(oClock);
-    std::uint32_t fuel = oClock.lWindow;
+    NBX_PINNED(std::uint32_t, fuel, "r15") = oClock.lWindow;
 
     // Nothing in the loop throws except after SAVE_REGISTERS(): the stepper and the checks.
     LOAD_REGISTERS();
@@ -797,10 +814,17 @@ void cVmRunner::Run(cVirtualMachine& vm) {
                 const Value* pFrame = addrTop - (kCalledFrameCells - 1);
                 const std::int32_t lRet = pFrame[kFrameReturn].AsInt32();
                 const std::int32_t lBase = pFrame[kFrameBase].AsInt32();
-                if (static_cast<std::uint32_t>(lRet) > lMaxPC || lBase < 0) vmbail();
-                // A call the loop made has given its return address an entry.
-                const tFast* pRet = oFast.Existing(lRet);
-                if (!pRet) vmbail();
+                if (lBase < 0) vmbail();
+                // A call the loop made has given its return address an entry; the
+                // last ones found are kept, which saves the look-up's chain of loads.
+                tReturnSeen& oSeen = aReturns[static_cast<std::uint32_t>(lRet) % kReturnsSeen];
+                const tFast* pRet = oSeen.pEntry;
+                if (oSeen.lAddr != lRet) [[unlikely]] {
+                    if (static_cast<std::uint32_t>(lRet) > lMaxPC) vmbail();
+                    pRet = oFast.Existing(lRet);
+                    if (!pRet) vmbail();
+                    oSeen = {lRet, pRet};
+                }
                 if (bChop) Drop(top);
                 DropAbove(top, varBase, lBase);
                 frame = varBase + pFrame[kFrameCallerBP].AsInt32();

@@ -222,6 +222,50 @@ cByteCode CallingProgram() {
     return c;
 }
 
+// A loop that runs three times over 24 calls of one routine, each from a call site
+// of its own, adding 2 to global 0 each (144 in all): returns to the same address
+// again and again, and to more addresses than a return remembers, whose slots
+// collide.
+cByteCode ManyCallSitesProgram() {
+    cByteCode c;
+    c.Add_INData(2, 1);
+    for (std::int32_t i = 0; i < 2; ++i) {
+        c.Add_IConst(kTypeInteger, Value(std::int32_t{0}), 1);
+        c.Add_IStore(i, false, 1);
+    }
+    const std::int32_t lHead = c.Count();
+    c.Add_IFetch(1, false, 2);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{3}), 2);
+    c.Add_IBinOp(kOpLt, 2);
+    c.Add_IPopJF(0, 2);
+    for (std::int32_t lRow = 3; lRow < 27; ++lRow) {
+        c.Add_IFrame(lRow);
+        c.Add_IFetch(0, false, lRow);
+        c.Add_IFCall(0, 1, lRow);
+        c.Add_IStore(0, false, lRow);
+    }
+    c.Add_IFetch(1, false, 27);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{1}), 27);
+    c.Add_IBinOp(kOpAdd, 27);
+    c.Add_IStore(1, false, 27);
+    c.Add_IJump(lHead, 27);
+    const std::int32_t lEnd = c.Count();
+    c.Add_IEnd(28);
+    const std::int32_t lRoutine = c.Count();
+    c.Add_INData(0, 29);
+    c.Add_IFetch(0, true, 29);
+    c.Add_IConst(kTypeInteger, Value(std::int32_t{2}), 29);
+    c.Add_IBinOp(kOpAdd, 29);
+    c.Add_IStore(0, true, 29);
+    c.Add_IReturn(30);
+    for (std::int32_t a = 0, op; a < lEnd; a += cByteCode::IstroSize(op)) {
+        op = cByteCode::OpCodeOf(c.GetData(a));
+        if (op == IFCALL) c.SetData(Value(lRoutine), a + 1);
+        if (op == IPOPJF) c.SetData(Value(lEnd), a + 1);
+    }
+    return c;
+}
+
 // Five pushes in a row, summed: whether each push fuses with the one behind it is
 // decided from the end of the run.
 cByteCode PushRunProgram() {
@@ -248,10 +292,14 @@ TEST(DifferentialTest, EntriesMadeOnTheWayAgreeWithSteppingAtEveryLimit) {
     const struct {
         const char* sName;
         cByteCode oCode;
-        std::int32_t lSum;  // global 0 at the end
-    } kCases[] = {{"calls", CallingProgram(), 17}, {"push run", PushRunProgram(), 12}};
+        std::int32_t lSum;     // global 0 at the end
+        std::uint64_t lSteps;  // every limit up to this one is tried
+    } kCases[] = {{"calls", CallingProgram(), 17, 40},
+                  {"push run", PushRunProgram(), 12, 40},
+                  {"many call sites", ManyCallSitesProgram(), 144, 800}};
     for (const auto& t : kCases) {
         cVirtualMachine vmAll;
+        vmAll.SetStepLimit(100000);  // a return gone astray loops instead of ending
         const tOutcome oAll = test::RunFast(t.oCode, vmAll);
         ASSERT_FALSE(oAll.bError) << t.sName << ": " << oAll.sErrDescription;
         std::int32_t lType = 0;
@@ -259,7 +307,7 @@ TEST(DifferentialTest, EntriesMadeOnTheWayAgreeWithSteppingAtEveryLimit) {
         vmAll.GetStackVar().GetElement(0, lType, vSum);
         EXPECT_EQ(vSum, Value(t.lSum)) << t.sName;
         EXPECT_EQ(oAll, test::RunStepped(t.oCode, vmAll)) << t.sName;
-        for (std::uint64_t lLimit = 1; lLimit <= 40; ++lLimit) {
+        for (std::uint64_t lLimit = 1; lLimit <= t.lSteps; ++lLimit) {
             cVirtualMachine vm;
             vm.SetStepLimit(lLimit);
             EXPECT_EQ(test::RunFast(t.oCode, vm), RunSteppedWithLimit(t.oCode, lLimit)) << t.sName << ", limit " << lLimit;
