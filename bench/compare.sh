@@ -283,14 +283,17 @@ for w in WORKLOADS:
     src = "gbs3 measured" if g is not None else "gbs3 reference"
     target(f"{w}: at most 1.5 x lua5.4 and faster than gbs3 (typed) ({src}: {limit:.2f})", f"{rr:.2f}",
            rr <= limit and (w, "nbx") not in bad)
-for w in WORKLOADS:
-    rr = ratio(w, "nbx")
-    print(f"| {w}: goal, at most lua5.4's time | {cell(rr, '.2f')} | {'yes' if rr is not None and rr <= 1.0 else 'not yet'} |")
 target("compile 100,000 lines: under 0.5 s", f"{chk_s:.3f} s", chk_ok and chk_s < 0.5)
 target("compile 100,000 lines: under 300 MB", f"{chk_kb / 1024:.0f} MB", chk_ok and chk_kb < 300 * 1024)
 target("recursion 1,000,000 deep: under 200 MB", f"{deep_kb / 1024:.0f} MB", deep_ok and deep_kb < 200 * 1024)
+goals_open = 0
 def goal(name, measured, met):
+    global goals_open
+    goals_open += 0 if met else 1
     print(f"| {name} | {measured} | {'yes' if met else 'not yet'} |")
+for w in WORKLOADS:
+    rr = ratio(w, "nbx")
+    goal(f"goal: {w} within 0.8 x lua5.4", cell(rr, '.2f'), rr is not None and rr <= 0.8)
 goal("goal: compile 100,000 lines within 2 x luac5.4 -p", cell(chk_rel, '.2f'), chk_ok and chk_rel is not None and chk_rel <= 2.0)
 goal("goal: run of 1,000,000 lines within 2 s", f"{med_s(mm['nbx run']):.3f} s", mrun_ok and med_s(mm['nbx run']) <= 2.0)
 goal("goal: run of 1,000,000 lines within 400 MB", f"{peak_mb(mm['nbx run']):.0f} MB", mrun_ok and peak_mb(mm['nbx run']) <= 400)
@@ -302,7 +305,8 @@ goal("goal: start-up within 1.5 x lua5.4 -e 'print(1)'", cell(su_rel, '.2f'), su
 print(f"\nMachine: {platform.machine()}, {os.cpu_count()} cores, "
       + next((l.split(':', 1)[1].strip() for l in open('/proc/cpuinfo') if l.startswith('model name')), '?')
       + f", {platform.system()} {platform.release()}")
-print("All targets met." if allmet else "Some targets are NOT met.")
+print(("All targets met" if allmet else "Some targets are NOT met")
+      + (f"; {goals_open} goal(s) not yet." if goals_open else "; every goal met."))
 sys.exit(0 if allmet else 1)
 EOF
 exit $?
