@@ -233,7 +233,15 @@ bool Value::ParseNumber(std::string_view sText, double& dOut) noexcept {
     if (r.ec == std::errc::result_out_of_range) {
         // Too small reads as zero, too large is beyond the double range: tell them
         // apart by the magnitude of the part before the exponent and the exponent.
-        std::size_t lE = std::string_view(buf, k).find('e');
+        const std::string_view sNumber(buf, k);
+        std::size_t lE = sNumber.find('e');
+        if (lE == std::string_view::npos) {
+            // No exponent: a long run of digits is too large when one of them before
+            // the point is not a zero, and too small otherwise ("0.000...1").
+            if (sNumber.substr(0, sNumber.find('.')).find_first_not_of('0') != std::string_view::npos) return false;
+            dOut = 0;
+            return true;
+        }
         double dMant = 0;
         std::from_chars(buf, buf + lE, dMant);
         long lExp = 0;

@@ -67,6 +67,10 @@ TEST_F(ValueTest, TextForm) {
 }
 
 TEST_F(ValueTest, NumericReading) {
+    // Beyond the double range or below it without an exponent: only digits.
+    const std::string sHuge = "1" + std::string(400, '0');
+    const std::string sHugeNegative = "-" + std::string(400, '9');
+    const std::string sTiny = "0." + std::string(400, '0') + "1";
     struct Case {
         const char* sText;
         char cSep;
@@ -101,6 +105,9 @@ TEST_F(ValueTest, NumericReading) {
         {"nan", '.', std::nullopt},
         {"0x10", '.', std::nullopt},
         {"1e400", '.', std::nullopt},  // beyond the double range
+        {sHuge.c_str(), '.', std::nullopt},
+        {sHugeNegative.c_str(), '.', std::nullopt},
+        {sTiny.c_str(), '.', 0.0},
     };
     for (const Case& c : cases) {
         Value::SetDecimalSeparator(c.cSep);
