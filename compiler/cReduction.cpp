@@ -42,26 +42,26 @@ void cReduction::Dismantle(const std::shared_ptr<ParseObject>& oObj, WorkList& t
 }
 
 bool cReduction::ChildIsNonterminal(std::int32_t lPos) const {
-    if (!oData) return false;
+    if (!oData) return ChildNode(lPos) != nullptr;
     const auto& oToken = oData->Tokens(lPos);
     return oToken && oToken->Kind() == kSymbolNonterminal;
 }
 
 bool cReduction::ChildHasText(std::int32_t lPos) const {
-    if (!oData) return false;
+    if (!oData) return lPos >= 0 && lPos < miChildren && maChildren[lPos].pLeaf != nullptr;
     const auto& oToken = oData->Tokens(lPos);
     return oToken && std::holds_alternative<std::u16string>(oToken->Data());
 }
 
 std::string cReduction::ChildText(std::int32_t lPos) const {
-    if (!oData) return std::string();
+    if (!oData) return ChildHasText(lPos) ? std::string(maChildren[lPos].pLeaf->sText) : std::string();
     const auto& oToken = oData->Tokens(lPos);
     return oToken ? oToken->DataText() : std::string();
 }
 
 // Walks down the outermost children without recursion: trees nest as deep as
 // the program's brackets.
-const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bLast) const {
+bool cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bLast, std::int32_t (&oAt)[2]) const {
     struct tAt {
         const cReduction* pNode;
         std::int32_t lNext;
@@ -87,7 +87,7 @@ const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bL
     pPath[lDepth++] = {this, bLast ? lTo : lFrom, bLast ? lFrom : lTo};
     while (lDepth > 0) {
         tAt& a = pPath[lDepth - 1];
-        if (a.pNode->oData == nullptr || (bLast ? a.lNext < a.lEnd : a.lNext > a.lEnd) || a.lNext < 0 ||
+        if ((bLast ? a.lNext < a.lEnd : a.lNext > a.lEnd) || a.lNext < 0 ||
             a.lNext >= a.pNode->ChildCount()) {
             --lDepth;
             continue;
@@ -101,28 +101,40 @@ const Token* cReduction::EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bL
             pPath[lDepth++] = {pChild, bLast ? n - 1 : 0, bLast ? 0 : n - 1};
             continue;
         }
+        if (!pNode->oData) {
+            if (const tLeaf* pLeaf = pNode->maChildren[i].pLeaf; pLeaf && pLeaf->lLine > 0) {
+                oAt[0] = bLast ? pLeaf->lEndLine : pLeaf->lLine;
+                oAt[1] = bLast ? pLeaf->lEndCol : pLeaf->lCol;
+                return true;
+            }
+            continue;
+        }
         const auto& oToken = pNode->oData->Tokens(i);
-        if (oToken && oToken->Line() > 0) return oToken.get();
+        if (!oToken || oToken->Line() <= 0) continue;
+        oAt[0] = oToken->Line();
+        oAt[1] = oToken->Column();
+        if (bLast) {
+            // The end as the tokenizer moved over the token's text: a carriage
+            // return starts a line, a line feed takes no column.
+            for (const char16_t c : oToken->DataUtf16()) {
+                if (c == u'\r') {
+                    ++oAt[0];
+                    oAt[1] = 1;
+                } else if (c != u'\n') {
+                    ++oAt[1];
+                }
+            }
+        }
+        return true;
     }
-    return nullptr;
+    return false;
 }
 
 tSourceSpan cReduction::SpanOf(std::int32_t lFrom, std::int32_t lTo) const {
-    const Token* pFirst = EdgeToken(lFrom, lTo, false);
-    const Token* pLast = EdgeToken(lFrom, lTo, true);
-    if (!pFirst || !pLast) return {};
-    // The end as the tokenizer moved over the last token's text: a carriage
-    // return starts a line, a line feed takes no column.
-    tSourceSpan o{pFirst->Line(), pFirst->Column(), pLast->Line(), pLast->Column()};
-    for (const char16_t c : pLast->DataUtf16()) {
-        if (c == u'\r') {
-            ++o.lLastLine;
-            o.lLastCol = 1;
-        } else if (c != u'\n') {
-            ++o.lLastCol;
-        }
-    }
-    return o;
+    std::int32_t aFirst[2] = {0, 0};
+    std::int32_t aLast[2] = {0, 0};
+    if (!EdgeToken(lFrom, lTo, false, aFirst) || !EdgeToken(lFrom, lTo, true, aLast)) return {};
+    return {aFirst[0], aFirst[1], aLast[0], aLast[1]};
 }
 
 }  // namespace nbx

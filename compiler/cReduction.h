@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/cSourceMap.h"
@@ -22,9 +23,29 @@ namespace nbx {
 
 class cReduction : public ParseObject {
 public:
+    // A token the parse front keeps for a node it builds itself: its text (UTF-8)
+    // and where the tokenizer found it, start and just past its end.
+    struct tLeaf {
+        std::string_view sText;
+        std::int32_t lLine = 0;
+        std::int32_t lCol = 0;
+        std::int32_t lEndLine = 0;
+        std::int32_t lEndCol = 0;
+    };
+    // A child of such a node: exactly one of the two is set.
+    struct tChild {
+        const cReduction* pNode = nullptr;
+        const tLeaf* pLeaf = nullptr;
+    };
+
     cReduction() = default;
     cReduction(std::int32_t lRowAt, std::int32_t lColAt, std::shared_ptr<Reduction> oReduction)
         : lRow(lRowAt), lCol(lColAt), oData(std::move(oReduction)) {}
+    // A node without an engine Reduction, built by the parse front from the engine's
+    // BuildTree: the rule and its children, which live as long as the node (both in
+    // the parse front's arena). Code generation reads it as it reads the other kind.
+    cReduction(std::int32_t lRowAt, std::int32_t lColAt, std::int16_t iRule, const tChild* aChildren, std::int16_t iCount)
+        : lRow(lRowAt), lCol(lColAt), maChildren(aChildren), miRule(iRule), miChildren(iCount) {}
     ~cReduction() override;
     cReduction(const cReduction&) = delete;
     cReduction& operator=(const cReduction&) = delete;
@@ -35,15 +56,16 @@ public:
 
     // The rule index the node was reduced by; -1 without a reduction or rule.
     std::int32_t RuleIndex() const {
-        if (!oData || !oData->ParentRule()) return -1;
+        if (!oData) return miRule;
+        if (!oData->ParentRule()) return -1;
         return oData->ParentRule()->TableIndex();
     }
-    std::int32_t ChildCount() const { return oData ? oData->TokenCount() : 0; }
+    std::int32_t ChildCount() const { return oData ? oData->TokenCount() : miChildren; }
     // The child at pos is a nonterminal (symbol kind 0).
     bool ChildIsNonterminal(std::int32_t lPos) const;
     // The node held by the child at pos, or nullptr when there is none.
     const cReduction* ChildNode(std::int32_t lPos) const {
-        if (!oData) return nullptr;
+        if (!oData) return lPos >= 0 && lPos < miChildren ? maChildren[lPos].pNode : nullptr;
         const auto& oToken = oData->Tokens(lPos);
         if (!oToken) return nullptr;
         const auto* pObj = std::get_if<std::shared_ptr<ParseObject>>(&oToken->Data());
@@ -64,8 +86,15 @@ private:
     using WorkList = std::vector<std::shared_ptr<ParseObject>>;
     static void DetachChildren(Reduction& oReduction, WorkList& tWork);
     static void Dismantle(const std::shared_ptr<ParseObject>& oObj, WorkList& tWork);
-    // The first (or with bLast the last) placed token under children lFrom..lTo.
-    const Token* EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bLast) const;
+    // The first (or with bLast the last) placed token under children lFrom..lTo:
+    // false when there is none, else its start (first) or the position just past it
+    // (last) in oAt.
+    bool EdgeToken(std::int32_t lFrom, std::int32_t lTo, bool bLast, std::int32_t (&oAt)[2]) const;
+
+    // Set for a node of the second kind only.
+    const tChild* maChildren = nullptr;
+    std::int16_t miRule = -1;
+    std::int16_t miChildren = 0;
 };
 
 }  // namespace nbx

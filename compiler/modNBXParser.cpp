@@ -5,6 +5,7 @@
 
 #include "common/TextFile.h"
 #include "compiler/NbxRules.h"
+#include "compiler/cNodeArena.h"
 #include "grammar/TextConvert.h"
 #include "grammar/ParsePool.h"
 
@@ -44,6 +45,98 @@ std::vector<bool> PassThroughRules(const GrammarParser& oParser) {
 struct cPassThroughScope {
     GrammarParser& oParser;
     ~cPassThroughScope() { oParser.SetPassThroughRules({}); }
+};
+
+// The engine counts lines by carriage returns; a text from an editor or a pipe
+// often ends its lines with line feeds alone. A text read from a file has its
+// line ends in order already and goes to the engine without a copy.
+void OpenSource(GrammarParser& oParser, std::string_view sText) {
+    if (HasCrLfLineEnds(sText)) {
+        std::u16string sSource;
+        sSource.reserve(sText.size() + 2);
+        AppendUtf8AsUtf16(sText, sSource);
+        sSource += u"\r\n";
+        oParser.OpenTextStringUtf16(std::move(sSource));
+    } else {
+        std::string sSource = ToCrLf(sText);
+        sSource += "\r\n";
+        oParser.OpenTextString(sSource);
+    }
+}
+
+// A tree and the arena its nodes live in, kept alive together by the root.
+struct cArenaTree {
+    cNodeArena oArena;
+};
+
+// Builds the compiler's nodes straight from the engine's tokens and reductions,
+// in one arena, and hands each top-level item to fnItem as the message loop below
+// does; once an item is compiled, its memory is taken back for the next.
+class cNodeBuilder final : public TreeBuilder {
+public:
+    cNodeBuilder(const GrammarParser& oParser, cNodeArena& oArena, const ItemHandler& fnItem)
+        : moParser(oParser), moArena(oArena), mfnItem(fnItem) {}
+
+    std::int32_t ItemsGiven() const { return mlItemsGiven; }
+
+    void* Leaf(std::u16string_view sText, std::int32_t lLine, std::int32_t lColumn, std::int32_t lEndLine,
+               std::int32_t lEndColumn) override {
+        auto* pLeaf = moArena.New<cReduction::tLeaf>();
+        pLeaf->sText = Utf8Copy(sText);
+        pLeaf->lLine = lLine;
+        pLeaf->lCol = lColumn;
+        pLeaf->lEndLine = lEndLine;
+        pLeaf->lEndCol = lEndColumn;
+        return pLeaf;
+    }
+
+    void* Node(std::int16_t iRule, const Entry* aChildren, std::int16_t n) override {
+        auto* aKids = moArena.NewArray<cReduction::tChild>(static_cast<std::size_t>(n));
+        for (std::int16_t i = 0; i < n; ++i) {
+            if (aChildren[i].bLeaf) {
+                aKids[i].pLeaf = static_cast<const cReduction::tLeaf*>(aChildren[i].pObject);
+            } else {
+                aKids[i].pNode = static_cast<const cReduction*>(aChildren[i].pObject);
+            }
+        }
+        cReduction* pNode =
+            moArena.New<cReduction>(moParser.CurrentLineNumber(), moParser.CurrentColumnNumber(), iRule, aKids, n);
+        if (!mfnItem) return pNode;
+        if (iRule == kRuleTopLinesEmpty) {
+            mpNoItems = pNode;
+            moItemsFrom = moArena.Mark();
+        } else if (iRule == kRuleTopLinesAppend && mpNoItems) {
+            if (const cReduction* pItem = pNode->ChildNode(1)) {
+                ++mlItemsGiven;
+                mfnItem(*pItem);
+            }
+            // Nothing made since the empty list is still on the parse stack: the
+            // look-ahead token that ended the item is not shifted yet.
+            moArena.Release(moItemsFrom);
+            return mpNoItems;
+        }
+        return pNode;
+    }
+
+private:
+    std::string_view Utf8Copy(std::u16string_view sText) {
+        const bool bAscii = std::all_of(sText.begin(), sText.end(), [](char16_t c) { return c < 0x80; });
+        if (!bAscii) {
+            const std::string s = Utf16ToUtf8(sText);
+            return moArena.Copy(s.data(), s.size());
+        }
+        if (sText.empty()) return {};
+        auto* p = static_cast<char*>(moArena.Allocate(sText.size()));
+        for (std::size_t i = 0; i < sText.size(); ++i) p[i] = static_cast<char>(sText[i]);
+        return {p, sText.size()};
+    }
+
+    const GrammarParser& moParser;
+    cNodeArena& moArena;
+    const ItemHandler& mfnItem;
+    cReduction* mpNoItems = nullptr;
+    cNodeArena::tMark moItemsFrom;
+    std::int32_t mlItemsGiven = 0;
 };
 
 }  // namespace
@@ -99,25 +192,28 @@ std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string&
 
 std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view sText, ListBox& lstLog,
                                       const ItemHandler& fnItem) {
-    // The engine counts lines by carriage returns; a text from an editor or a pipe
-    // often ends its lines with line feeds alone. A text read from a file has its
-    // line ends in order already and goes to the engine without a copy.
-    if (HasCrLfLineEnds(sText)) {
-        std::u16string sSource;
-        sSource.reserve(sText.size() + 2);
-        AppendUtf8AsUtf16(sText, sSource);
-        sSource += u"\r\n";
-        oParser.OpenTextStringUtf16(std::move(sSource));
-    } else {
-        std::string sSource = ToCrLf(sText);
-        sSource += "\r\n";
-        oParser.OpenTextString(sSource);
-    }
     // Every reduction but a handed-on rule's must become a node, also A ::= B: code
     // generation dispatches on the rule of each level.
     oParser.SetTrimReductions(false);
     oParser.SetPassThroughRules(PassThroughRules(oParser));
     const cPassThroughScope oScope{oParser};
+
+    // The tree is built straight from the engine's reductions. A text that does not
+    // parse, or a table that way does not read, is parsed again reduction by
+    // reduction below, which reports it; the items given to fnItem already are not
+    // given again.
+    std::int32_t lItemsToSkip = 0;
+    {
+        OpenSource(oParser, sText);
+        auto oTree = std::make_shared<cArenaTree>();
+        cNodeBuilder oBuilder(oParser, oTree->oArena, fnItem);
+        void* pRoot = nullptr;
+        const bool bBuilt = oParser.BuildTree(oBuilder, pRoot);
+        oParser.Reset();
+        if (bBuilt) return std::shared_ptr<cReduction>(std::move(oTree), static_cast<cReduction*>(pRoot));
+        lItemsToSkip = oBuilder.ItemsGiven();
+    }
+    OpenSource(oParser, sText);
 
     std::shared_ptr<cReduction> oRoot;
     // The empty list of top-level items, which stands in for every longer list once
@@ -136,7 +232,13 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
                     if (lRule == kRuleTopLinesEmpty) {
                         oNoItems = oNode;
                     } else if (lRule == kRuleTopLinesAppend && oNoItems) {
-                        if (const cReduction* pItem = oNode->ChildNode(1)) fnItem(*pItem);
+                        if (const cReduction* pItem = oNode->ChildNode(1)) {
+                            if (lItemsToSkip > 0) {
+                                --lItemsToSkip;
+                            } else {
+                                fnItem(*pItem);
+                            }
+                        }
                         oNode = oNoItems;
                     }
                 }

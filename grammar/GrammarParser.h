@@ -43,6 +43,31 @@ class Host;
 struct GrammarTables;
 struct TableRecord;
 
+// For a caller that turns a whole text into a tree of its own objects and needs
+// nothing between the reductions: GrammarParser::BuildTree hands it each shifted
+// token and each reduction, and makes no Token or Reduction objects.
+class TreeBuilder {
+public:
+    // One entry of the parse stack: the caller's object for a shifted token or a
+    // reduction (or, after a trimmed reduction, its one child's), and whether it
+    // came from Leaf().
+    struct Entry {
+        void* pObject = nullptr;
+        std::int16_t iState = 0;
+        std::int16_t iSymbol = 0;  // table index of the symbol it stands for
+        bool bLeaf = false;
+    };
+    virtual ~TreeBuilder() = default;
+    // A token being shifted: its text (UTF-16 units), where it starts and where the
+    // scan stood just past it. Must not be nullptr.
+    virtual void* Leaf(std::u16string_view sText, std::int32_t lLine, std::int32_t lColumn, std::int32_t lEndLine,
+                       std::int32_t lEndColumn) = 0;
+    // A reduction by rule iRule of the n entries from aChildren on, in right-hand-side
+    // order; the current position (CurrentLineNumber and CurrentColumnNumber) is that
+    // of the look-ahead token. Must not be nullptr.
+    virtual void* Node(std::int16_t iRule, const Entry* aChildren, std::int16_t n) = 0;
+};
+
 class GrammarParser {
 public:
     static constexpr std::int32_t MessageTokenRead = 1;
@@ -107,6 +132,14 @@ public:
         mtPassThroughRules.assign(tByRule.begin(), tByRule.end());
         ForgetTrimmedRuns();
     }
+    // Parses the whole text at once for oBuilder, with the same tokens, reductions
+    // (trimmed ones and pass-through rules included) and positions as a run of Parse()
+    // calls, and sets pRoot to the object of the accepting reduction. False, with the
+    // source partly read, when the run would have ended in anything but acceptance
+    // (an error of any kind, or a table the fast way does not read): the caller
+    // opens the text again and takes the Parse() way, which reports it. Keeps no
+    // comment text and records no actions.
+    bool BuildTree(TreeBuilder& oBuilder, void*& pRoot);
     // The rule of the latest reduction since the latest MessageTokenRead, trimmed or
     // reported; nullptr when there has been none.
     const Rule* LastReducedRule() const { return mpLastReducedRule; }
@@ -153,6 +186,11 @@ private:
     // With bDropWhitespace, white space is taken from the text without making a
     // token (bDropped tells).
     std::shared_ptr<Token> ScanToken(bool bDropWhitespace, bool& bDropped);
+    // The symbol of the token at the front of the look-ahead buffer and its length
+    // (the end-of-file symbol and 0 at the end of the text), leaving the buffer and
+    // the positions as they are; nullptr when the DFA reaches a state the table lacks.
+    // The symbol reference is empty when the table lacks the accepted symbol.
+    const std::shared_ptr<Symbol>* ScanSymbol(std::int32_t& lLength);
     void DropBuffer(std::int32_t Count);
     // Sets the current position to the scan position and moves the scan position
     // over the text of a token.

@@ -110,10 +110,9 @@ void GrammarParser::AdvanceScanPosition(const char16_t* pText, std::size_t lLeng
     }
 }
 
-std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDropped) {
-    bDropped = false;
+const std::shared_ptr<Symbol>* GrammarParser::ScanSymbol(std::int32_t& lLength) {
     const std::shared_ptr<Symbol>* pSymbol = &mpEndSymbol;
-    std::int32_t lLength = 0;
+    lLength = 0;
 
     bool bHaveCharacter = miLookaheadStart < msLookahead.size();
     if (bHaveCharacter) {
@@ -167,13 +166,21 @@ std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDro
             pSymbol = &mtSymbolTable.Member(mtDFATable.Get(lLastAcceptState)->AcceptSymbol());
             lLength = lLastAcceptLength;
         }
-        // White space the caller would only throw away never becomes a token.
-        if (bDropWhitespace && *pSymbol && (*pSymbol)->Kind() == kSymbolWhitespace) {
-            AdvancePosition(msLookahead.data() + miLookaheadStart, static_cast<std::size_t>(lLength));
-            DropBuffer(lLength);
-            bDropped = true;
-            return nullptr;
-        }
+    }
+    return pSymbol;
+}
+
+std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDropped) {
+    bDropped = false;
+    std::int32_t lLength = 0;
+    const std::shared_ptr<Symbol>* pSymbol = ScanSymbol(lLength);
+    if (!pSymbol) return nullptr;
+    // White space the caller would only throw away never becomes a token.
+    if (bDropWhitespace && *pSymbol && (*pSymbol)->Kind() == kSymbolWhitespace) {
+        AdvancePosition(msLookahead.data() + miLookaheadStart, static_cast<std::size_t>(lLength));
+        DropBuffer(lLength);
+        bDropped = true;
+        return nullptr;
     }
     // The token's text is cut from the buffer, which holds it whole: the scan has
     // looked at every character of it.
