@@ -37,6 +37,8 @@ struct tCompiled {
     std::vector<std::string> tLog;
     std::vector<std::string> tCode;
     std::vector<std::string> tSymbols;
+    // Each statement's place in the source: "line:col-line:col", library ones marked.
+    std::vector<std::string> tSpans;
 };
 
 class CompilerFixture : public ::testing::Test {
@@ -73,6 +75,13 @@ protected:
             r.tCode = lst.Lines();
             oProgram.GetSymbTable()->Output(0, lst);
             r.tSymbols = lst.Lines();
+            const cSourceMap& oMap = *oProgram.GetSourceMap();
+            for (std::int32_t i = 0; i < oMap.Count(); ++i) {
+                const tSourceStatement& o = oMap.Statement(i);
+                r.tSpans.push_back(std::to_string(o.oSpan.lFirstLine) + ":" + std::to_string(o.oSpan.lFirstCol) + "-" +
+                                   std::to_string(o.oSpan.lLastLine) + ":" + std::to_string(o.oSpan.lLastCol) +
+                                   (o.bLibrary ? " library" : ""));
+            }
         }
         return r;
     }

@@ -101,6 +101,7 @@ TEST_F(FullTree, CompilesAsTheParseFrontsTree) {
         ASSERT_TRUE(rFront.bOk) << sSource << "\n" << (rFront.tLog.empty() ? "" : rFront.tLog[0]);
         EXPECT_EQ(rFront.tCode, rFull.tCode) << sSource;
         EXPECT_EQ(rFront.tSymbols, rFull.tSymbols) << sSource;
+        EXPECT_EQ(rFront.tSpans, rFull.tSpans) << sSource;
     }
 }
 
@@ -136,6 +137,31 @@ TEST_F(ItemByItem, GivesTheSameProgramAsTheWholeTree) {
         ASSERT_TRUE(rWhole.bOk) << sSource;
         EXPECT_EQ(rItems.tCode, rWhole.tCode) << sSource;
         EXPECT_EQ(rItems.tSymbols, rWhole.tSymbols) << sSource;
+        EXPECT_EQ(rItems.tSpans, rWhole.tSpans) << sSource;
+    }
+}
+
+// A text that does not parse is parsed a second time, message by message, to
+// report the error: the items before it still reach the caller once each, in order.
+TEST_F(ItemByItem, ItemsBeforeAParseErrorAreGivenOnce) {
+    const struct {
+        const char* sWhat;
+        std::string sSource;
+        std::string sFirstLog;
+    } tCases[] = {
+        {"a syntax error", "a = 1\nb = 2\n' note\nc = 3\nDim x = 1 2\nd = 4\n", "SYNTAX ERROR. Line:5, Column:11."},
+        {"a lexical error", "a = 1\nb = 2\n' note\nc = 3\nd = $\n", "LEXICAL ERROR. Line 5. Cannot recognize token: $"},
+        {"the text ending inside a statement", "a = 1\nb = 2\n' note\nc = 3\nd = 4 +", "SYNTAX ERROR. Line:5, Column:"},
+    };
+    for (const auto& c : tCases) {
+        std::vector<std::int32_t> tRows;
+        mLog.Clear();
+        const std::shared_ptr<cReduction> oRoot = modNBXParser::ParseText(
+            Parser(), c.sSource, mLog, [&tRows](const cReduction& oItem) { tRows.push_back(oItem.Span().lFirstLine); });
+        EXPECT_EQ(oRoot, nullptr) << c.sWhat;
+        EXPECT_THAT(tRows, ElementsAre(1, 2, 4)) << c.sWhat;
+        ASSERT_FALSE(mLog.Lines().empty()) << c.sWhat;
+        EXPECT_THAT(mLog.Lines()[0], ::testing::StartsWith(c.sFirstLog)) << c.sWhat;
     }
 }
 
