@@ -55,12 +55,6 @@ public:
     T* New(Args&&... args) {
         return new (Allocate(sizeof(T))) T(std::forward<Args>(args)...);
     }
-    template <class T>
-    T* NewArray(std::size_t n) {
-        T* p = static_cast<T*>(Allocate(std::max<std::size_t>(n, 1) * sizeof(T)));
-        for (std::size_t i = 0; i < n; ++i) new (p + i) T();
-        return p;
-    }
     std::string_view Copy(const char* pText, std::size_t lLength) {
         if (lLength == 0) return {};
         auto* p = static_cast<char*>(Allocate(lLength));

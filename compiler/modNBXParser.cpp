@@ -91,16 +91,17 @@ public:
     }
 
     void* Node(std::int16_t iRule, const Entry* aChildren, std::int16_t n) override {
-        auto* aKids = moArena.NewArray<cReduction::tChild>(static_cast<std::size_t>(n));
+        // The node and its children in one piece.
+        static_assert(sizeof(cReduction) % alignof(cReduction::tChild) == 0);
+        void* pMemory = moArena.Allocate(sizeof(cReduction) + static_cast<std::size_t>(n) * sizeof(cReduction::tChild));
+        auto* aKids = reinterpret_cast<cReduction::tChild*>(static_cast<std::byte*>(pMemory) + sizeof(cReduction));
         for (std::int16_t i = 0; i < n; ++i) {
-            if (aChildren[i].bLeaf) {
-                aKids[i].pLeaf = static_cast<const cReduction::tLeaf*>(aChildren[i].pObject);
-            } else {
-                aKids[i].pNode = static_cast<const cReduction*>(aChildren[i].pObject);
-            }
+            new (aKids + i) cReduction::tChild{
+                aChildren[i].bLeaf ? nullptr : static_cast<const cReduction*>(aChildren[i].pObject),
+                aChildren[i].bLeaf ? static_cast<const cReduction::tLeaf*>(aChildren[i].pObject) : nullptr};
         }
-        cReduction* pNode =
-            moArena.New<cReduction>(moParser.CurrentLineNumber(), moParser.CurrentColumnNumber(), iRule, aKids, n);
+        cReduction* pNode = new (pMemory)
+            cReduction(moParser.CurrentLineNumber(), moParser.CurrentColumnNumber(), iRule, aKids, n);
         if (!mfnItem) return pNode;
         if (iRule == kRuleTopLinesEmpty) {
             mpNoItems = pNode;
@@ -119,15 +120,20 @@ public:
     }
 
 private:
+    // Tokens are nearly always ASCII, copied a unit to a byte; any other text takes
+    // the general conversion.
     std::string_view Utf8Copy(std::u16string_view sText) {
-        const bool bAscii = std::all_of(sText.begin(), sText.end(), [](char16_t c) { return c < 0x80; });
-        if (!bAscii) {
-            const std::string s = Utf16ToUtf8(sText);
-            return moArena.Copy(s.data(), s.size());
-        }
         if (sText.empty()) return {};
+        const cNodeArena::tMark oBefore = moArena.Mark();
         auto* p = static_cast<char*>(moArena.Allocate(sText.size()));
-        for (std::size_t i = 0; i < sText.size(); ++i) p[i] = static_cast<char>(sText[i]);
+        for (std::size_t i = 0; i < sText.size(); ++i) {
+            if (sText[i] >= 0x80) {
+                moArena.Release(oBefore);
+                const std::string s = Utf16ToUtf8(sText);
+                return moArena.Copy(s.data(), s.size());
+            }
+            p[i] = static_cast<char>(sText[i]);
+        }
         return {p, sText.size()};
     }
 

@@ -111,63 +111,70 @@ void GrammarParser::AdvanceScanPosition(const char16_t* pText, std::size_t lLeng
 }
 
 const std::shared_ptr<Symbol>* GrammarParser::ScanSymbol(std::int32_t& lLength) {
-    const std::shared_ptr<Symbol>* pSymbol = &mpEndSymbol;
     lLength = 0;
-
-    bool bHaveCharacter = miLookaheadStart < msLookahead.size();
-    if (bHaveCharacter) {
-        miLookaheadSeen = std::max(miLookaheadSeen, miLookaheadStart + 1);
-    } else {
-        bHaveCharacter = PeekCharacter(1) >= 0;
-    }
-    if (bHaveCharacter) {
-        if (mtDFACache.empty()) PrepareDFACache();
-        const std::int32_t* aAccept = mtDFAAccept.data();
-        const std::int16_t* aMoves = mtDFACache.data();
-        const std::size_t lStates = mtDFAAccept.size();
-        std::int32_t lState = miInitialDFAState;
-        if (lState < 0 || static_cast<std::size_t>(lState) >= lStates || aAccept[lState] == kDFANoState)
-            return nullptr;  // a state the table does not hold
-        std::int32_t lLastAcceptState = -1;
-        std::int32_t lLastAcceptLength = -1;  // 32-bit: a token may run past 32,767 characters
-        for (std::int32_t lPos = 1;; ++lPos) {
-            // A character already in the buffer is read in place.
-            std::int32_t c;
-            const std::size_t lAt = miLookaheadStart + static_cast<std::size_t>(lPos) - 1;
-            if (lAt < msLookahead.size()) {
-                c = msLookahead[lAt];
-                if (lAt >= miLookaheadSeen) miLookaheadSeen = lAt + 1;
-            } else {
-                c = PeekCharacter(lPos);
-            }
-            // A move remembered already is taken without a call.
-            std::int32_t lTarget = -1;
-            if (c >= 0 && c < kDFACacheChars) {
-                lTarget = aMoves[static_cast<std::size_t>(lState) * kDFACacheChars + static_cast<std::size_t>(c)];
-                if (lTarget == kDFAUnknown) lTarget = NextDFAState(lState, *mtDFATable.Get(lState), c);
-            } else if (c >= 0) {
-                lTarget = NextDFAState(lState, *mtDFATable.Get(lState), c);
-            }
-            if (mpHost != nullptr) mpHost->PumpEvents();
-            if (lTarget < 0) break;
-            if (static_cast<std::size_t>(lTarget) >= lStates) return nullptr;
-            const std::int32_t lAccept = aAccept[lTarget];
-            if (lAccept == kDFANoState) return nullptr;
-            if (lAccept != -1) {
-                lLastAcceptState = lTarget;
-                lLastAcceptLength = lPos;
-            }
-            lState = lTarget;
-        }
-        if (lLastAcceptState == -1) {
-            pSymbol = &mpErrorSymbol;
-            lLength = 1;
+    if (miLookaheadStart >= msLookahead.size() && PeekCharacter(1) < 0) return &mpEndSymbol;
+    miLookaheadSeen = std::max(miLookaheadSeen, miLookaheadStart + 1);
+    if (mtDFACache.empty()) PrepareDFACache();
+    const std::int32_t* aAccept = mtDFAAccept.data();
+    const std::int16_t* aMoves = mtDFACache.data();
+    const std::size_t lStates = mtDFAAccept.size();
+    std::int32_t lState = miInitialDFAState;
+    if (lState < 0 || static_cast<std::size_t>(lState) >= lStates || aAccept[lState] == kDFANoState)
+        return nullptr;  // a state the table does not hold
+    Host* const pHost = mpHost;
+    // The characters already in the buffer are read in place; the buffer grows
+    // only when the scan runs past its end.
+    const char16_t* pBuffer = msLookahead.data();
+    std::size_t lBuffered = msLookahead.size();
+    std::size_t lAt = miLookaheadStart;  // the character at lPos
+    std::int32_t lLastAcceptState = -1;
+    std::int32_t lLastAcceptLength = -1;  // 32-bit: a token may run past 32,767 characters
+    bool bFailed = false;
+    for (std::int32_t lPos = 1;; ++lPos, ++lAt) {
+        std::int32_t c;
+        if (lAt < lBuffered) {
+            c = pBuffer[lAt];
         } else {
-            pSymbol = &mtSymbolTable.Member(mtDFATable.Get(lLastAcceptState)->AcceptSymbol());
-            lLength = lLastAcceptLength;
+            c = PeekCharacter(lPos);
+            pBuffer = msLookahead.data();
+            lBuffered = msLookahead.size();
+            if (c < 0) {  // the end of the text
+                if (pHost != nullptr) pHost->PumpEvents();
+                break;
+            }
         }
+        // A move remembered already is taken without a call.
+        std::int32_t lTarget;
+        if (static_cast<std::uint32_t>(c) < static_cast<std::uint32_t>(kDFACacheChars)) {
+            lTarget = aMoves[static_cast<std::size_t>(lState) * kDFACacheChars + static_cast<std::size_t>(c)];
+            if (lTarget == kDFAUnknown) lTarget = NextDFAState(lState, *mtDFATable.Get(lState), c);
+        } else {
+            lTarget = NextDFAState(lState, *mtDFATable.Get(lState), c);
+        }
+        if (pHost != nullptr) pHost->PumpEvents();
+        if (lTarget < 0) {
+            ++lAt;  // this character was looked at
+            break;
+        }
+        if (static_cast<std::size_t>(lTarget) >= lStates || aAccept[lTarget] == kDFANoState) {
+            ++lAt;
+            bFailed = true;
+            break;
+        }
+        if (aAccept[lTarget] != -1) {
+            lLastAcceptState = lTarget;
+            lLastAcceptLength = lPos;
+        }
+        lState = lTarget;
     }
-    return pSymbol;
+    miLookaheadSeen = std::max(miLookaheadSeen, lAt);
+    if (bFailed) return nullptr;
+    if (lLastAcceptState == -1) {
+        lLength = 1;
+        return &mpErrorSymbol;
+    }
+    lLength = lLastAcceptLength;
+    return &mtSymbolTable.Member(aAccept[lLastAcceptState]);
 }
 
 std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDropped) {

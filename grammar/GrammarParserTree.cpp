@@ -80,11 +80,16 @@ bool GrammarParser::BuildTree(TreeBuilder& oBuilder, void*& pRoot) {
     };
     std::vector<tUnitRun> tRuns(kRunSlots);
 
-    std::vector<TreeBuilder::Entry> tStack;
-    tStack.reserve(256);
-    tStack.push_back({nullptr, miInitialLALRState, static_cast<std::int16_t>(mlStartSymbolIndex), false});
+    // The parse stack: lTop entries in use, grown by doubling.
+    std::vector<TreeBuilder::Entry> tStack(256);
+    std::size_t lTop = 0;
+    const auto fnPush = [&](const TreeBuilder::Entry& oEntry) {
+        if (lTop == tStack.size()) tStack.resize(tStack.size() * 2);
+        tStack[lTop++] = oEntry;
+    };
+    fnPush({nullptr, miInitialLALRState, static_cast<std::int16_t>(mlStartSymbolIndex), false});
     std::int32_t lState = miInitialLALRState;
-    std::int64_t lLimit = fnLimit(tStack.size());
+    std::int64_t lLimit = fnLimit(lTop);
     std::int64_t lReductions = 0;
 
     for (;;) {
@@ -129,13 +134,13 @@ bool GrammarParser::BuildTree(TreeBuilder& oBuilder, void*& pRoot) {
                                                 mlCurrentLineNumber, mlCurrentColumnNumber, mlScanLineNumber, mlScanColumnNumber);
                     if (lLength > 0) DropBuffer(lLength);
                     lState = iValue;
-                    tStack.push_back({pLeaf, iValue, iLookahead, true});
+                    fnPush({pLeaf, iValue, iLookahead, true});
                     lReductions = 0;
-                    lLimit = fnLimit(tStack.size());
+                    lLimit = fnLimit(lTop);
                     break;
                 }
                 if ((lEntry >> 16) == kActionAccept) {
-                    const TreeBuilder::Entry& oTop = tStack.back();
+                    const TreeBuilder::Entry& oTop = tStack[lTop - 1];
                     if (oTop.bLeaf || oTop.pObject == nullptr) return false;
                     pRoot = oTop.pObject;
                     return true;
@@ -143,12 +148,12 @@ bool GrammarParser::BuildTree(TreeBuilder& oBuilder, void*& pRoot) {
                 return false;
             }
             const std::int16_t n = pRule->iSymbols;
-            if (tStack.size() <= static_cast<std::size_t>(n)) return false;
-            const TreeBuilder::Entry& oTop = tStack.back();
+            if (lTop <= static_cast<std::size_t>(n)) return false;
+            TreeBuilder::Entry& oTop = tStack[lTop - 1];
             if (pRule->bTrimmed && !oTop.bLeaf && oTop.pObject != nullptr) {
                 // The head stays where it stands, with its object; the whole run of
                 // trimmed reductions that follows on this look-ahead is taken at once.
-                const std::int16_t iBelow = tStack[tStack.size() - 2].iState;
+                const std::int16_t iBelow = tStack[lTop - 2].iState;
                 const std::uint64_t lKey = (std::uint64_t{1} << 63) | (static_cast<std::uint64_t>(static_cast<std::uint16_t>(lState)) << 32) |
                                            (static_cast<std::uint64_t>(static_cast<std::uint16_t>(iBelow)) << 16) |
                                            static_cast<std::uint16_t>(iLookahead);
@@ -168,20 +173,19 @@ bool GrammarParser::BuildTree(TreeBuilder& oBuilder, void*& pRoot) {
                 lReductions += oRun.lTaken;
                 if (lReductions > lLimit) return false;
                 lState = oRun.lState;
-                tStack.back().iState = static_cast<std::int16_t>(lState);
-                tStack.back().iSymbol = oRun.iHead;
+                oTop.iState = static_cast<std::int16_t>(lState);
+                oTop.iSymbol = oRun.iHead;
                 continue;
             }
             if (++lReductions > lLimit) return false;
             const auto iRule = static_cast<std::int16_t>(static_cast<std::uint16_t>(lEntry & 0xFFFF));
-            const std::size_t lFirst = tStack.size() - static_cast<std::size_t>(n);
-            void* pNode = oBuilder.Node(iRule, tStack.data() + lFirst, n);
+            lTop -= static_cast<std::size_t>(n);
+            void* pNode = oBuilder.Node(iRule, tStack.data() + lTop, n);
             if (pNode == nullptr) return false;
-            tStack.resize(lFirst);
-            const std::int32_t lNext = fnGoto(tStack.back().iState, pRule->iHead);
+            const std::int32_t lNext = fnGoto(tStack[lTop - 1].iState, pRule->iHead);
             if (lNext < 0) return false;
             lState = lNext;
-            tStack.push_back({pNode, static_cast<std::int16_t>(lState), pRule->iHead, false});
+            fnPush({pNode, static_cast<std::int16_t>(lState), pRule->iHead, false});
         }
     }
 }
