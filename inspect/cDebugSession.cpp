@@ -269,6 +269,10 @@ void cDebugSession::Replay(std::int64_t lStep) {
     while (Steps() < lStep && Advance() == eHalt::Step) {
         if (Steps() % kCheckEvery == 0) moReplay.PumpEvents();
     }
+    // A stop asked for by the events pumped on arrival ends the replay here, as one
+    // asked for on the way does; left for the next command, it would end that
+    // command before its first step.
+    if (mbStop.exchange(false, std::memory_order_relaxed) && !IsStopped()) meOutcome = eOutcome::Stopped;
 }
 
 namespace {

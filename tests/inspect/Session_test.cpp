@@ -321,6 +321,35 @@ TEST(SessionTest, StepBackReachesEveryEarlierStateAgain) {
     EXPECT_FALSE(s.StepBack());
 }
 
+// Stop pressed while a step back replays: the replay ends there, stopped, whether
+// the stop comes on the way or just as the replay arrives; a stop must never wait
+// for the next command and cut it short before it takes a step.
+TEST(SessionTest, AStopDuringAStepBackEndsIt) {
+    tBuild b = Build("Dim n = 0\nWhile True\n    n++\nWend\n");
+    ASSERT_TRUE(b.bOk);
+    constexpr std::int64_t kEvery = cDebugSession::kCheckEvery;
+    for (const int iStopAtPump : {1, 2}) {
+        SCOPED_TRACE(iStopAtPump);
+        ScriptedHost h;
+        cDebugSession s(b.oProgram, &h);
+        s.Start(1);
+        for (int i = 0; i < 2 * kEvery + 40; ++i) ASSERT_EQ(s.StepInstruction(), eHalt::Step);
+        // Back to step 2 * kEvery: the replay pumps events at kEvery and on arrival.
+        int iPumps = 0;
+        h.fnPump = [&] {
+            if (++iPumps == iStopAtPump) s.RequestStop();
+        };
+        ASSERT_TRUE(s.StepBack(40));
+        EXPECT_EQ(s.Outcome(), cDebugSession::eOutcome::Stopped);
+        EXPECT_EQ(s.Steps(), iStopAtPump * kEvery);
+        h.fnPump = nullptr;
+        // Started again, the session steps as usual.
+        s.Start(1);
+        EXPECT_EQ(s.StepInstruction(), eHalt::Step);
+        EXPECT_EQ(s.Steps(), 1);
+    }
+}
+
 // A session run to the end leaves what a plain run of the machine leaves.
 class RunToEnd : public ::testing::TestWithParam<const char*> {};
 
