@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/HugePages.h"
 #include "cli/NbxOptions.h"
 #include "cli/NbxRun.h"
 #include "common/Host.h"
@@ -136,6 +137,9 @@ int Main(int argc, char** argv) {
     const std::filesystem::path oDataDir = o.sDataDir ? std::filesystem::path(*o.sDataDir)
                                                       : std::filesystem::path(ExecutableFolder(argv[0]));
     const std::string sFile = o.bLibrary ? (oDataDir / "nbxres.vb").string() : o.sFile;
+    const bool bCompiles =
+        o.eCommand == eNbxCommand::Run || o.eCommand == eNbxCommand::Check || o.eCommand == eNbxCommand::List;
+    RestartWithHugePages(argv, bCompiles, sFile);
     std::string sSource;
     try {
         sSource = ReadProgram(sFile);
