@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/HugePages.h"
+#include "cli/HeapSettings.h"
 #include "cli/NbxOptions.h"
 #include "cli/NbxRun.h"
 #include "common/Host.h"
@@ -162,6 +162,7 @@ int Main(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    nbx::KeepTheHeap();
     const int iExit = Main(argc, argv);
     // A write that failed earlier leaves the error flag; the output streams
     // write nothing more after it, so the last flush alone may not see it.

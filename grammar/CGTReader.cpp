@@ -65,11 +65,25 @@ bool CGTReader::OpenFile(const std::string& FileName, std::string_view Mode) {
     }
     if (!bWrite) {
         // Read to the end, then close: the reads below work on the bytes in memory.
+        // The file's size, where it has one, is read in one piece, without the copies
+        // of a growing buffer: the table is read at every start.
         mtBytes.clear();
         mlReadPosition = 0;
-        std::uint8_t tChunk[65536];
-        for (std::size_t n; (n = std::fread(tChunk, 1, sizeof tChunk, mpFile)) > 0;)
-            mtBytes.insert(mtBytes.end(), tChunk, tChunk + n);
+        if (std::fseek(mpFile, 0, SEEK_END) == 0) {
+            const long lSize = std::ftell(mpFile);
+            if (lSize > 0) mtBytes.reserve(static_cast<std::size_t>(lSize) + 1);
+            std::rewind(mpFile);
+        }
+        for (;;) {
+            if (mtBytes.capacity() == mtBytes.size())
+                mtBytes.reserve(std::max<std::size_t>(mtBytes.capacity() * 2, 65536));
+            const std::size_t lHave = mtBytes.size();
+            const std::size_t lRoom = mtBytes.capacity() - lHave;
+            mtBytes.resize(lHave + lRoom);
+            const std::size_t n = std::fread(mtBytes.data() + lHave, 1, lRoom, mpFile);
+            mtBytes.resize(lHave + n);
+            if (n < lRoom) break;  // the end, or an error, which the file's records show
+        }
         std::fclose(mpFile);
         mpFile = nullptr;
     }

@@ -1,12 +1,23 @@
-#include "cli/HugePages.h"
+#include "cli/HeapSettings.h"
 
 #include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
 namespace nbx {
+
+void KeepTheHeap() {
+#if defined(__GLIBC__)
+    ::mallopt(M_MMAP_THRESHOLD, 4 << 20);
+    ::mallopt(M_TRIM_THRESHOLD, 8 << 20);
+    ::mallopt(M_TOP_PAD, 1 << 20);
+#endif
+}
 
 std::optional<std::string> HugePageTunables(bool bCompiles, std::uintmax_t lFileBytes, const char* sTunables) {
     if (!bCompiles || lFileBytes < kHugePagesFrom) return std::nullopt;

@@ -1,4 +1,12 @@
 #pragma once
+// How nbx has the C library's malloc manage its heap, set before any work is done.
+//
+// Start-up: loading the grammar table and compiling the resource library make and
+// free many blocks of up to a few hundred kilobytes. With glibc's defaults the larger
+// ones are mapped and unmapped each time and the top of the heap is given back and
+// taken again, so the same memory is faulted in anew; a run of a one-line program took
+// 380 page faults, 290 with the heap kept (about a quarter of its time).
+//
 // A big program's compile and run fill hundreds of megabytes in small blocks, and the
 // kernel takes a page fault for every 4 KB the first time it is touched: a quarter
 // of the wall time of a 1,000,000-line check, and the translation look-aside misses
@@ -15,6 +23,10 @@
 #include <string>
 
 namespace nbx {
+
+// Keeps freed memory in the heap for the next blocks: nothing under 4 MiB is mapped
+// on its own, at most 8 MiB free at the top is kept, and the heap grows 1 MiB at a time.
+void KeepTheHeap();
 
 // Program files from this size on are worth the second start (about a millisecond).
 constexpr std::uintmax_t kHugePagesFrom = std::uintmax_t{1} << 20;

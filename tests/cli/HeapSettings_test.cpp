@@ -10,7 +10,7 @@
 #include <string>
 
 #include "ChildProcess.h"
-#include "cli/HugePages.h"
+#include "cli/HeapSettings.h"
 
 namespace nbx::test {
 namespace {
