@@ -14,26 +14,8 @@
 namespace nbx {
 namespace {
 
+using test::kCalc;
 using test::Visible;
-
-// Same grammar as the parse driver's tests, with a block comment and a word of
-// any letters.
-const char* const kCalc = R"(
-%name "Calc"; %start <Program>;
-token Identifier = {letter} {alnum}*;
-token Number = {digit}+ | {digit}+ '.' {digit}+;
-token NewLine = {cr} {lf} | {cr} | {lf};
-whitespace Blank = [ \t]+;
-comment-line Quote = "'";
-comment-start Open = '/*';
-comment-end Close = '*/';
-<Program> ::= <Lines>;
-<Lines> ::= <Line> <Lines> | ;
-<Line> ::= Identifier '=' <Expr> NewLine | NewLine;
-<Expr> ::= <Expr> '+' <Term> | <Term>;
-<Term> ::= <Value>;
-<Value> ::= Identifier | Number | '(' <Expr> ')';
-)";
 
 // A token as text: 'text'@line:column-endline:endcolumn.
 std::string LeafText(const std::string& sText, std::int32_t l, std::int32_t c, std::int32_t el, std::int32_t ec) {

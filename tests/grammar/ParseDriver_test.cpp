@@ -17,30 +17,11 @@
 namespace nbx {
 namespace {
 
+using test::kCalc;
 using test::Trace;
 using test::TreeText;
 using ::testing::StartsWith;
 
-// Rules: 0 <Program> ::= <Lines>, 1 <Lines> ::= <Line> <Lines>, 2 <Lines> ::= ,
-// 3 <Line> ::= Identifier '=' <Expr> NewLine, 4 <Line> ::= NewLine,
-// 5 <Expr> ::= <Expr> '+' <Term>, 6 <Expr> ::= <Term>, 7 <Term> ::= <Value>,
-// 8..10 <Value> ::= Identifier | Number | '(' <Expr> ')'.
-const char* const kCalc = R"(
-%name "Calc"; %start <Program>;
-token Identifier = {letter} {alnum}*;
-token Number = {digit}+ | {digit}+ '.' {digit}+;
-token NewLine = {cr} {lf} | {cr} | {lf};
-whitespace Blank = [ \t]+;
-comment-line Quote = "'";
-comment-start Open = '/*';
-comment-end Close = '*/';
-<Program> ::= <Lines>;
-<Lines> ::= <Line> <Lines> | ;
-<Line> ::= Identifier '=' <Expr> NewLine | NewLine;
-<Expr> ::= <Expr> '+' <Term> | <Term>;
-<Term> ::= <Value>;
-<Value> ::= Identifier | Number | '(' <Expr> ')';
-)";
 
 class ParseDriver : public ::testing::Test {
 protected:

@@ -14,6 +14,29 @@
 
 namespace nbx::test {
 
+// A small grammar for the engine's tests: assignments of sums, with white space,
+// line and block comments.
+// Rules: 0 <Program> ::= <Lines>, 1 <Lines> ::= <Line> <Lines>, 2 <Lines> ::= ,
+// 3 <Line> ::= Identifier '=' <Expr> NewLine, 4 <Line> ::= NewLine,
+// 5 <Expr> ::= <Expr> '+' <Term>, 6 <Expr> ::= <Term>, 7 <Term> ::= <Value>,
+// 8..10 <Value> ::= Identifier | Number | '(' <Expr> ')'.
+inline const char* const kCalc = R"(
+%name "Calc"; %start <Program>;
+token Identifier = {letter} {alnum}*;
+token Number = {digit}+ | {digit}+ '.' {digit}+;
+token NewLine = {cr} {lf} | {cr} | {lf};
+whitespace Blank = [ \t]+;
+comment-line Quote = "'";
+comment-start Open = '/*';
+comment-end Close = '*/';
+<Program> ::= <Lines>;
+<Lines> ::= <Line> <Lines> | ;
+<Line> ::= Identifier '=' <Expr> NewLine | NewLine;
+<Expr> ::= <Expr> '+' <Term> | <Term>;
+<Term> ::= <Value>;
+<Value> ::= Identifier | Number | '(' <Expr> ')';
+)";
+
 // Builds the grammar source into a table file and loads it; fails the test if
 // either step fails.
 inline void LoadGrammar(GrammarParser& p, const std::string& sSource) {
