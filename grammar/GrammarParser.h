@@ -212,6 +212,8 @@ private:
     std::int32_t ParseStep(const std::shared_ptr<Token>& NextToken);
     bool ReductionRunTooLong();
     std::int64_t ReductionLimit() const;
+    // The same for a stack that was lDepthAtShift deep at the latest shift.
+    std::int64_t ReductionLimit(std::int64_t lDepthAtShift) const;
     bool TakeTrimmedRun(Token& oHead, std::int16_t iBelowState, std::int16_t iLookahead);
     bool PassesThrough(std::int16_t iRule, std::int16_t iSymbols) const;
     // The action of state lState on the symbol with table index iSymbol, from the

@@ -151,9 +151,10 @@ bool GrammarParser::PassesThrough(std::int16_t iRule, std::int16_t iSymbols) con
     return pObject != nullptr && *pObject != nullptr;
 }
 
-std::int64_t GrammarParser::ReductionLimit() const {
-    return (static_cast<std::int64_t>(mtLALRTable.Count()) + 1) *
-           (static_cast<std::int64_t>(mlStackDepthAtShift) + mtRuleTable.Count() + 2);
+std::int64_t GrammarParser::ReductionLimit() const { return ReductionLimit(mlStackDepthAtShift); }
+
+std::int64_t GrammarParser::ReductionLimit(std::int64_t lDepthAtShift) const {
+    return (static_cast<std::int64_t>(mtLALRTable.Count()) + 1) * (lDepthAtShift + mtRuleTable.Count() + 2);
 }
 
 bool GrammarParser::ReductionRunTooLong() { return ++mlReductionsSinceShift > ReductionLimit(); }

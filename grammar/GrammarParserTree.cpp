@@ -55,10 +55,8 @@ bool GrammarParser::BuildTree(TreeBuilder& oBuilder, void*& pRoot) {
     // A run of reductions longer than any sound table needs ends the run, as in
     // Parse(); one short of its bound, so that this way never accepts where that
     // one stops.
-    const auto fnLimit = [&](std::size_t lDepthAtShift) {
-        return (static_cast<std::int64_t>(mtLALRTable.Count()) + 1) *
-                   (static_cast<std::int64_t>(lDepthAtShift) + mtRuleTable.Count() + 2) -
-               1;
+    const auto fnLimit = [this](std::size_t lDepthAtShift) {
+        return ReductionLimit(static_cast<std::int64_t>(lDepthAtShift)) - 1;
     };
     // The reduction state lState calls for on the look-ahead, or nullptr for any
     // other action or one this way does not take; lEntry gets the action.
