@@ -95,7 +95,7 @@ cDebugSession::eHalt cDebugSession::Halted() const {
 // mismatch can name them, and whether a statement was entered.
 cDebugSession::eHalt cDebugSession::Advance() {
     if (!mbStarted) Start();
-    if (mbStop.exchange(false, std::memory_order_relaxed) && !IsStopped()) meOutcome = eOutcome::Stopped;
+    TakeStopRequest();
     if (IsStopped()) return Halted();
     std::vector<std::string> tMeeting;
     if (moProgram.oCode && PC() >= 0 && PC() < moProgram.oCode->Count()) {
@@ -124,6 +124,10 @@ cDebugSession::eHalt cDebugSession::Advance() {
         moLastStatement = oHere;
     }
     return eHalt::Step;
+}
+
+void cDebugSession::TakeStopRequest() {
+    if (mbStop.exchange(false, std::memory_order_relaxed) && !IsStopped()) meOutcome = eOutcome::Stopped;
 }
 
 void cDebugSession::Stop() {
@@ -272,7 +276,7 @@ void cDebugSession::Replay(std::int64_t lStep) {
     // A stop asked for by the events pumped on arrival ends the replay here, as one
     // asked for on the way does; left for the next command, it would end that
     // command before its first step.
-    if (mbStop.exchange(false, std::memory_order_relaxed) && !IsStopped()) meOutcome = eOutcome::Stopped;
+    TakeStopRequest();
 }
 
 namespace {

@@ -228,6 +228,8 @@ private:
     void Restart();
     void Replay(std::int64_t lStep);
     eHalt Advance();
+    // A stop asked for since the last look (RequestStop) ends the run where it stands.
+    void TakeStopRequest();
     eHalt Run(eGoal eWhat, std::int32_t lLine);
     eHalt RunCommand();
     bool IsStopped() const { return meOutcome != eOutcome::Running; }
