@@ -64,11 +64,6 @@ void OpenSource(GrammarParser& oParser, std::string_view sText) {
     }
 }
 
-// A tree and the arena its nodes live in, kept alive together by the root.
-struct cArenaTree {
-    cNodeArena oArena;
-};
-
 // Builds the compiler's nodes straight from the engine's tokens and reductions,
 // in one arena, and hands each top-level item to fnItem as the message loop below
 // does; once an item is compiled, its memory is taken back for the next.
@@ -211,12 +206,13 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
     std::int32_t lItemsToSkip = 0;
     {
         OpenSource(oParser, sText);
-        auto oTree = std::make_shared<cArenaTree>();
-        cNodeBuilder oBuilder(oParser, oTree->oArena, fnItem);
+        // The root keeps the arena, and with it the whole tree, alive.
+        auto oArena = std::make_shared<cNodeArena>();
+        cNodeBuilder oBuilder(oParser, *oArena, fnItem);
         void* pRoot = nullptr;
         const bool bBuilt = oParser.BuildTree(oBuilder, pRoot);
         oParser.Reset();
-        if (bBuilt) return std::shared_ptr<cReduction>(std::move(oTree), static_cast<cReduction*>(pRoot));
+        if (bBuilt) return std::shared_ptr<cReduction>(std::move(oArena), static_cast<cReduction*>(pRoot));
         lItemsToSkip = oBuilder.ItemsGiven();
     }
     OpenSource(oParser, sText);
