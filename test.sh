@@ -37,8 +37,9 @@ run_suite build-asan -DCMAKE_BUILD_TYPE=Debug -DNBX_WERROR=ON -DNBX_SANITIZE=ON 
 
 # Fuzzing: the libFuzzer targets built with clang under AddressSanitizer and
 # UndefinedBehaviorSanitizer, each run for a short fixed time from its corpus in
-# fuzz/corpus (copied, so the repository is not written) and its seeds; any
-# finding fails the suite (fuzz/run-long.sh runs them for longer).
+# fuzz/corpus (unpacked from the target's archive, so the repository is not
+# written) and its seeds; any finding fails the suite (fuzz/run-long.sh runs them
+# for longer).
 echo "== build-fuzz: configure and build the fuzz targets"
 nbx_configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNBX_WERROR=ON \
     -DNBX_FUZZ=ON -DNBX_SANITIZE=ON -DNBX_TESTS=OFF -DNBX_BENCH=OFF -DNBX_GUI=OFF

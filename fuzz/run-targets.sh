@@ -5,10 +5,11 @@
 #   fuzz/run-targets.sh BUILD-DIR SECONDS CORPUS-DIR [TARGET...]
 # TARGET names are table, compile, vm, text, builder, programs, inspect (all by default).
 # Each target's corpus is CORPUS-DIR/<name>; when it does not exist yet it starts
-# as a copy of the minimised corpus kept in the repository (fuzz/corpus/<name>),
-# which is never written. The build's seeds are read as well; new inputs the
-# fuzzer finds are added to CORPUS-DIR/<name>. A finding is written to
-# BUILD-DIR/findings/<name>-crash-... (or leak-, timeout-, oom-); rerun it with
+# as the minimised corpus kept in the repository, unpacked from its archive
+# fuzz/corpus/<name>.tar.xz (which is never written). The build's seeds are read as
+# well; new inputs the fuzzer finds are added to CORPUS-DIR/<name>. A finding is
+# written to BUILD-DIR/findings/<name>-crash-... (or leak-, timeout-, oom-); rerun
+# it with
 #   BUILD-DIR/bin/fuzz_<name> FILE
 # and turn it into a regression test before fixing it.
 set -euo pipefail
@@ -32,8 +33,17 @@ for name in "${targets[@]}"; do
         exit 1
     fi
     if [ ! -d "$corpus/$name" ]; then
-        mkdir -p "$corpus/$name"
-        if [ -d "$here/corpus/$name" ]; then cp -r "$here/corpus/$name/." "$corpus/$name/"; fi
+        # Unpacked beside it and then renamed, so that an unpacking cut short leaves no
+        # half corpus that a later run would take as complete. The archive's members
+        # are <name>/<input>.
+        archive=$here/corpus/$name.tar.xz
+        unpacked=$(mktemp -d "$corpus/.$name.XXXXXX")
+        if [ -f "$archive" ]; then
+            tar -xJmf "$archive" -C "$unpacked" --strip-components=1 \
+                || { rm -rf "$unpacked"; echo "error: cannot unpack $archive" >&2; exit 1; }
+        fi
+        chmod 755 "$unpacked"
+        mv "$unpacked" "$corpus/$name"
     fi
     extra=()
     [ "$name" = compile ] && extra+=(-dict="$here/nbx.dict")
