@@ -1,5 +1,6 @@
 #include "inspect/cDebugSession.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "compiler/cSymbTable.h"
@@ -57,6 +58,8 @@ void cDebugSession::Start(std::optional<std::uint64_t> lSeed) {
 // The run from address 0 with the session's seed, reading the recorded answers
 // from their first.
 void cDebugSession::Restart() {
+    ++mlOutputGeneration;
+    mbFreeSliced = false;
     moReplay.lNext = 0;
     moWatch.Machine().SetRandomSeed(mlSeed);
     moWatch.Start(moOutput);
@@ -95,6 +98,8 @@ cDebugSession::eHalt cDebugSession::Halted() const {
 // mismatch can name them, and whether a statement was entered.
 cDebugSession::eHalt cDebugSession::Advance() {
     if (!mbStarted) Start();
+    // A step in a plain run watches it from where it stands.
+    if (mbFreeSliced && PauseFreeRun() != eHalt::Paused) return Halted();
     TakeStopRequest();
     if (IsStopped()) return Halted();
     std::vector<std::string> tMeeting;
@@ -132,6 +137,62 @@ void cDebugSession::TakeStopRequest() {
 
 void cDebugSession::Stop() {
     if (mbStarted && !IsStopped()) meOutcome = eOutcome::Stopped;
+    mbFreeSliced = false;
+}
+
+cDebugSession::eHalt cDebugSession::RunFreeSlice(std::uint64_t lSlice) {
+    if (!mbFreeSliced) {
+        if (!mbStarted) Start();
+        else if (mbRan) Restart();
+        mbPause.store(false, std::memory_order_relaxed);
+        mbFreeSliced = true;
+        mbRan = true;
+    }
+    TakeStopRequest();
+    if (IsStopped()) {
+        mbFreeSliced = false;
+        return Halted();
+    }
+    mbFree.store(true, std::memory_order_relaxed);
+    cMachineWatch::eHalt e = cMachineWatch::eHalt::Paused;
+    try {
+        e = moWatch.RunFreeOn(lSlice);
+    } catch (...) {
+        mbFree.store(false, std::memory_order_relaxed);
+        throw;
+    }
+    mbFree.store(false, std::memory_order_relaxed);
+    if (e == cMachineWatch::eHalt::End) meOutcome = eOutcome::Ended;
+    if (e == cMachineWatch::eHalt::Error) meOutcome = eOutcome::Failed;
+    TakeStopRequest();
+    if (IsStopped()) {
+        mbFreeSliced = false;
+        return Halted();
+    }
+    if (mbPause.exchange(false, std::memory_order_relaxed)) return PauseFreeRun();
+    return eHalt::Slice;
+}
+
+cDebugSession::eHalt cDebugSession::PauseFreeRun() {
+    if (!mbFreeSliced) return IsStopped() ? Halted() : eHalt::Paused;
+    mbFreeSliced = false;
+    if (IsStopped()) return Halted();
+    const std::int64_t lStoppedAt = Steps();
+    if (!moWatch.ReadFrames()) {
+        // The calls in progress could not be read off the stack: the same run is
+        // made again, silently, and watched up to there.
+        const std::uint64_t lGeneration = mlOutputGeneration;
+        Restart();
+        mlOutputGeneration = lGeneration;
+        moReplay.bSilent = true;
+        Replay(lStoppedAt);
+        moReplay.bSilent = false;
+        if (IsStopped()) return Halted();
+    }
+    mbRan = true;
+    const tPosition oHere = Here();
+    if (oHere.lStatement != cSourceMap::kNoStatement) moLastStatement = oHere;
+    return eHalt::Paused;
 }
 
 cDebugSession::eHalt cDebugSession::StepInstruction() { return Advance(); }
@@ -184,6 +245,7 @@ cDebugSession::eHalt cDebugSession::RunCommand() {
                 break;
             case eGoal::Continue: break;
         }
+        if (mlSlice != 0 && static_cast<std::uint64_t>(n) >= mlSlice) return eHalt::Slice;
         if (n % kCheckEvery == 0) {
             if (mbPause.exchange(false, std::memory_order_relaxed)) return eHalt::Paused;
             moReplay.PumpEvents();
@@ -279,41 +341,30 @@ void cDebugSession::Replay(std::int64_t lStep) {
     TakeStopRequest();
 }
 
-namespace {
-
-// A cell lies in the innermost frame that begins at or below it (frames lie in
-// call order, bottom first). The cells are visited bottom up, so one walk over the
-// frames serves them all: a stack thousands of calls deep is named in linear time.
-std::vector<tCell> Cells(const cStack& oStack, const std::vector<std::string>& tNames,
-                         const std::vector<cMachineWatch::tFrame>& tFrames, bool bAddr) {
+std::vector<tCell> cDebugSession::VarCells(std::int32_t lFrom, std::int32_t lCount) const {
+    const cStack& oStack = moWatch.Machine().GetStackVar();
     std::vector<tCell> t;
-    t.reserve(static_cast<std::size_t>(oStack.Count()));
-    std::size_t lFrame = 0;
-    std::string sFrame = "main";
-    for (std::int32_t i = 0; i < oStack.Count(); ++i) {
-        for (; lFrame < tFrames.size() && (bAddr ? tFrames[lFrame].lAddrBase : tFrames[lFrame].lBase) <= i; ++lFrame)
-            sFrame = tFrames[lFrame].oProc ? tFrames[lFrame].oProc->sName : std::string("new frame");
+    const std::int32_t lEnd = lCount < 0 ? oStack.Count() : static_cast<std::int32_t>(std::min<std::int64_t>(
+                                                                 oStack.Count(), static_cast<std::int64_t>(lFrom) + lCount));
+    for (std::int32_t i = std::max(lFrom, 0); i < lEnd; ++i) {
         const tStackEl e = oStack.Element(i);
-        tCell c;
-        c.lIndex = i;
-        c.iType = e.iType;
-        c.sName = static_cast<std::size_t>(i) < tNames.size() ? tNames[static_cast<std::size_t>(i)] : std::string();
-        c.sTypeName = TypeName(e.iType);
-        c.sValue = ValueLiteral(e.vValue);
-        c.sFrame = sFrame;
-        t.push_back(std::move(c));
+        t.push_back({i, e.iType, moWatch.VarNameAt(i), TypeName(e.iType), ValueLiteral(e.vValue),
+                     moWatch.FrameLabel(moWatch.VarFrameOf(i))});
     }
     return t;
 }
 
-}  // namespace
-
-std::vector<tCell> cDebugSession::VarCells() const {
-    return Cells(moWatch.Machine().GetStackVar(), moWatch.VarNames(), moWatch.Frames(), false);
-}
-
-std::vector<tCell> cDebugSession::AddrCells() const {
-    return Cells(moWatch.Machine().GetStackAddr(), moWatch.AddrNames(), moWatch.Frames(), true);
+std::vector<tCell> cDebugSession::AddrCells(std::int32_t lFrom, std::int32_t lCount) const {
+    const cStack& oStack = moWatch.Machine().GetStackAddr();
+    std::vector<tCell> t;
+    const std::int32_t lEnd = lCount < 0 ? oStack.Count() : static_cast<std::int32_t>(std::min<std::int64_t>(
+                                                                 oStack.Count(), static_cast<std::int64_t>(lFrom) + lCount));
+    for (std::int32_t i = std::max(lFrom, 0); i < lEnd; ++i) {
+        const tStackEl e = oStack.Element(i);
+        t.push_back({i, e.iType, moWatch.AddrNameAt(i), TypeName(e.iType), ValueLiteral(e.vValue),
+                     moWatch.FrameLabel(moWatch.AddrFrameOf(i))});
+    }
+    return t;
 }
 
 tInstruction cDebugSession::Instruction(std::int32_t lAddr) const {

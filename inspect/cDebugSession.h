@@ -55,7 +55,7 @@ struct tCell {
     std::string sName;      // variable or role; "" for a temporary
     std::string sTypeName;  // "integer", "string", ...
     std::string sValue;     // as a literal: strings quoted
-    std::string sFrame;     // "main", the procedure's name, or "new frame"
+    std::string sFrame;     // kMainFrame, the procedure's name, or kNewFrame
     bool operator==(const tCell&) const = default;
 };
 
@@ -71,6 +71,7 @@ public:
         End,         // the program ended
         Error,       // a run-time error or a fault; Failure() says which
         Stopped,     // Stop: ended by the user's request, not an error
+        Slice,       // RunFreeSlice used up its slice: the plain run goes on with the next
     };
     enum class eOutcome { Running, Ended, Failed, Stopped };
 
@@ -118,6 +119,29 @@ public:
     // answers, so that a step back reaches any earlier step by replay. Steps() is
     // exact after a pause or a stop, a lower bound after the end or an error.
     eHalt RunFree(OutputBox& txtLive);
+    // A plain run in slices, for a caller that cannot wait for the whole run:
+    // the first call starts it from address 0, each later one goes on for at most
+    // lSlice more instructions (0: to the end). Slice while the run goes on; End,
+    // Error or Stopped when it is over; Paused when a pause was asked for
+    // (RequestPause) during the slice: the session then watches the run from
+    // where it stands, as after PauseFreeRun. Output goes into the session's own
+    // output. Any other command ends the plain run first.
+    eHalt RunFreeSlice(std::uint64_t lSlice);
+    // Between two slices of a plain run: watches it on from where it stands,
+    // nothing run again (unless the calls in progress cannot be read off the
+    // stack, when the same run is made again silently up to there). Paused, or
+    // how the run ended.
+    eHalt PauseFreeRun();
+    // A plain run of RunFreeSlice is on its way.
+    bool IsRunningFree() const { return mbFreeSliced; }
+    // Changes whenever the run is made anew from its start (a step back), so that
+    // a view that shows the output as it grows knows to show it anew.
+    std::uint64_t OutputGeneration() const { return mlOutputGeneration; }
+
+    // Each command (and each Resume) runs at most lSteps instructions and then
+    // hands back Slice, its goal kept for Resume (0: no limit).
+    void SetSlice(std::uint64_t lSteps) { mlSlice = lSteps; }
+
     // Safe from any thread: the running command halts with Paused soon.
     void RequestPause() noexcept {
         mbPause.store(true, std::memory_order_relaxed);
@@ -164,8 +188,11 @@ public:
     // two type names, left operand first; empty otherwise.
     const std::vector<std::string>& MismatchTypes() const { return mtMismatch; }
 
-    std::vector<tCell> VarCells() const;
-    std::vector<tCell> AddrCells() const;
+    // The cells from lFrom on, lCount of them (all to the top when negative). Each
+    // cell costs the same however deep the calls go: a view asks for the rows it
+    // shows, not for the whole stack.
+    std::vector<tCell> VarCells(std::int32_t lFrom = 0, std::int32_t lCount = -1) const;
+    std::vector<tCell> AddrCells(std::int32_t lFrom = 0, std::int32_t lCount = -1) const;
     tInstruction Instruction(std::int32_t lAddr) const;
 
     // The whole machine state at this moment.
@@ -254,6 +281,10 @@ private:
     std::atomic<bool> mbStop{false};
     std::atomic<bool> mbFree{false};  // a free run is on its way: a pause stops the machine
     std::int64_t mlReplayed = 0;
+    std::uint64_t mlSlice = 0;
+    bool mbFreeSliced = false;    // a plain run of RunFreeSlice is on its way
+    std::uint64_t mlOutputGeneration = 0;
+    eHalt TakeUpWatched(std::int64_t lStoppedAt);
 };
 
 }  // namespace nbx

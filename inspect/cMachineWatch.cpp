@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
+#include <utility>
 
 namespace nbx {
 
@@ -34,6 +36,7 @@ void cMachineWatch::Start(OutputBox& txtOut) {
     mbEnded = false;
     mlSteps = 0;
     mbHasStopped = false;
+    mbFreeOn = false;
     mbStarted = moCode != nullptr;
     if (mbStarted) moMachine.StepExecute(*moCode, txtOut);
     else moFailure = cError(kErrGeneral, "cMachineWatch.Start", "No Program");
@@ -78,6 +81,34 @@ cMachineWatch::eHalt cMachineWatch::RunFree(std::int64_t& lStoppedAt) {
     lStoppedAt = mlSteps;
     if (!RebuildFrames()) Start(*moOut);
     return eHalt::Paused;
+}
+
+cMachineWatch::eHalt cMachineWatch::RunFreeOn(std::uint64_t lSlice) {
+    if (!mbStarted || moOut == nullptr) return eHalt::Error;
+    if (IsFinished()) return Finished();
+    mbHasStopped = true;
+    // The limit counts anew with every call: it is this slice's.
+    struct tLimit {
+        cVirtualMachine& m;
+        ~tLimit() { m.SetStepLimit(0); }
+    } oLimit{moMachine};
+    moMachine.SetStepLimit(lSlice);
+    try {
+        if (std::exchange(mbFreeOn, true)) moMachine.ExecuteOn();
+        else moMachine.Execute(*moCode, *moOut);
+        mbEnded = true;
+    } catch (const cError& oError) {
+        if (!IsRunTimeError(oError, kRteStopped) && !IsRunTimeError(oError, kRteStepLimit)) moFailure = oError;
+    } catch (const std::bad_alloc&) {
+        moFailure = cError(kErrRunTime, "cVirtualMachine.Execute", "Out of memory");
+    } catch (const std::exception& oError) {
+        moFailure = cError(kErrGeneral, "cMachineWatch.RunFreeOn", oError.what());
+    } catch (...) {
+        mlSteps += static_cast<std::int64_t>(moMachine.StepsAtLastCheck());
+        throw;
+    }
+    mlSteps += static_cast<std::int64_t>(moMachine.StepsAtLastCheck());
+    return IsFinished() ? Finished() : eHalt::Paused;
 }
 
 // A return address lies just behind an IFCALL; lTarget is that call's target.
@@ -290,6 +321,56 @@ std::vector<std::string> cMachineWatch::AddrNames() const {
         if (oFrame.bActive) name(oFrame.lAddrBase + kFrameReturn, "return addr");
     }
     return tNames;
+}
+
+std::int32_t cMachineWatch::VarFrameOf(std::int32_t lIndex) const {
+    const auto it = std::upper_bound(mtFrames.begin(), mtFrames.end(), lIndex,
+                                     [](std::int32_t l, const tFrame& o) { return l < o.lBase; });
+    return static_cast<std::int32_t>(it - mtFrames.begin()) - 1;
+}
+
+std::int32_t cMachineWatch::AddrFrameOf(std::int32_t lIndex) const {
+    const auto it = std::upper_bound(mtFrames.begin(), mtFrames.end(), lIndex,
+                                     [](std::int32_t l, const tFrame& o) { return l < o.lAddrBase; });
+    return static_cast<std::int32_t>(it - mtFrames.begin()) - 1;
+}
+
+std::string cMachineWatch::FrameLabel(std::int32_t lFrame) const {
+    if (lFrame < 0 || lFrame >= static_cast<std::int32_t>(mtFrames.size())) return kMainFrame;
+    const tFrame& o = mtFrames[static_cast<std::size_t>(lFrame)];
+    return o.oProc ? o.oProc->sName : std::string(kNewFrame);
+}
+
+// A procedure's names lie from its frame's base up; a frame opened above them
+// (a call in progress inside it) begins above them too, so the nearest called
+// frame at or below the cell is the only one that can name it.
+std::string cMachineWatch::VarNameAt(std::int32_t lIndex) const {
+    if (lIndex < 0 || lIndex >= moMachine.GetStackVar().Count()) return {};
+    for (std::int32_t f = VarFrameOf(lIndex); f >= 0; --f) {
+        const tFrame& o = mtFrames[static_cast<std::size_t>(f)];
+        if (!o.bActive) continue;
+        if (o.oProc == nullptr) return {};
+        const auto it = mtFrameNames.find(o.oProc);
+        const std::int64_t lSlot = static_cast<std::int64_t>(lIndex) - o.lBase;
+        if (it == mtFrameNames.end() || lSlot < 0 || lSlot >= static_cast<std::int64_t>(it->second.size())) return {};
+        return it->second[static_cast<std::size_t>(lSlot)];
+    }
+    const auto& tGlobals = moNames.Globals();
+    return static_cast<std::size_t>(lIndex) < tGlobals.size() ? tGlobals[static_cast<std::size_t>(lIndex)]
+                                                              : std::string();
+}
+
+std::string cMachineWatch::AddrNameAt(std::int32_t lIndex) const {
+    if (lIndex < 0 || lIndex >= moMachine.GetStackAddr().Count()) return {};
+    const std::int32_t f = AddrFrameOf(lIndex);
+    if (f < 0) return {};
+    const tFrame& o = mtFrames[static_cast<std::size_t>(f)];
+    switch (lIndex - o.lAddrBase) {
+        case kFrameCallerBP: return "caller's BP";
+        case kFrameBase: return o.oProc ? o.oProc->sName + " frame" : std::string(kNewFrame);
+        case kFrameReturn: return o.bActive ? "return addr" : std::string();
+        default: return {};
+    }
 }
 
 }  // namespace nbx

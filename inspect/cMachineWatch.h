@@ -29,6 +29,10 @@ namespace nbx {
 class cByteCode;
 class cSymbTable;
 
+// The words for frames that belong to no procedure, the same in every view.
+inline constexpr const char* kMainFrame = "main";
+inline constexpr const char* kNewFrame = "new frame";
+
 // True when oError is the machine's run-time error iErr (kRteStopped, ...).
 bool IsRunTimeError(const cError& oError, std::int32_t iErr);
 
@@ -76,6 +80,20 @@ public:
     // (Steps() is 0, not lStoppedAt) and stepping there is the way. After the end
     // or an error, Steps() counts no more than the instructions that ran.
     eHalt RunFree(std::int64_t& lStoppedAt);
+    // A plain run in slices: at the speed of a plain run, from the start on the
+    // first call after Start and on from where the last slice stood after that,
+    // for at most lSlice instructions (0: no limit) or until the machine's stop
+    // request. Paused when the slice is used up or a stop was asked for; the calls
+    // in progress are not read, so a slice costs nothing but its instructions
+    // (ReadFrames reads them once the run is to be watched from there). Steps()
+    // counts every instruction of every slice. An exception a box of the host
+    // leaves the machine with passes through; the next slice runs that
+    // instruction again.
+    eHalt RunFreeOn(std::uint64_t lSlice);
+    // Reads the calls in progress off the address stack where the run stands, so
+    // that it can be watched on from there; false when the stack can be read in
+    // more ways than one.
+    bool ReadFrames() { return RebuildFrames(); }
 
     eHalt StepInstruction();
     // Runs until the next instruction belongs to another source row.
@@ -111,6 +129,19 @@ public:
     // Per address-stack cell, what it holds.
     std::vector<std::string> AddrNames() const;
 
+    // One cell by its place, in time that does not grow with the depth of the
+    // calls (a binary search over the frames), so a view of a few rows of a stack
+    // a million cells deep costs what a view of a shallow one does.
+    // The frame that holds the cell: -1 for the main program's, else its index in
+    // Frames(); the innermost frame that begins at or below the cell.
+    std::int32_t VarFrameOf(std::int32_t lIndex) const;
+    std::int32_t AddrFrameOf(std::int32_t lIndex) const;
+    std::string VarNameAt(std::int32_t lIndex) const;
+    std::string AddrNameAt(std::int32_t lIndex) const;
+    // The word for the frame FrameOf gave: kMainFrame, the procedure's name, or
+    // kNewFrame for a call whose arguments are still being worked out.
+    std::string FrameLabel(std::int32_t lFrame) const;
+
 private:
     eHalt Advance();
     void Track(std::int32_t op, std::int32_t lVarCount, std::int32_t lAddrCount);
@@ -135,6 +166,7 @@ private:
     bool mbEnded = false;
     bool mbStarted = false;
     bool mbHasStopped = false;  // a command has run since Start: the run stands where it stopped
+    bool mbFreeOn = false;      // RunFreeOn has prepared the machine's fast run
     std::int64_t mlSteps = 0;
     std::int32_t mlDepth = 0;  // active frames in mtFrames
 };
