@@ -174,6 +174,7 @@ void cPresentation::EndRun() {
     mbMidCommand = false;
     mtUndo.clear();
     mlShownOutput = 0;
+    mbClearOutput = true;
     if (HasProgram()) moStatus = {eRunState::Ready, 0, {}};
 }
 
@@ -474,11 +475,8 @@ std::vector<tCell> cPresentation::AddrCells(std::int32_t lFrom, std::int32_t lCo
 
 tOutputUpdate cPresentation::TakeOutput() {
     tOutputUpdate o;
-    if (!moSession) {
-        o.bReplace = mlShownOutput != 0;
-        mlShownOutput = 0;
-        return o;
-    }
+    o.bReplace = std::exchange(mbClearOutput, false);
+    if (!moSession) return o;
     const std::size_t lSize = moSession->OutputSize();
     if (moSession->OutputGeneration() != mlShownGeneration || lSize < mlShownOutput) {
         o.bReplace = true;

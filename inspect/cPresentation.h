@@ -253,6 +253,7 @@ private:
     eStep meLast = eStep::Continue;  // the command Resume goes on with
     std::uint64_t mlShownGeneration = 0;
     std::size_t mlShownOutput = 0;
+    bool mbClearOutput = false;  // the run the output came from is gone
 };
 
 }  // namespace nbx
