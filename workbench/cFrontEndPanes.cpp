@@ -1,8 +1,5 @@
 #include "workbench/cFrontEndPanes.h"
 
-#include "grammar/TableFile.h"
-#include "inspect/cCodeMap.h"
-#include "vm/cByteCode.h"
 
 #include <QAbstractTableModel>
 #include <QBoxLayout>
@@ -110,105 +107,18 @@ QWidget* NewPage(const char* sName, const QString& sCaption, QWidget* oContent) 
     return oPage;
 }
 
-QString KindText(tViewToken::eClass eWhat) {
-    switch (eWhat) {
-    case tViewToken::eClass::Whitespace: return QStringLiteral("white space");
-    case tViewToken::eClass::Comment: return QStringLiteral("comment");
-    case tViewToken::eClass::End: return QStringLiteral("end of text");
-    case tViewToken::eClass::Error: return QStringLiteral("lexical error");
-    case tViewToken::eClass::Terminal: break;
-    }
-    return QStringLiteral("token");
-}
-
-// The action part of a step's line: "shift to state 4", "syntax error, expected: ...".
-QString ActionText(const ParseStep& oStep) {
-    const std::string s = StepText(oStep);
-    const std::size_t lAt = s.rfind(" | ");
-    return Q(lAt == std::string::npos ? s : s.substr(lAt + 3));
-}
-
-// The top of the state stack, which is what a step works on: its last entries,
-// the rest left out as "...".
-QString StackTop(const ParseStep& oStep) {
-    constexpr std::size_t kShown = 5;
-    if (oStep.Stack.size() <= kShown) return Q(StackText(oStep));
-    ParseStep oTop;
-    oTop.Stack.assign(oStep.Stack.end() - static_cast<std::ptrdiff_t>(kShown), oStep.Stack.end());
-    return QStringLiteral("... ") + Q(StackText(oTop));
-}
-
-QString LookaheadText(const ParseStep& oStep) {
-    if (oStep.LookaheadSymbol < 0) return {};
-    if (oStep.LookaheadText.empty()) return Q(oStep.Lookahead);
-    return Q(oStep.Lookahead + " " + QuotedText(oStep.LookaheadText));
-}
+QString KindText(tViewToken::eClass eWhat) { return Q(TokenKindText(eWhat)); }
+QString ActionText(const ParseStep& oStep) { return Q(StepActionText(oStep)); }
+QString StackTop(const ParseStep& oStep) { return Q(StepStackTop(oStep)); }
+QString LookaheadText(const ParseStep& oStep) { return Q(StepLookaheadText(oStep)); }
 
 bool IsEmpty(const SourceSpan& o) { return o.StartLine == o.EndLine && o.StartColumn == o.EndColumn; }
 
-bool Contains(const SourceSpan& o, int iLine, int iColumn) {
-    const bool bAfterStart = iLine > o.StartLine || (iLine == o.StartLine && iColumn >= o.StartColumn);
-    const bool bBeforeEnd = iLine < o.EndLine || (iLine == o.EndLine && iColumn < o.EndColumn);
-    return bAfterStart && bBeforeEnd;
-}
-
-bool IsError(ParseStep::Kind eKind) {
-    return eKind != ParseStep::Kind::Shift && eKind != ParseStep::Kind::Reduce && eKind != ParseStep::Kind::Accept;
-}
+bool Contains(const SourceSpan& o, int iLine, int iColumn) { return SpanContains(o, iLine, iColumn); }
 
 }  // namespace
 
 // ---------------------------------------------------------------- the data
-
-bool cViewGrammar::Load(const std::string& sPath, std::string& sError) {
-    if (!ReadTableFile(sPath, oTables, sError)) return false;
-    if (!oParser.LoadCompiledGrammar(sPath)) {
-        sError = "the engine cannot load " + sPath;
-        return false;
-    }
-    tStatementSymbols.clear();
-    std::vector<std::string> tStatements;
-    for (const GrammarTables::Symbol& oSymbol : oTables.symbols) {
-        if (oSymbol.kind != kSymbolNonterminal) continue;
-        if (oSymbol.name == "Line") tStatementSymbols = {"<Line>"};
-        const std::string sEnd = "Statement";
-        if (oSymbol.name.size() >= sEnd.size() && oSymbol.name.compare(oSymbol.name.size() - sEnd.size(), sEnd.size(), sEnd) == 0)
-            tStatements.push_back("<" + oSymbol.name + ">");
-    }
-    if (tStatementSymbols.empty()) tStatementSymbols = std::move(tStatements);
-    return true;
-}
-
-tFrontEnd ComputeFrontEnd(cViewGrammar& oGrammar, std::string_view sText, std::size_t lMaxLines,
-                          std::size_t lMaxBytes) {
-    tFrontEnd o;
-    const std::string_view sHead = ViewHead(sText, lMaxLines, lMaxBytes);
-    const bool bWhole = sHead.size() == sText.size();
-    o.tTokens = TokenizeForView(oGrammar.oTables, sHead);
-    // The head's end is not the text's.
-    if (!bWhole && !o.tTokens.empty() && o.tTokens.back().eWhat == tViewToken::eClass::End) o.tTokens.pop_back();
-    o.bAccepted = ParseHeadForView(oGrammar.oParser, sHead, bWhole, o.tSteps);
-    o.tStatementSymbols = oGrammar.tStatementSymbols;
-    if (!bWhole) {
-        const auto Lines = [](std::string_view s) {
-            return static_cast<std::int32_t>(std::count(s.begin(), s.end(), '\n') + (s.empty() || s.back() == '\n' ? 0 : 1));
-        };
-        o.lLines = Lines(sText);
-        o.lHeadLines = Lines(sHead);
-    }
-    return o;
-}
-
-void AddAddresses(tFrontEnd& oFrontEnd, const cByteCode& oCode, const cSourceMap& oMap) {
-    if (!oFrontEnd.bAccepted) return;
-    ParseTree oTree;
-    for (const ParseStep& oStep : oFrontEnd.tSteps) oTree.Add(oStep);
-    oFrontEnd.tAddresses = NodeAddresses(oTree, oCode, oMap, false);
-    const cCodeMap oCodeMap(oCode);
-    oFrontEnd.tCodeText.clear();
-    for (const std::vector<std::int32_t>& tNode : oFrontEnd.tAddresses)
-        oFrontEnd.tCodeText.push_back(AddressRunsText(tNode, oCodeMap));
-}
 
 QTextCursor SpanCursor(const QPlainTextEdit& oEditor, const SourceSpan& oSpan) {
     const QTextDocument* oDocument = oEditor.document();
@@ -448,7 +358,7 @@ void cFrontEndPanes::FillTree() {
         tWork.pop_back();
         const auto n = static_cast<std::size_t>(lNode);
         const ParseTreeNode& oNode = tNodes[n];
-        auto* oItem = new QStandardItem(Q(oNode.Rule < 0 ? oNode.Text + " " + QuotedText(oNode.TokenText) : oNode.Text));
+        auto* oItem = new QStandardItem(Q(TreeNodeText(oNode)));
         oItem->setData(lNode, kRoleNode);
         oItem->setToolTip(oItem->text());
         const QString sCode = n < moFrontEnd.tCodeText.size() ? Q(moFrontEnd.tCodeText[n]) : QString();
@@ -703,7 +613,7 @@ void cFrontEndPanes::AnimationTick() {
     }
     if (mfnInterval) moAnimTimer->setInterval(mfnInterval());
     moStepper.Step();
-    if (moStepper.AtEnd() || IsError(moFrontEnd.tSteps[static_cast<std::size_t>(moStepper.Current())].What))
+    if (moStepper.AtEnd() || IsErrorStep(moFrontEnd.tSteps[static_cast<std::size_t>(moStepper.Current())]))
         StopAnimation();
     ShowWalk();
 }

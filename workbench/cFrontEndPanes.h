@@ -14,13 +14,10 @@
 // command the Parser pane selects the step taken, the tree its node, and
 // parseMarksChanged tells the editor the look-ahead token and the reduced text.
 //
-// What the panes show comes from a cViewGrammar (tables and an engine of their
-// own, separate from the compiler's) and a text; the instructions from a compiled
-// program when there is one.
+// What the panes show is a tFrontEnd (inspect/FrontEndModel.h), worked out in
+// the core; the panes only draw it.
 
-#include "grammar/GrammarParser.h"
-#include "grammar/GrammarTables.h"
-#include "inspect/FrontEndViews.h"
+#include "inspect/FrontEndModel.h"
 #include "inspect/cParseStepper.h"
 
 #include <QColor>
@@ -52,45 +49,6 @@ namespace nbx {
 class cByteCode;
 class cSourceMap;
 class cTextRowsModel;
-
-// A grammar's tables with an engine loaded from the same file, for the views.
-struct cViewGrammar {
-    GrammarTables oTables;
-    GrammarParser oParser;
-    // The statement rules' left-hand sides: "<Line>" when the grammar has that
-    // nonterminal, else every nonterminal whose name ends in "Statement".
-    std::vector<std::string> tStatementSymbols;
-    // Reads a compiled grammar table file; false with the reason in sError.
-    bool Load(const std::string& sPath, std::string& sError);
-};
-
-// What the panes show for one text.
-struct tFrontEnd {
-    std::vector<tViewToken> tTokens;
-    std::vector<ParseStep> tSteps;
-    bool bAccepted = false;
-    // Per node of the tree of tSteps, its instruction addresses; empty without code.
-    std::vector<std::vector<std::int32_t>> tAddresses;
-    std::vector<std::string> tCodeText;  // the addresses as runs: "4-9,12"
-    std::vector<std::string> tStatementSymbols{"<Line>"};
-    // A long text is shown by its head: then its lines, and the head's (else 0).
-    std::int32_t lLines = 0;
-    std::int32_t lHeadLines = 0;
-};
-
-// Every parse step holds its stack, so the panes of a long program would take
-// far more memory and time than its compile: they show a head of it.
-inline constexpr std::size_t kFrontEndLines = 2000;
-inline constexpr std::size_t kFrontEndBytes = 128 * 1024;
-
-// Tokenizes and parses sText (UTF-8) with the grammar; a text longer than
-// lMaxLines lines or lMaxBytes only as far as its head of whole lines within them
-// (ViewHead): the tokens there and the steps of the whole parse while it reads
-// them.
-tFrontEnd ComputeFrontEnd(cViewGrammar& oGrammar, std::string_view sText, std::size_t lMaxLines = kFrontEndLines,
-                          std::size_t lMaxBytes = kFrontEndBytes);
-// Adds the addresses of a compiled program to a front end whose parse was accepted.
-void AddAddresses(tFrontEnd& oFrontEnd, const cByteCode& oCode, const cSourceMap& oMap);
 
 class cFrontEndPanes : public QWidget {
     Q_OBJECT
