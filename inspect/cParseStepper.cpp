@@ -9,6 +9,7 @@ cParseStepper::cParseStepper(std::vector<ParseStep> tSteps, std::vector<std::str
     : mtSteps(std::move(tSteps)), mtStatementSymbols(std::move(tStatementSymbols)) {}
 
 void cParseStepper::Restart() {
+    mtUndo.clear();
     mlDone = 0;
     moTree = ParseTree();
     mtStackNodes.clear();
@@ -42,30 +43,60 @@ cParseStepper::eHalt cParseStepper::Take() {
     }
 }
 
-cParseStepper::eHalt cParseStepper::Step() { return Take(); }
+cParseStepper::eHalt cParseStepper::Step() { return Command(eUnit::Action); }
+cParseStepper::eHalt cParseStepper::StepToReduction() { return Command(eUnit::Reduction); }
+cParseStepper::eHalt cParseStepper::StepToStatement() { return Command(eUnit::Statement); }
+cParseStepper::eHalt cParseStepper::Continue() { return Command(eUnit::Continue); }
 
-cParseStepper::eHalt cParseStepper::StepToReduction() {
-    for (;;) {
-        const eHalt eWhat = Take();
-        if (eWhat != eHalt::Shift) return eWhat;
+cParseStepper::eHalt cParseStepper::Command(eUnit eWhat) {
+    const std::size_t lBefore = mlDone;
+    eHalt e = eHalt::End;
+    switch (eWhat) {
+    case eUnit::Action: e = Take(); break;
+    case eUnit::Reduction:
+        do e = Take();
+        while (e == eHalt::Shift);
+        break;
+    case eUnit::Statement:
+        do e = Take();
+        while (e == eHalt::Shift || e == eHalt::Reduction);
+        break;
+    case eUnit::Continue:
+        for (eHalt eNext = Take(); eNext != eHalt::End; eNext = Take()) {
+            e = eNext;
+            if (e == eHalt::Accept || e == eHalt::Error) break;
+        }
+        break;
     }
+    if (mlDone != lBefore) mtUndo.emplace_back(lBefore, eWhat);
+    return e;
 }
 
-cParseStepper::eHalt cParseStepper::StepToStatement() {
-    for (;;) {
-        const eHalt eWhat = Take();
-        if (eWhat != eHalt::Shift && eWhat != eHalt::Reduction) return eWhat;
+bool cParseStepper::StepBack() {
+    if (mlDone == 0) return false;
+    std::size_t lTo = mlDone - 1;
+    if (!mtUndo.empty()) {
+        lTo = mtUndo.back().first;
+        mtUndo.pop_back();
     }
+    // The tree and the stack nodes are made again from the start: a walk is
+    // short next to what rebuilding them backwards would take to get right.
+    std::vector<std::pair<std::size_t, eUnit>> tUndo = std::move(mtUndo);
+    Restart();
+    while (mlDone < lTo) Take();
+    mtUndo = std::move(tUndo);
+    return true;
 }
 
-cParseStepper::eHalt cParseStepper::Continue() {
-    eHalt eWhat = eHalt::End;
-    for (;;) {
-        const eHalt eNext = Take();
-        if (eNext == eHalt::End) return eWhat;
-        eWhat = eNext;
-        if (eWhat == eHalt::Accept || eWhat == eHalt::Error) return eWhat;
+std::string cParseStepper::StepBackUnit() const {
+    if (mtUndo.empty()) return "action";
+    switch (mtUndo.back().second) {
+    case eUnit::Action: return "action";
+    case eUnit::Reduction: return "reduction";
+    case eUnit::Statement: return "statement";
+    case eUnit::Continue: return "continue";
     }
+    return "action";
 }
 
 bool cParseStepper::Lookahead(SourceSpan& oSpan) const {

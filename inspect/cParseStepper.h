@@ -43,6 +43,13 @@ public:
     // To the accept, the error or the last recorded step.
     eHalt Continue();
     void Restart();
+    // Back over the last walk command by its own unit (one action after Step, to
+    // before the last reduction's run after StepToReduction, ...), or one step
+    // when none is left to undo; false at the start. The tree and the stack are
+    // those of the steps still taken.
+    bool StepBack();
+    // "action", "reduction", "statement", "continue": what StepBack undoes now.
+    std::string StepBackUnit() const;
 
     bool IsStatement(const ParseStep& oStep) const;
 
@@ -60,7 +67,9 @@ public:
     std::int32_t CurrentNode() const { return mlCurrentNode; }
 
 private:
+    enum class eUnit { Action, Reduction, Statement, Continue };
     eHalt Take();
+    eHalt Command(eUnit eWhat);
 
     std::vector<ParseStep> mtSteps;
     std::vector<std::string> mtStatementSymbols;
@@ -68,6 +77,8 @@ private:
     ParseTree moTree;
     std::vector<std::int32_t> mtStackNodes;  // the tree nodes on the state stack, bottom first
     std::int32_t mlCurrentNode = -1;
+    // Per walk command that moved, the steps taken before it and its unit.
+    std::vector<std::pair<std::size_t, eUnit>> mtUndo;
 };
 
 }  // namespace nbx

@@ -140,3 +140,63 @@ TEST(ParseStepper, NoStepsEndAtOnce) {
 
 }  // namespace
 }  // namespace nbx::test
+
+namespace nbx::test {
+namespace {
+
+// What a viewer reads off the walk at one moment.
+struct tWalkState {
+    std::size_t lDone;
+    std::int32_t lNode;
+    std::string sReduced;
+    std::string sLookahead;
+    std::size_t lTreeNodes;
+    bool operator==(const tWalkState&) const = default;
+};
+
+tWalkState StateOf(const cParseStepper& o) {
+    return {o.Done(), o.CurrentNode(), Spans(o.ReducedSpans()), LookaheadText(o), o.Tree().Nodes().size()};
+}
+
+// A walk back stands exactly where the walk forward stood before the command it
+// undoes, command by command, whatever unit each had.
+TEST(ParseStepper, StepBackUndoesEachCommandByItsUnit) {
+    cParseStepper o(Steps("x = 1\r\ny = x + 2 * 3\r\n"));
+    using tCommand = cParseStepper::eHalt (cParseStepper::*)();
+    const std::vector<std::pair<tCommand, std::string>> tCommands = {
+        {&cParseStepper::Step, "action"},       {&cParseStepper::StepToReduction, "reduction"},
+        {&cParseStepper::StepToStatement, "statement"}, {&cParseStepper::Step, "action"},
+        {&cParseStepper::StepToReduction, "reduction"}, {&cParseStepper::Continue, "continue"}};
+    std::vector<tWalkState> tBefore;
+    for (const auto& [pCommand, sUnit] : tCommands) {
+        tBefore.push_back(StateOf(o));
+        (o.*pCommand)();
+        EXPECT_EQ(o.StepBackUnit(), sUnit);
+    }
+    ASSERT_TRUE(o.AtEnd());
+    for (auto it = tBefore.rbegin(); it != tBefore.rend(); ++it) {
+        ASSERT_TRUE(o.StepBack());
+        EXPECT_EQ(StateOf(o), *it);
+    }
+    EXPECT_EQ(o.Done(), 0u);
+    EXPECT_FALSE(o.StepBack());
+}
+
+TEST(ParseStepper, StepBackWithNothingToUndoGoesOneStep) {
+    cParseStepper o(Steps("x = 1\r\n"));
+    o.StepToStatement();
+    const std::size_t lDone = o.Done();
+    ASSERT_GT(lDone, 2u);
+    ASSERT_TRUE(o.StepBack());
+    EXPECT_EQ(o.Done(), 0u);
+    // After the undo record is used up (a restart clears it), one step at a time.
+    o.StepToStatement();
+    o.Restart();
+    o.Step();
+    o.Step();
+    ASSERT_TRUE(o.StepBack());
+    EXPECT_EQ(o.Done(), 1u);
+}
+
+}  // namespace
+}  // namespace nbx::test
