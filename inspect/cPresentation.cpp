@@ -62,6 +62,8 @@ void cPresentation::ForgetProgram() {
     mtSymbols.clear();
     mtLog.clear();
     mtDiagnostics.clear();
+    msCompiledText.clear();
+    moFrontEnd.reset();
     mbCompiledOk = false;
     moStatus = {};
 }
@@ -74,6 +76,7 @@ bool cPresentation::Compile() {
     mbCompiledOk = oCompiler.Compile(msText, lstLog);
     mbHasCompiled = true;
     mlCompiledVersion = mlVersion;
+    msCompiledText = msText;
     mtLog = lstLog.Lines();
     mtDiagnostics = DiagnosticsOf(mtLog, msText, oCompiler.GetSymbTable().get());
     // Breakpoints on addresses belong to the code they were set in.
@@ -93,6 +96,14 @@ bool cPresentation::Compile() {
     mtSymbols = lstSymbols.Lines();
     moStatus = {eRunState::Ready, 0, {}};
     return true;
+}
+
+const tFrontEnd& cPresentation::FrontEnd(cViewGrammar& oGrammar) {
+    if (!moFrontEnd) {
+        moFrontEnd = ComputeFrontEnd(oGrammar, msCompiledText);
+        if (moProgram.oCode && moProgram.oSourceMap) AddAddresses(*moFrontEnd, *moProgram.oCode, *moProgram.oSourceMap);
+    }
+    return *moFrontEnd;
 }
 
 // The first line of the statement the instruction at lAddr belongs to; 0 for

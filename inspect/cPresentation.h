@@ -35,6 +35,7 @@
 #include "common/Host.h"
 #include "compiler/cSourceMap.h"
 #include "inspect/Diagnostics.h"
+#include "inspect/FrontEndModel.h"
 #include "inspect/cCodeMap.h"
 #include "inspect/cDebugSession.h"
 #include "inspect/cLineBreakpoints.h"
@@ -136,6 +137,12 @@ public:
     const std::vector<tListingRow>& Listing() const { return mtListing; }
     const std::vector<std::string>& SymbolLines() const { return mtSymbols; }
     const tProgramCode& Program() const { return moProgram; }
+    // The text compiled last (what the panes show while IsStale).
+    const std::string& CompiledText() const { return msCompiledText; }
+    // The Tokens, Parse Tree and Parser panes of the text compiled last, parsed by
+    // oGrammar, with each node's instructions when it compiled; made once per
+    // compilation and kept.
+    const tFrontEnd& FrontEnd(cViewGrammar& oGrammar);
 
     // ---- links between the text and the listing; none while IsStale
     std::vector<std::int32_t> InstructionsOfLine(std::int32_t lLine) const;
@@ -229,6 +236,8 @@ private:
     std::uint64_t mlCompiledVersion = 0;
     bool mbHasCompiled = false;  // a compilation ran since the text was opened
     bool mbCompiledOk = false;
+    std::string msCompiledText;
+    std::optional<tFrontEnd> moFrontEnd;
     std::vector<std::string> mtLog;
     std::vector<tDiagnostic> mtDiagnostics;
     tProgramCode moProgram;

@@ -359,3 +359,40 @@ TEST(PresentationTest, TheListingInColumns) {
 
 }  // namespace
 }  // namespace nbx::test
+
+namespace nbx::test {
+namespace {
+
+// The front end's panes show the text compiled last, with each node's
+// instructions, also after the text was edited.
+TEST(PresentationTest, TheFrontEndOfTheTextCompiledLast) {
+    cViewGrammar oGrammar;
+    std::string sError;
+    ASSERT_TRUE(oGrammar.Load(NBX_TEST_DATA_DIR "/nbx.cgt", sError)) << sError;
+    Model m(kCalls);
+    ASSERT_TRUE(m.o.Compile());
+    m.o.Edit("print(1)\n");
+    const tFrontEnd& f = m.o.FrontEnd(oGrammar);
+    EXPECT_TRUE(f.bAccepted);
+    ASSERT_FALSE(f.tTokens.empty());
+    EXPECT_EQ(f.tTokens.front().sText, "Dim");
+    // The Sub's statement on line 3 produced instructions of its own.
+    bool bLine3 = false;
+    ParseTree oTree;
+    for (const ParseStep& o : f.tSteps) oTree.Add(o);
+    ASSERT_EQ(f.tAddresses.size(), oTree.Nodes().size());
+    for (std::size_t i = 0; i < f.tAddresses.size(); ++i)
+        if (!f.tAddresses[i].empty() && oTree.Nodes()[i].Span.StartLine == 3) bLine3 = true;
+    EXPECT_TRUE(bLine3);
+    // A text that does not compile still has its tokens and the steps to the error.
+    m.o.Edit("x = = 1\n");
+    EXPECT_FALSE(m.o.Compile());
+    const tFrontEnd& g = m.o.FrontEnd(oGrammar);
+    EXPECT_FALSE(g.bAccepted);
+    EXPECT_EQ(g.tTokens.front().sText, "x");
+    ASSERT_FALSE(g.tSteps.empty());
+    EXPECT_TRUE(IsErrorStep(g.tSteps.back()));
+}
+
+}  // namespace
+}  // namespace nbx::test
