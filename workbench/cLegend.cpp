@@ -1,5 +1,6 @@
 #include "workbench/cLegend.h"
 
+#include "inspect/Decode.h"
 #include "vm/IstroTable.h"
 
 #include <QDialogButtonBox>
@@ -41,17 +42,10 @@ constexpr std::array<tIstroText, kOpCodeCount> kIstroTexts = {{
     {"target address", "pops a boolean and jumps to the target when it is False"},
 }};
 
-constexpr std::array<const char*, kBinOpCount> kBinaryNames = {
-    "+", "-", "Mod", "\\", "*", "/", "^", "Imp", "Eqv", "Xor", "Or", "And", ">=", "<=", ">", "<", "<>", "=", "&"};
-constexpr std::array<const char*, kUnOpCount> kUnaryNames = {"+", "-", "Not"};
-constexpr std::array<const char*, kBuiltinCount> kBuiltinNames = {"print", "msgbox", "clng", "cstr", "inputbox", "rnd"};
-constexpr std::array<const char*, 5> kTypeNames = {"none", "integer", "string", "boolean", "real"};
-
-template <std::size_t N>
-QString Pick(const std::array<const char*, N>& tNames, int iCode) {
-    if (iCode < 0 || static_cast<std::size_t>(iCode) >= N) return {};
-    return QString::fromLatin1(tNames[static_cast<std::size_t>(iCode)]);
-}
+// The names the listing and the stack panes use, so that the Legend can never
+// call a thing otherwise than they do.
+QString Name(const std::string& sName) { return QString::fromStdString(sName); }
+constexpr int kTypeCodes = kTypeReal + 1;
 
 QTableWidget* NewTable(const char* sName, const QStringList& tHeaders, const std::vector<QStringList>& tRows) {
     auto* oTable = new QTableWidget(static_cast<int>(tRows.size()), static_cast<int>(tHeaders.size()));
@@ -76,14 +70,6 @@ QString Mnemonic(int iOpCode) {
     const std::string_view sName = kIstroTable[static_cast<std::size_t>(iOpCode)].sMnemonic;
     return QString::fromLatin1(sName.data(), static_cast<qsizetype>(sName.size()));
 }
-
-namespace {
-// The Legend's own tables; a listing decodes its instructions in the inspection layer.
-QString TypeName(int iType) { return Pick(kTypeNames, iType); }
-QString BinaryOperatorName(int iCode) { return Pick(kBinaryNames, iCode); }
-QString UnaryOperatorName(int iCode) { return Pick(kUnaryNames, iCode); }
-QString BuiltinName(int iId) { return Pick(kBuiltinNames, iId); }
-}  // namespace
 
 QString InstructionOperands(int iOpCode) {
     if (iOpCode < 0 || iOpCode >= kOpCodeCount) return {};
@@ -113,20 +99,20 @@ cLegendDialog::cLegendDialog(QWidget* oParent) : QDialog(oParent) {
 
     std::vector<QStringList> tOperators;
     for (int i = 0; i < kBinOpCount; ++i)
-        tOperators.push_back({QStringLiteral("IBINOP"), QString::number(i), BinaryOperatorName(i)});
+        tOperators.push_back({QStringLiteral("IBINOP"), QString::number(i), Name(BinaryOperatorName(i))});
     for (int i = 0; i < kUnOpCount; ++i)
-        tOperators.push_back({QStringLiteral("IUNOP"), QString::number(i), UnaryOperatorName(i)});
+        tOperators.push_back({QStringLiteral("IUNOP"), QString::number(i), Name(UnaryOperatorName(i))});
     oTabs->addTab(NewTable("tblOperators", {QStringLiteral("Instruction"), QStringLiteral("Operand"), QStringLiteral("Operator")},
                            tOperators),
                   QStringLiteral("&Operators"));
 
     std::vector<QStringList> tBuiltins;
-    for (int i = 0; i < kBuiltinCount; ++i) tBuiltins.push_back({QString::number(i), BuiltinName(i)});
+    for (int i = 0; i < kBuiltinCount; ++i) tBuiltins.push_back({QString::number(i), Name(BuiltinName(i))});
     oTabs->addTab(NewTable("tblBuiltins", {QStringLiteral("IPCALL id"), QStringLiteral("Built-in")}, tBuiltins),
                   QStringLiteral("&Built-ins"));
 
     std::vector<QStringList> tTypes;
-    for (int i = 0; i < static_cast<int>(kTypeNames.size()); ++i) tTypes.push_back({QString::number(i), TypeName(i)});
+    for (int i = 0; i < kTypeCodes; ++i) tTypes.push_back({QString::number(i), Name(TypeName(i))});
     oTabs->addTab(NewTable("tblTypes", {QStringLiteral("Type code"), QStringLiteral("Type")}, tTypes), QStringLiteral("&Type codes"));
 
     auto* oNote = new QLabel(

@@ -6,7 +6,7 @@
 #include "inspect/Hints.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cFindDialog.h"
-#include "workbench/cMachineWatch.h"
+#include "inspect/cMachineWatch.h"
 #include "workbench/cQtListBox.h"
 #include "workbench/cRecovery.h"
 #include "workbench/cFrontEndPanes.h"

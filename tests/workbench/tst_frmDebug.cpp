@@ -123,7 +123,8 @@ private slots:
         }
         QStringList tTypes;
         for (int i = 0; i < tTables[3]->rowCount(); ++i) tTypes << tTables[3]->item(i, 1)->text();
-        QCOMPARE(tTypes, (QStringList{"none", "integer", "string", "boolean", "real"}));
+        // The words of the stack panes (TypeName), code by code.
+        QCOMPARE(tTypes, (QStringList{"empty", "integer", "string", "boolean", "real"}));
         // The concatenation operator, as a listing writes it.
         QCOMPARE(tTables[1]->item(kOpConcat, 1)->text(), QString::number(kOpConcat));
         QCOMPARE(tTables[1]->item(kOpConcat, 2)->text(), QStringLiteral("&"));

@@ -9,7 +9,7 @@
 #include "inspect/cDebugSession.h"
 #include "vm/cVirtualMachine.h"
 #include "workbench/cCodeEditor.h"
-#include "workbench/cMachineWatch.h"
+#include "inspect/cMachineWatch.h"
 
 #include <QLabel>
 #include <QPushButton>
