@@ -2,67 +2,34 @@
 
 #include <cstdio>
 
+#include "compiler/cResSymbols.h"
 #include "compiler/cSymbTable.h"
 #include "inspect/cStackNames.h"
 #include "vm/cByteCode.h"
 
 namespace nbx {
 
+// Every name comes from the one table that defines it: the type codes' and the
+// operators' in vm/IstroTable.h, the built-ins' in compiler/cResSymbols.h.
 std::string TypeName(std::int32_t iType) {
-    switch (iType) {
-        case kTypeNone: return "empty";
-        case kTypeInteger: return "integer";
-        case kTypeString: return "string";
-        case kTypeBoolean: return "boolean";
-        case kTypeReal: return "real";
-        default: return "type " + std::to_string(iType);
-    }
+    if (iType >= 0 && iType < kTypeCount) return std::string(kTypeNames[static_cast<std::size_t>(iType)]);
+    return "type " + std::to_string(iType);
 }
 
 std::string BinaryOperatorName(std::int32_t iOp) {
-    switch (iOp) {
-        case kOpAdd: return "+";
-        case kOpSub: return "-";
-        case kOpMod: return "Mod";
-        case kOpIntDiv: return "\\";
-        case kOpMul: return "*";
-        case kOpDiv: return "/";
-        case kOpPow: return "^";
-        case kOpImp: return "Imp";
-        case kOpEqv: return "Eqv";
-        case kOpXor: return "Xor";
-        case kOpOr: return "Or";
-        case kOpAnd: return "And";
-        case kOpGe: return ">=";
-        case kOpLe: return "<=";
-        case kOpGt: return ">";
-        case kOpLt: return "<";
-        case kOpNe: return "<>";
-        case kOpEq: return "=";
-        case kOpConcat: return "&";
-        default: return "op " + std::to_string(iOp);
-    }
+    if (iOp >= 0 && iOp < kBinOpCount) return std::string(kBinOpTable[static_cast<std::size_t>(iOp)].sName);
+    return "op " + std::to_string(iOp);
 }
 
 std::string UnaryOperatorName(std::int32_t iOp) {
-    switch (iOp) {
-        case kOpPlus: return "+";
-        case kOpNeg: return "-";
-        case kOpNot: return "Not";
-        default: return "op " + std::to_string(iOp);
-    }
+    if (iOp >= 0 && iOp < kUnOpCount) return std::string(kUnOpTable[static_cast<std::size_t>(iOp)].sName);
+    return "op " + std::to_string(iOp);
 }
 
 std::string BuiltinName(std::int32_t iId) {
-    switch (iId) {
-        case kFnPrint: return "print";
-        case kFnMsgBox: return "msgbox";
-        case kFnCLng: return "clng";
-        case kFnCStr: return "cstr";
-        case kFnInputBox: return "inputbox";
-        case kFnRnd: return "rnd";
-        default: return "built-in " + std::to_string(iId);
-    }
+    for (const tBuiltinName& b : kBuiltinNames)
+        if (b.lId == iId) return std::string(b.sName);
+    return "built-in " + std::to_string(iId);
 }
 
 std::string ValueLiteral(const Value& vValue) {

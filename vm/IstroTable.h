@@ -211,5 +211,10 @@ enum eTypeCode : std::int32_t {
     kTypeBoolean = 3,
     kTypeReal = 4,
 };
+inline constexpr std::int32_t kTypeCount = 5;
+
+// The name of each type code, by code, as every view and legend writes it.
+inline constexpr std::array<std::string_view, kTypeCount> kTypeNames = {"empty", "integer", "string", "boolean",
+                                                                       "real"};
 
 }  // namespace nbx
