@@ -576,6 +576,14 @@ void cFrontEndPanes::ShowWalk() {
     emit walkChanged();
 }
 
+void cFrontEndPanes::StepBackWalk() {
+    StopAnimation();
+    if (!mbWalking || !moStepper.StepBack()) return;
+    ShowWalk();
+}
+
+QString cFrontEndPanes::StepBackUnit() const { return Q(moStepper.StepBackUnit()); }
+
 void cFrontEndPanes::RestartWalk() {
     StopAnimation();
     moStepper.Restart();

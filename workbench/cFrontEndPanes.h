@@ -80,6 +80,10 @@ public:
     void ContinueParse();
     void Animate();
     void StopAnimation();
+    // Back over the last walk command by its own unit (cParseStepper::StepBack).
+    void StepBackWalk();
+    // "action", "reduction", "statement" or "continue": what StepBackWalk undoes.
+    QString StepBackUnit() const;
     // Back to before the first step; the marks go.
     void RestartWalk();
     bool IsAnimating() const;
