@@ -184,6 +184,7 @@ void cPresentation::EndRun() {
     mbWatched = false;
     mbMidCommand = false;
     mtUndo.clear();
+    mbOutOfMain = false;
     mlShownOutput = 0;
     mbClearOutput = true;
     if (HasProgram()) moStatus = {eRunState::Ready, 0, {}};
@@ -272,6 +273,9 @@ void cPresentation::Step(eStep eWhat, std::int32_t lLine) {
     }
     mtUndo.push_back({moSession->Steps(), eWhat});
     meLast = eWhat;
+    // The main program has no call to return from: Step Out there runs on, and
+    // the status says why it went so far.
+    mbOutOfMain = eWhat == eStep::Out && moSession->Depth() == 0;
     moSession->SetSlice(mlSlice);
     tBusy oBusy(*this);
     AfterHalt(RunStep(eWhat, lLine));
@@ -294,6 +298,7 @@ std::string cPresentation::StepBackUnit() const {
 
 void cPresentation::StepBack() {
     if (!CanStepBack()) return;
+    mbOutOfMain = false;
     std::int64_t lTo = moSession->Steps() - 1;
     // The last command went nowhere (a step that stood still) is no step to undo.
     while (!mtUndo.empty() && mtUndo.back().lSteps >= moSession->Steps()) mtUndo.pop_back();
@@ -420,8 +425,13 @@ tStatus cPresentation::Status() const {
             else o.sText = "In code of no line of the program";
             break;
         case eRunState::Paused: o.sText = "Paused at line " + sLine; break;
-        case eRunState::Breakpoint: o.sText = "Stopped at a breakpoint on line " + sLine; break;
-        case eRunState::Ended: o.sText = "Run ended"; break;
+        case eRunState::Breakpoint:
+            o.sText = mbOutOfMain ? "No call to return from in the main program: Step Out ran on to the breakpoint on line " + sLine
+                                  : "Stopped at a breakpoint on line " + sLine;
+            break;
+        case eRunState::Ended:
+            o.sText = mbOutOfMain ? "Run ended: Step Out in the main program has no call to return from" : "Run ended";
+            break;
         case eRunState::Error:
             o.sText = "Runtime Error: " + (moSession && moSession->Failure() ? moSession->Failure()->Description()
                                                                              : std::string());

@@ -257,6 +257,7 @@ private:
         eStep eWhat = eStep::Instruction;
     };
     std::vector<tUndo> mtUndo;
+    bool mbOutOfMain = false;  // the last command was a Step Out in the main program
     std::uint64_t mlSlice = 0;
     bool mbMidCommand = false;
     eStep meLast = eStep::Continue;  // the command Resume goes on with

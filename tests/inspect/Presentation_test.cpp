@@ -233,6 +233,40 @@ TEST(PresentationTest, AnErrorOfAPlainRunShowsWhatSteppingShows) {
     EXPECT_EQ(plain.o.AddrCells(0, 3).at(1).sName, "F frame");
 }
 
+// Step Out in the main program has no call to return from: it runs on, and the
+// status says why it went that far; inside a call it is an ordinary step.
+TEST(PresentationTest, StepOutOfTheMainProgramSaysWhyItRanOn) {
+    struct tCase {
+        std::int32_t lBreak;
+        eRunState eState;
+        std::string sText;
+    };
+    for (const tCase& c :
+         {tCase{0, eRunState::Ended, "Run ended: Step Out in the main program has no call to return from"},
+          tCase{7, eRunState::Breakpoint,
+                "No call to return from in the main program: Step Out ran on to the breakpoint on line 7"}}) {
+        SCOPED_TRACE(c.sText);
+        Model m(kCalls);
+        ASSERT_TRUE(m.o.Compile());
+        if (c.lBreak) m.o.ToggleLineBreakpoint(c.lBreak);
+        m.o.Step(cPresentation::eStep::Line);
+        m.o.Step(cPresentation::eStep::Line);
+        ASSERT_EQ(m.o.Status().lLine, 1);
+        m.o.Step(cPresentation::eStep::Out);
+        EXPECT_EQ(m.o.Status().eState, c.eState);
+        EXPECT_EQ(m.o.Status().sText, c.sText);
+    }
+    // Inside the Sub it returns to the caller, and the words are the usual ones.
+    Model m(kCalls);
+    ASSERT_TRUE(m.o.Compile());
+    m.o.ToggleLineBreakpoint(3);
+    m.o.Step(cPresentation::eStep::Continue);
+    m.o.Step(cPresentation::eStep::Out);
+    EXPECT_EQ(m.o.Status().sText, "At line 6");
+    m.o.Step(cPresentation::eStep::Continue);
+    EXPECT_EQ(m.o.Status().sText, "Run ended");
+}
+
 // Finding: Step Back undid one instruction even after Step Line.
 TEST(PresentationTest, StepBackUndoesTheLastStepByItsOwnUnit) {
     Model m(kCalls);
