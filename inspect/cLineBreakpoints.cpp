@@ -7,17 +7,19 @@ namespace nbx {
 
 namespace {
 
-// The text's lines without their ends; CR LF and LF end a line alike.
+// The text's lines without their ends, as the tokenizer counts them (the lines a
+// breakpoint names): CR LF, CR and LF each end one.
 std::vector<std::string_view> TextLines(std::string_view sText) {
     std::vector<std::string_view> t;
     std::size_t lFrom = 0;
     for (;;) {
-        const std::size_t lEnd = sText.find('\n', lFrom);
-        std::string_view sLine = sText.substr(lFrom, lEnd == std::string_view::npos ? std::string_view::npos : lEnd - lFrom);
-        if (!sLine.empty() && sLine.back() == '\r') sLine.remove_suffix(1);
-        t.push_back(sLine);
-        if (lEnd == std::string_view::npos) return t;
-        lFrom = lEnd + 1;
+        const std::size_t lEnd = sText.find_first_of("\r\n", lFrom);
+        if (lEnd == std::string_view::npos) {
+            t.push_back(sText.substr(lFrom));
+            return t;
+        }
+        t.push_back(sText.substr(lFrom, lEnd - lFrom));
+        lFrom = lEnd + (sText[lEnd] == '\r' && lEnd + 1 < sText.size() && sText[lEnd + 1] == '\n' ? 2 : 1);
     }
 }
 

@@ -19,7 +19,8 @@ public:
     const std::set<std::int32_t>& Lines() const { return mtLines; }
     bool IsSet(std::int32_t lLine) const { return mtLines.count(lLine) != 0; }
 
-    // The text changed from sOld to sNew. The lines both share at their start
+    // The text changed from sOld to sNew (lines ended by CR LF, CR or LF, as the
+    // tokenizer counts them). The lines both share at their start
     // and at their end are the same lines; a breakpoint among the lines between
     // stays on its line number while the new text still has that many changed
     // lines there (a line edited in place), else it goes with its line.

@@ -33,6 +33,11 @@ INSTANTIATE_TEST_SUITE_P(
                       tEdit{"BreakpointLineDeleted", "a\nb\nc\n", "a\nc\n", {2, 3}, {2}},
                       tEdit{"LineSplitInTwo", "a\nbc\nd\n", "a\nb\nc\nd\n", {2, 3}, {2, 4}},
                       tEdit{"CrLfAndLfAreTheSameLines", "a\r\nb\r\n", "z\na\nb\n", {2}, {3}},
+                      // Finding (fuzz_presentation): a carriage return alone ends a line for
+                      // the tokenizer, so the breakpoint's line 3 is "c" in both texts.
+                      tEdit{"LoneCrEndsALine", "a\rb\rc\r", "x\ra\rb\rc\r", {3}, {4}},
+                      tEdit{"MixedLineEnds", "a\r\nb\rc\nd", "a\r\nb\rc\nd\ry\n", {2, 4}, {2, 4}},
+                      tEdit{"LoneCrLineDeleted", "a\rb\rc\r", "a\rc\r", {2, 3}, {2}},
                       tEdit{"EverythingReplaced", "a\nb\n", "", {1, 2}, {}},
                       tEdit{"Unchanged", "a\nb\n", "a\nb\n", {2}, {2}}),
     [](const auto& info) { return std::string(info.param.sName); });
