@@ -48,6 +48,7 @@ void cPresentation::Edit(std::string sText) {
     moLines.Follow(msText, sText);
     msText = std::move(sText);
     ++mlVersion;
+    if (moSession) moSession->SetLineBreakpoints(RunLines());
 }
 
 std::string cPresentation::Title() const {
@@ -136,13 +137,13 @@ std::int32_t cPresentation::AddressOfRow(std::int32_t lRow) const { return moMap
 
 bool cPresentation::ToggleLineBreakpoint(std::int32_t lLine) {
     const bool bOn = moLines.Toggle(lLine);
-    if (moSession) moSession->SetLineBreakpoints(moLines.Lines());
+    if (moSession) moSession->SetLineBreakpoints(RunLines());
     return bOn;
 }
 
 void cPresentation::SetLineBreakpoints(std::set<std::int32_t> tLines) {
     moLines.Set(std::move(tLines));
-    if (moSession) moSession->SetLineBreakpoints(moLines.Lines());
+    if (moSession) moSession->SetLineBreakpoints(RunLines());
 }
 
 bool cPresentation::ToggleAddressBreakpoint(std::int32_t lAddr) {
@@ -166,9 +167,21 @@ bool cPresentation::StandsOnBreakpoint() const {
     if (!moSession || !mbWatched) return false;
     const std::int32_t lPC = moSession->PC();
     if (mtAddrBreaks.count(lPC) != 0) return true;
-    if (!moProgram.oSourceMap || !moLines.IsSet(moSession->Line())) return false;
+    if (!moProgram.oSourceMap || moLines.Lines().empty()) return false;
     const auto& tRuns = moProgram.oSourceMap->Runs();
-    return std::any_of(tRuns.begin(), tRuns.end(), [lPC](const auto& o) { return o.first == lPC; });
+    return std::any_of(tRuns.begin(), tRuns.end(), [lPC](const auto& o) { return o.first == lPC; }) &&
+           RunLines().count(moSession->Line()) != 0;
+}
+
+// The run's code has the lines of the text compiled last: after edits the
+// breakpoints are followed back over them to those lines (one on a line the
+// edits made has none there).
+std::set<std::int32_t> cPresentation::RunLines() const {
+    if (!IsStale()) return moLines.Lines();
+    cLineBreakpoints oRun;
+    oRun.Set(moLines.Lines());
+    oRun.Follow(msText, msCompiledText);
+    return oRun.Lines();
 }
 
 // ---------------------------------------------------------------- the run
@@ -194,7 +207,7 @@ bool cPresentation::StartWatch() {
     if (!HasProgram()) return false;
     EndRun();
     moSession = std::make_unique<cDebugSession>(moProgram, &moHost);
-    moSession->SetLineBreakpoints(moLines.Lines());
+    moSession->SetLineBreakpoints(RunLines());
     moSession->SetAddressBreakpoints(mtAddrBreaks);
     moSession->SetSlice(mlSlice);
     moSession->Start();

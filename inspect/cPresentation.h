@@ -8,8 +8,9 @@
 //    and the result of the last compilation (the log as diagnostics with line,
 //    column and advice, the listing as columns, the symbol table's lines);
 //  - the breakpoints: lines tied to the text they were set in (they move with its
-//    edits and go when another text is opened) and instruction addresses tied to
-//    the compiled program;
+//    edits and go when another text is opened; a run of the program compiled
+//    before the edits stops where they stand in that program's text) and
+//    instruction addresses tied to the compiled program;
 //  - the run: a debug session, driven by the commands below. A plain run (Run
 //    without breakpoints) is the session's free run, in slices for a front end
 //    that must return to its event loop, or whole for one that pumps events;
@@ -225,6 +226,8 @@ private:
     cDebugSession::eHalt RunStep(eStep eWhat, std::int32_t lLine);
     void TakeUpError();
     std::int32_t LineAt(std::int32_t lAddr) const;
+    // The line breakpoints in the lines of the text the run's code was compiled from.
+    std::set<std::int32_t> RunLines() const;
 
     GrammarParser& moParser;
     std::string msLibraryPath;

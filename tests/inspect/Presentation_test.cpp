@@ -170,6 +170,43 @@ TEST(PresentationTest, BreakpointsBelongToTheirTextAndGoWithIt) {
     EXPECT_EQ(m.o.TakeOutput().sText, "1\r\n2\r\n");
 }
 
+// Finding (fuzz_presentation): after an edit the run of the program compiled
+// before stopped on the breakpoints' old line numbers while the model held the
+// moved ones, so the stop did not stand on a breakpoint; a breakpoint set after
+// the edit, or a run started after it, missed the statements of its line.
+TEST(PresentationTest, BreakpointsOfAnEditedTextStopTheRunWhereTheyStandInTheCompiledText) {
+    Model m(kCalls);
+    ASSERT_TRUE(m.o.Compile());
+    m.o.ToggleLineBreakpoint(5);
+    m.o.Step(cPresentation::eStep::Line);
+    m.o.Edit(std::string("' a\n' b\n' c\n") + kCalls);
+    ASSERT_EQ(m.o.LineBreakpoints(), (std::set<std::int32_t>{8}));
+    ASSERT_TRUE(m.o.IsStale());
+    m.o.Step(cPresentation::eStep::Continue);
+    EXPECT_EQ(m.o.Status().eState, eRunState::Breakpoint);
+    EXPECT_EQ(m.o.Status().lLine, 5);
+    EXPECT_TRUE(m.o.StandsOnBreakpoint());
+    // Line 10 of the edited text is line 7 of the compiled one; line 1 is new.
+    m.o.ToggleLineBreakpoint(10);
+    m.o.ToggleLineBreakpoint(1);
+    m.o.Step(cPresentation::eStep::Continue);
+    EXPECT_EQ(m.o.Status().eState, eRunState::Breakpoint);
+    EXPECT_EQ(m.o.Status().lLine, 7);
+    EXPECT_TRUE(m.o.StandsOnBreakpoint());
+    // A run started now stops on both, in the compiled text's lines.
+    m.o.Run();
+    EXPECT_EQ(m.o.Status().lLine, 5);
+    m.o.Step(cPresentation::eStep::Continue);
+    EXPECT_EQ(m.o.Status().lLine, 7);
+    m.o.Step(cPresentation::eStep::Continue);
+    EXPECT_EQ(m.o.Status().eState, eRunState::Ended);
+    // Compiled again, the run has the edited text's lines.
+    ASSERT_TRUE(m.o.Compile());
+    m.o.Run();
+    EXPECT_EQ(m.o.Status().eState, eRunState::Breakpoint);
+    EXPECT_EQ(m.o.Status().lLine, 8);
+}
+
 // Finding: after New or Open the old program, output and status stayed shown.
 TEST(PresentationTest, OpenForgetsTheProgramAndTheRun) {
     Model m(kCalls, "calls.vb");
