@@ -1,6 +1,8 @@
 // The program editor: CodeMirror with the dialect's highlighting, line numbers, a
-// breakpoint gutter (breakpoints stay on their lines as text is edited) and a mark on
-// the row the machine stands on.
+// breakpoint gutter and a mark on the row the machine stands on. The breakpoints
+// are the model's: a click on the gutter asks for a toggle, and the gutter draws
+// the lines the model answers (until then its dots move with the text they were
+// drawn on).
 import { EditorState, RangeSet, StateEffect, StateField } from "@codemirror/state";
 import {
   Decoration, EditorView, GutterMarker, drawSelection, gutter, highlightActiveLine,
@@ -11,8 +13,9 @@ import { bracketMatching, indentOnInput, syntaxHighlighting } from "@codemirror/
 import { classHighlighter } from "@lezer/highlight";
 import { nbxLanguage } from "./nbxlang.js";
 
+// The breakpoints drawn: the positions of their lines' starts.
 const breakpointEffect = StateEffect.define({
-  map: (v, mapping) => ({ pos: mapping.mapPos(v.pos), on: v.on }),
+  map: (v, mapping) => v.map((pos) => mapping.mapPos(pos)),
 });
 
 const breakpointMarker = new (class extends GutterMarker {
@@ -28,11 +31,8 @@ const breakpointState = StateField.define({
   create: () => RangeSet.empty,
   update(set, tr) {
     set = set.map(tr.changes);
-    for (const e of tr.effects) {
-      if (!e.is(breakpointEffect)) continue;
-      set = e.value.on ? set.update({ add: [breakpointMarker.range(e.value.pos)] })
-                       : set.update({ filter: (from) => from !== e.value.pos });
-    }
+    for (const e of tr.effects)
+      if (e.is(breakpointEffect)) set = RangeSet.of(e.value.map((pos) => breakpointMarker.range(pos)), true);
     return set;
   },
 });
@@ -54,19 +54,11 @@ const execState = StateField.define({
   provide: (f) => EditorView.decorations.from(f),
 });
 
-function hasBreakpoint(state, pos) {
-  let found = false;
-  state.field(breakpointState).between(pos, pos, () => { found = true; });
-  return found;
-}
-
-// onBreakpointsChanged and onTextChanged are called after each such change.
-export function createEditor(parent, onBreakpointsChanged, onTextChanged = () => {}) {
-  const toggleAt = (view, pos) => {
-    const line = view.state.doc.lineAt(pos);
-    view.dispatch({ effects: breakpointEffect.of({ pos: line.from, on: !hasBreakpoint(view.state, line.from) }) });
-    onBreakpointsChanged();
-  };
+// onToggle(line) asks for a breakpoint to be toggled; onTextChanged is called
+// after each change of the text by the user.
+export function createEditor(parent, onToggle, onTextChanged = () => {}) {
+  let quiet = false;  // the text is being replaced by setText
+  const toggleAt = (view, pos) => onToggle(view.state.doc.lineAt(pos).number);
   const view = new EditorView({
     parent,
     state: EditorState.create({
@@ -95,7 +87,7 @@ export function createEditor(parent, onBreakpointsChanged, onTextChanged = () =>
         nbxLanguage,
         syntaxHighlighting(classHighlighter),
         keymap.of([...defaultKeymap, ...historyKeymap]),
-        EditorView.updateListener.of((u) => { if (u.docChanged) onTextChanged(); }),
+        EditorView.updateListener.of((u) => { if (u.docChanged && !quiet) onTextChanged(); }),
         // An explicit tab stop tells checkers that the scrolled text can be reached by keyboard.
         EditorView.contentAttributes.of({ "aria-label": "Program text", tabindex: "0" }),
       ],
@@ -104,13 +96,25 @@ export function createEditor(parent, onBreakpointsChanged, onTextChanged = () =>
   return {
     view,
     text: () => view.state.doc.toString(),
+    // Replaces the text, as opening a program does (no edit is reported).
     setText(text) {
-      view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text } });
+      quiet = true;
+      try {
+        view.dispatch({ changes: { from: 0, to: view.state.doc.length, insert: text }, selection: { anchor: 0 } });
+      } finally {
+        quiet = false;
+      }
     },
     toggleBreakpointAtCursor() {
       toggleAt(view, view.state.selection.main.head);
     },
-    // Source rows (from 1) that carry a breakpoint.
+    // Draws the breakpoints on these rows (from 1).
+    setBreakpoints(rows) {
+      const doc = view.state.doc;
+      const at = rows.filter((r) => r >= 1 && r <= doc.lines).map((r) => doc.line(r).from);
+      view.dispatch({ effects: breakpointEffect.of(at) });
+    },
+    // Source rows (from 1) that carry a breakpoint dot.
     breakpoints() {
       const rows = [];
       const it = view.state.field(breakpointState).iter();

@@ -1,40 +1,95 @@
-// The page: the editor, the panes and the commands of the workbench, talking to the
-// machine in a worker (worker.js) by messages. Stepping, decoding, naming cells and
-// the front end's views all come from the core's inspection layer through it.
+// The page: the editor, the panes and the commands of the workbench, talking by
+// messages to the machine in a worker (worker.js), which holds the presentation
+// model. The page draws what the model's view says (the status, the title, the
+// breakpoints, the named cells, the output, the hints) and works none of it out:
+// it only lays it out, and keeps the keys and the scroll positions.
 import { createEditor } from "./editor.js";
 import { decodeProgram, encodeProgram } from "./share.js";
+import { createStackTable } from "./stacktable.js";
 
 const $ = (id) => document.getElementById(id);
 
-// idle: nothing runs; running: slices go on; paused: a watched run stands and can
-// be stepped; box: a msgbox or inputbox waits for the user.
-let phase = "idle";
-let watched = false;  // the run is a watched one (a debug session)
 let worker = null;
+let view = null;        // the model's view of the last report
+let compiled = null;    // the result of the last compilation
+let box = null;         // the box the run waits for
+let animating = null;   // the animation's timer
 let stopTimer = null;
-let pausing = false;   // a plain run paused is being made again under watch
-let animating = null;  // the animation's timer
+let follow = true;      // the stack panes scroll to the current frame
+
+// --- messages to the worker ---------------------------------------------------------
+//
+// Every message has a number; the worker's answer names the numbers it answers,
+// and body[data-pending] counts those not yet answered (a command counts until it
+// is over), so that a script can wait for the page to be still.
+
+let seq = 0;
+let inFlight = null;  // the command in progress
+const pending = new Set();
+function markPending() {
+  document.body.dataset.pending = String(pending.size + (editTimer ? 1 : 0));
+}
+function send(msg) {
+  if (msg.cmd !== "edit") flushEdit();
+  const n = ++seq;
+  pending.add(n);
+  markPending();
+  worker.postMessage({ ...msg, seq: n });
+  return n;
+}
+let stopSeq = null;
+function answered(seqs) {
+  for (const n of seqs ?? []) {
+    pending.delete(n);
+    if (n === inFlight) inFlight = null;
+    if (n === stopSeq) {
+      clearTimeout(stopTimer);
+      stopSeq = null;
+    }
+  }
+  markPending();
+}
+
+// --- the program's text ---------------------------------------------------------------
 
 // The program is kept in the browser's storage a moment after each change, so a
 // reload or a closed tab loses nothing.
 const kStoreKey = "nimbracomp3.program";
+const kStoreName = "nimbracomp3.name";
 let saveTimer = null;
 function keepProgram() {
   clearTimeout(saveTimer);
   saveTimer = setTimeout(() => {
     try {
       localStorage.setItem(kStoreKey, editor.text());
+      localStorage.setItem(kStoreName, programName);
     } catch {
       // storage full or forbidden: the page works on without it
     }
   }, 400);
 }
 
+// The model hears of every edit, a moment after the typing stops. The gutter
+// draws the model's breakpoints only for the text the model has.
+let editTimer = null;
+let textVersion = 0;
+let modelVersion = 0;
+let programName = "";
+function flushEdit() {
+  if (!editTimer) return;
+  clearTimeout(editTimer);
+  editTimer = null;
+  modelVersion = textVersion;
+  send({ cmd: "edit", text: editor.text() });
+}
+
 let viewsStale = true;
-const editor = createEditor($("editor"), () => {
-  if (phase !== "idle") send({ cmd: "breakpoints", breakpoints: editor.breakpoints() });
-}, () => {
+const editor = createEditor($("editor"), (line) => toggleBreakpoint(line), () => {
+  textVersion++;
   keepProgram();
+  clearTimeout(editTimer);
+  editTimer = setTimeout(flushEdit, 150);
+  markPending();
   viewsStale = true;
   if (frontEndTabShown()) requestViews();
 });
@@ -44,62 +99,86 @@ $("editor").selectedText = () => {
   const { from, to } = editor.view.state.selection.main;
   return editor.view.state.sliceDoc(from, to);
 };
+$("editor").breakpointLines = () => editor.breakpoints();
 
-function setPhase(p, status) {
-  phase = p;
-  document.body.dataset.phase = p;
-  const busy = p === "running" || p === "box";
-  const stands = p === "paused";
-  $("run").disabled = busy;
-  $("continue").disabled = !stands;
-  $("pause").disabled = p !== "running" && !animating;
-  $("stop").disabled = p === "idle";
-  for (const id of ["stepLine", "stepIstro", "stepOver", "stepOut", "runToCaret"]) $(id).disabled = busy;
-  $("stepBack").disabled = !stands;
-  $("animate").disabled = busy || !!animating;
-  if (status !== undefined) $("status").textContent = status;
+// Another program in place of the last one (New: no name, no text).
+function openProgram(name, text) {
+  stopAnimation();
+  programName = name;
+  editor.setText(text);
+  clearTimeout(editTimer);
+  editTimer = null;
+  textVersion++;
+  modelVersion = textVersion;
+  keepProgram();
+  viewsStale = true;
+  compiled = null;
+  fillCompiled();
+  send({ cmd: "open", name, text });
+  if (frontEndTabShown()) requestViews();
 }
 
-function send(msg) {
-  worker.postMessage(msg);
+function toggleBreakpoint(line) {
+  send({ cmd: "toggle", line });
 }
 
-// --- panes ---------------------------------------------------------------------
+// --- panes ---------------------------------------------------------------------------
 
 const output = $("output");
-function appendOutput(text, replace) {
-  if (replace) output.replaceChildren();
+let outputQueue = "";
+function appendOutput({ text, replace }) {
+  if (replace) {
+    output.replaceChildren();
+    outputQueue = "";
+  }
   if (!text) return;
-  output.append(text.replace(/\r\n/g, "\n"));
+  // The program's CR LF line ends read as line breaks; drawn once a frame.
+  if (!outputQueue) requestAnimationFrame(flushOutput);
+  outputQueue += text.replaceAll("\r\n", "\n");
+}
+function flushOutput() {
+  if (!outputQueue) return;
+  output.append(outputQueue);
+  outputQueue = "";
   output.scrollTop = output.scrollHeight;
 }
+const outputText = () => output.textContent + outputQueue;
+output.programOutput = outputText;
 
-// A log line that names a place ("Line: 3 Col: 10", "Line:3, Column:10", "Line 3.")
-// takes the caret there when chosen.
-function placeOf(text) {
-  const m = /Line:?\s*(\d+)(?:\D+?(?:Col|Column):?\s*(\d+))?/.exec(text);
-  return m ? { row: Number(m[1]), col: m[2] ? Number(m[2]) : 1 } : null;
-}
-
-function addLog(text, kind) {
+function logEntry(text, kind, place) {
   const li = document.createElement("li");
-  const place = placeOf(text);
-  if (place && kind === "error") {
+  li.className = kind;
+  if (place && place.line > 0) {
     const b = document.createElement("button");
     b.className = "log-link";
     b.textContent = text;
-    b.title = `Go to line ${place.row}`;
-    b.addEventListener("click", () => editor.goTo(place.row, place.col));
+    b.title = `Go to line ${place.line}`;
+    b.addEventListener("click", () => editor.goTo(place.line, place.col));
     li.append(b);
   } else {
     li.textContent = text;
   }
-  li.className = kind || "";
-  $("log").append(li);
+  return li;
 }
 
-function addHint(hint) {
-  if (hint) addLog("Hint: " + hint, "hint");
+// The log: the diagnostics of the last compilation, and the run's error with
+// its advice, as the model gives them.
+let logKey = "";
+function fillLog() {
+  const error = view && view.status.state === "error" ? view.status : null;
+  const key = JSON.stringify([compiled?.diagnostics ?? null, error?.text ?? null, view?.hint ?? ""]);
+  if (key === logKey) return;
+  logKey = key;
+  const items = [];
+  for (const d of compiled?.diagnostics ?? []) {
+    items.push(logEntry(d.text, "error", { line: d.line, col: d.col }));
+    if (d.hint) items.push(logEntry("Hint: " + d.hint, "hint"));
+  }
+  if (error) {
+    items.push(logEntry(error.text, "error", { line: view.errorLine, col: 1 }));
+    if (view.hint) items.push(logEntry("Hint: " + view.hint, "hint"));
+  }
+  $("log").replaceChildren(...items);
 }
 
 function fillList(list, lines) {
@@ -108,6 +187,14 @@ function fillList(list, lines) {
     li.textContent = l;
     return li;
   }));
+}
+
+function fillCompiled() {
+  fillList($("bytecode"), (compiled?.listing ?? []).map(([text]) => text));
+  fillList($("symbols"), compiled?.symbols ?? []);
+  currentRow = -1;
+  logKey = "";
+  fillLog();
 }
 
 // Rows of buttons; choosing one selects its span in the editor.
@@ -124,48 +211,94 @@ function fillViewList(list, rows) {
   }));
 }
 
-// Cells, the top of the stack first: [index, name, type, value, frame].
-function fillStack(table, cells) {
-  const body = table.tBodies[0];
-  body.replaceChildren(...[...cells].reverse().map((cell) => {
-    const tr = document.createElement("tr");
-    for (const v of cell) {
-      const td = document.createElement("td");
-      td.textContent = v;
-      tr.append(td);
-    }
-    return tr;
-  }));
-}
-
-let listingLines = [];
-let currentLine = -1;
-function markListing(line) {
+let currentRow = -1;
+function markListing(row) {
   const code = $("bytecode");
-  code.children[currentLine]?.classList.remove("current");
-  code.children[currentLine]?.removeAttribute("aria-current");
-  currentLine = -1;
-  const li = code.children[line];
+  if (row === currentRow) return;
+  code.children[currentRow]?.classList.remove("current");
+  code.children[currentRow]?.removeAttribute("aria-current");
+  currentRow = -1;
+  const li = code.children[row];
   if (!li) return;
-  currentLine = line;
+  currentRow = row;
   li.classList.add("current");
   li.setAttribute("aria-current", "step");
   li.scrollIntoView({ block: "nearest" });
 }
 
-// The machine as it stands (null: nothing to show); exec marks the line it stands on.
-function showState(state, exec) {
-  if (!state || state.pc === undefined) {
-    editor.showExecRow(0);
-    markListing(-1);
-    $("registers").textContent = "";
+// The rows of the stacks the worker sends with each view.
+function stackWindow() {
+  const v = stackVar.wanted();
+  const a = stackAddr.wanted();
+  return { varFrom: follow ? -1 : v.from, varCount: v.count, addrFrom: follow ? -1 : a.from, addrCount: a.count };
+}
+let windowAsked = false;
+let windowAgain = false;
+function askWindow() {
+  follow = false;
+  if (windowAsked) {
+    windowAgain = true;
     return;
   }
-  editor.showExecRow(exec ? state.line : 0);
-  markListing(exec ? state.listing : -1);
-  fillStack($("stackAddr"), state.stackAddr);
-  fillStack($("stackVar"), state.stackVar);
-  $("registers").textContent = `PC ${state.pc}  BP ${state.bp}  Line ${state.line}  Steps ${state.steps}`;
+  windowAsked = true;
+  send({ cmd: "window", window: stackWindow() });
+}
+const stackVar = createStackTable({ scroller: $("stackVarScroll"), table: $("stackVar"), count: $("stackVarCount"),
+  onWindow: askWindow });
+const stackAddr = createStackTable({ scroller: $("stackAddrScroll"), table: $("stackAddr"), count: $("stackAddrCount"),
+  onWindow: askWindow });
+$("stackVar").scrollToCell = (i) => stackVar.scrollToCell(i);
+$("stackAddr").scrollToCell = (i) => stackAddr.scrollToCell(i);
+
+function showStacks(v, followFrame) {
+  const m = v.machine;
+  stackVar.show({ count: m.varCount, frameFrom: m.frameVarFrom, frameTo: m.frameVarTo, baseCell: m.baseCell,
+    from: v.var.from, cells: v.var.cells }, followFrame);
+  stackAddr.show({ count: m.addrCount, frameFrom: m.frameAddrFrom, frameTo: m.frameAddrTo, baseCell: -1,
+    from: v.addr.from, cells: v.addr.cells }, followFrame);
+}
+
+// --- the view -----------------------------------------------------------------------
+
+// idle: no run stands; running: a command is on its way; paused: a watched run
+// stands and can be stepped; box: a msgbox or inputbox waits for the user.
+function phase() {
+  if (box) return "box";
+  if (inFlight !== null) return "running";
+  return view?.watching ? "paused" : "idle";
+}
+
+function showView(v) {
+  view = v;
+  $("status").textContent = v.status.text;
+  $("execTitle").textContent = v.title;
+  $("registers").textContent = v.machine.shown ? v.machine.registers : "";
+  $("bytecode").classList.toggle("stale", v.stale);
+  if (!editTimer && modelVersion === textVersion && String(editor.breakpoints()) !== String(v.breakpoints))
+    editor.setBreakpoints(v.breakpoints);
+  const still = phase() !== "running";
+  editor.showExecRow(still && !v.stale && v.machine.shown ? v.machine.line : 0);
+  markListing(v.machine.shown ? v.machine.listingRow : -1);
+  showStacks(v, follow);
+  fillLog();
+  const unit = v.stepBackUnit;
+  $("stepBack").title = `Step back by the last step's unit: ${unit} (Shift+F11)`;
+  $("stepBack").dataset.unit = unit;
+  updateButtons();
+}
+
+function updateButtons() {
+  const p = phase();
+  document.body.dataset.phase = p;
+  const busy = p === "running" || p === "box";
+  $("run").disabled = busy;
+  $("compile").disabled = busy;
+  $("continue").disabled = p !== "paused";
+  $("pause").disabled = p !== "running" && !animating;
+  $("stop").disabled = !(view?.running || p === "running" || p === "box");
+  for (const id of ["stepLine", "stepIstro", "stepOver", "stepOut", "runToCaret"]) $(id).disabled = busy;
+  $("stepBack").disabled = busy || !view?.canStepBack;
+  $("animate").disabled = busy || !!animating;
 }
 
 // --- the front end's views ---------------------------------------------------------
@@ -177,7 +310,7 @@ function frontEndTabShown() {
 function requestViews() {
   if (!viewsStale || !worker) return;
   viewsStale = false;
-  send({ cmd: "views", source: editor.text() });
+  worker.postMessage({ cmd: "views", source: editor.text() });
 }
 const spanText = ([l1, c1, l2, c2]) => `${l1}:${c1}-${l2}:${c2}`;
 const quoted = (s) => JSON.stringify(s);
@@ -199,90 +332,103 @@ function showViews(v) {
   fillViewList($("parser"), v.steps.map(([text, span], i) => ({ text: `${i + 1}  ${text}`, span })));
 }
 
+// The Legend: the core's own tables of instructions, operators, built-ins and types.
+function showLegend(w) {
+  const table = (title, head, rows) => {
+    const h = document.createElement("h3");
+    h.textContent = title;
+    const t = document.createElement("table");
+    const tr = t.createTHead().insertRow();
+    for (const c of head) {
+      const th = document.createElement("th");
+      th.scope = "col";
+      th.textContent = c;
+      tr.append(th);
+    }
+    const body = t.createTBody();
+    for (const row of rows) {
+      const r = body.insertRow();
+      for (const c of row) r.insertCell().textContent = c;
+    }
+    return [h, t];
+  };
+  $("legend").replaceChildren(
+    ...table("Instructions", ["Code", "Mnemonic", "Cells", "Operands"],
+      w.instructions.map(([code, name, cells, ops]) => [code, name, cells, ops.join(", ")])),
+    ...table("Operators", ["Instruction", "Operand", "Operator"], [
+      ...w.binaryOperators.map(([code, name]) => ["IBINOP", code, name]),
+      ...w.unaryOperators.map(([code, name]) => ["IUNOP", code, name])]),
+    ...table("Built-ins", ["IPCALL id", "Built-in"], w.builtins),
+    ...table("Type codes", ["Type code", "Type"], w.types),
+    ...table("Frames", ["Frame", "Holds"], [[w.frames.main, "the main program's cells"],
+      [w.frames.newFrame, "a call whose arguments are still being worked out"]]),
+  );
+}
+
 // --- the worker ------------------------------------------------------------------
 
-let restored = false;
+let restored = null;
 const handlers = {
-  examples({ list, start }) {
+  examples({ list, start, vocabulary }) {
+    if (document.body.dataset.ready === "true") return;
     const sel = $("examples");
     for (const name of list) {
       const o = document.createElement("option");
       o.value = name;
-      o.textContent = name.replace(/\.vb$/, "");
+      o.textContent = name;
       sel.append(o);
     }
-    if (!restored) editor.setText(start);
-    $("status").textContent = "Ready";
+    showLegend(vocabulary);
+    if (restored) openProgram(restored.name, restored.text);
+    else openProgram("start.txt", start);
     document.body.dataset.ready = "true";
-    if (frontEndTabShown()) requestViews();
   },
-  example({ text }) {
-    editor.setText(text);
-    $("status").textContent = "Example loaded";
+  example({ name, text }) {
+    openProgram(name, text);
   },
   views({ views }) {
     showViews(views);
   },
-  compiled({ result }) {
-    $("log").replaceChildren();
-    for (const l of result.log) addLog(l, "error");
-    addHint(result.hint);
-    if (result.ok) addLog("Compilation was ok!", "ok");
-    fillList($("symbols"), result.symbols);
-    fillList($("bytecode"), result.listing);
-    listingLines = result.lines;
-    currentLine = -1;
-    if (!result.ok) {
-      showState(null);
-      fillStack($("stackAddr"), []);
-      fillStack($("stackVar"), []);
-      setPhase("idle", "Compile error");
+  span({ span, seqs }) {
+    answered(seqs);
+    if (span) editor.selectSpan(span);
+  },
+  cells({ view: v, seqs }) {
+    answered(seqs);
+    windowAsked = false;
+    if (view) showStacks(v, false);
+    if (windowAgain) {
+      windowAgain = false;
+      askWindow();
     }
   },
-  started({ state }) {
-    showState(state, watched);
+  output({ output: o }) {
+    appendOutput(o);
   },
-  output({ text, replace }) {
-    appendOutput(text, replace);
-  },
-  halted({ report, state }) {
-    clearTimeout(stopTimer);
-    pausing = false;
-    appendOutput(report.output, report.replace);
-    const h = report.halt;
-    if (h === "paused" && !watched) {
-      // A plain run goes on under watch from where it was paused; after a box it
-      // cannot be made again to the same instruction and ends.
-      watched = report.watched;
-      addLog(`Paused at line ${report.line}` + (watched ? "" : ": the run ended (it cannot be watched after a box)"), "");
-    }
-    if (h === "end" || h === "error" || h === "stopped" || (h === "paused" && !watched)) {
-      stopAnimation();
-      showState(state, h === "error" || h === "paused");
-      if (h === "error") {
-        addLog("Runtime Error: " + report.error, "error");
-        addHint(report.hint);
-      }
-      if (h === "stopped") addLog(`Stopped at line ${report.line}`, "");
-      const words = { end: "Program ended", error: "Run-time error", stopped: `Stopped at line ${report.line}`,
-        paused: `Paused at line ${report.line}` };
-      setPhase("idle", words[h]);
+  report({ report: r, seqs }) {
+    answered(seqs);
+    if (!r) {
+      updateButtons();
       return;
     }
-    const words = { breakpoint: "Breakpoint", paused: "Paused", start: "Ready to step", arrived: "Arrived" };
-    setPhase("paused", `${words[h] || "Stepped"}` + (report.line > 0 ? ` at line ${report.line}` : ""));
-    showState(state, true);
-    if (animating && h === "breakpoint") stopAnimation();
+    if (r.compiled) {
+      compiled = r.compiled;
+      fillCompiled();
+    }
+    appendOutput(r.output);
+    if (r.halt === "box") {
+      box = r.box;
+      openBox(box.kind, box.text);
+    }
+    showView(r.view);
+    if (r.animates === false) stopAnimation();
   },
-  box({ report }) {
-    appendOutput(report.output, report.replace);
-    setPhase("box", report.halt === "inputbox" ? "Waiting for input" : "Message");
-    openBox(report.halt, report.text);
-  },
-  fault({ text }) {
+  fault({ text, seqs }) {
+    answered(seqs);
     stopAnimation();
-    addLog("Internal error: " + text, "error");
-    setPhase("idle", "Internal error");
+    $("log").append(logEntry("Internal error: " + text, "error"));
+    logKey = "";
+    updateButtons();
   },
 };
 
@@ -293,88 +439,68 @@ function startWorker() {
 
 // --- commands ------------------------------------------------------------------------
 
-// A new run: watched (a debug session) when asked or when breakpoints are set,
-// else plainly with the machine's fast loop. cmd: what to run at once (none:
-// stand before the first instruction).
-function start(watch, cmd, arg) {
-  output.replaceChildren();
-  watched = watch;
-  setPhase("running", "Compiling…");
-  send({ cmd: "start", source: editor.text(), breakpoints: editor.breakpoints(), watch, what: cmd, arg });
-}
-
-function step(cmd, arg) {
-  if (phase === "idle") start(true, cmd === "instruction" || cmd === "line" ? null : cmd, arg);
-  else if (phase === "paused") {
-    setPhase("running", "Running…");
-    send({ cmd: "command", what: cmd, arg });
-  }
+// A command of the model, run by the worker in slices until it is over.
+function command(what, arg = 0) {
+  if (phase() === "running" || phase() === "box") return;
+  follow = true;
+  inFlight = send({ cmd: "command", what, arg, window: stackWindow() });
+  updateButtons();
 }
 
 function stopAnimation() {
   if (!animating) return;
   clearInterval(animating);
   animating = null;
-  setPhase(phase);
+  updateButtons();
 }
 
 // From about a step a second at the slowest to a few milliseconds at the fastest.
 const animationInterval = () => Math.round(1000 * 0.55 ** (Number($("speed").value) - 1));
 
 const commands = {
-  run() {
-    if (phase === "paused") step("continue");
-    else if (phase === "idle") {
-      const watch = editor.breakpoints().length > 0;
-      start(watch, "continue");
-    }
+  new: () => openProgram("", ""),
+  open: () => $("openFile").click(),
+  run: () => command("run"),
+  compile() {
+    if (phase() === "running" || phase() === "box") return;
+    follow = true;
+    send({ cmd: "compile" });
   },
   continue() {
-    if (phase === "paused") step("continue");
+    if (phase() === "paused") command("continue");
   },
   pause() {
     if (animating) stopAnimation();
-    else if (phase === "running") {
-      if (!watched) {
-        pausing = true;
-        $("status").textContent = "Pausing…";
-      }
-      send({ cmd: "pause" });
-    }
+    else if (phase() === "running") send({ cmd: "pause" });
   },
   stop() {
     stopAnimation();
-    if (phase === "idle") return;
-    setPhase("running", "Stopping…");  // a box closed now answers nothing
-    if ($("box").open) $("box").close();
-    send({ cmd: "stop" });
-    // A worker that does not answer is replaced: the page never waits on a program,
-    // nor on the replay of a long run being paused.
-    stopTimer = setTimeout(() => {
-      pausing = false;
-      worker.terminate();
-      startWorker();
-      addLog("Stopped", "");
-      showState(null);
-      setPhase("idle", "Stopped");
-    }, pausing ? 0 : 1500);
+    if (!(view?.running || phase() === "running" || phase() === "box")) return;
+    if ($("box").open) closeBox();
+    // A worker that does not answer is replaced, with the program and its
+    // breakpoints: the page never waits on a program.
+    clearTimeout(stopTimer);
+    stopSeq = send({ cmd: "stop" });
+    stopTimer = setTimeout(restartWorker, 1500);
   },
-  stepLine: () => step("line"),
-  stepIstro: () => step("instruction"),
-  stepOver: () => step("over"),
-  stepOut: () => step("out"),
-  stepBack: () => phase === "paused" && step("back", 1),
-  runToCaret: () => step("toLine", editor.caretRow()),
+  stepLine: () => command("line"),
+  stepIstro: () => command("instruction"),
+  stepOver: () => command("over"),
+  stepOut: () => command("out"),
+  stepBack: () => command("back"),
+  runToCaret: () => command("toLine", editor.caretRow()),
+  // One step of the animation per tick; the model's answer says when it is over.
   animate() {
-    if (animating || (phase !== "idle" && phase !== "paused")) return;
-    if (phase === "idle") start(true, null);
-    animating = setInterval(() => {
-      if (phase === "paused") step("instruction");
-    }, animationInterval());
-    setPhase(phase);
+    if (animating || phase() === "running" || phase() === "box") return;
+    animating = setInterval(animationTick, animationInterval());
+    animationTick();
+    updateButtons();
   },
   breakpoint() {
     editor.toggleBreakpointAtCursor();
+  },
+  clearBreakpoints() {
+    send({ cmd: "clear" });
   },
   async share() {
     const frag = await encodeProgram(editor.text());
@@ -385,17 +511,39 @@ const commands = {
   },
 };
 
+function animationTick() {
+  if (phase() === "idle" || phase() === "paused") command("animate");
+}
+
+function restartWorker() {
+  worker.terminate();
+  pending.clear();
+  inFlight = null;
+  stopSeq = null;
+  box = null;
+  startWorker();
+  send({ cmd: "open", name: programName, text: editor.text(), breakpoints: view?.breakpoints ?? [] });
+}
+
 for (const id of Object.keys(commands)) $(id).addEventListener("click", () => commands[id]());
+
+$("openFile").addEventListener("change", async (e) => {
+  const file = e.target.files?.[0];
+  if (!file) return;
+  openProgram(file.name, await file.text());
+  e.target.value = "";
+});
 
 $("speed").addEventListener("input", () => {
   if (!animating) return;
-  stopAnimation();
-  commands.animate();
+  clearInterval(animating);
+  animating = setInterval(animationTick, animationInterval());
 });
 
 // The desktop workbench's keys.
 const keys = { F5: "run", "Shift+F5": "stop", F6: "continue", F7: "pause", F8: "animate", F9: "breakpoint",
-  F10: "stepLine", F11: "stepIstro", "Shift+F11": "stepBack", "Shift+F10": "stepOver", "Ctrl+Shift+F10": "stepOut" };
+  F10: "stepLine", F11: "stepIstro", "Shift+F11": "stepBack", "Shift+F10": "stepOver", "Ctrl+Shift+F10": "stepOut",
+  "Ctrl+o": "open" };
 window.addEventListener("keydown", (e) => {
   const name = (e.ctrlKey ? "Ctrl+" : "") + (e.shiftKey ? "Shift+" : "") + e.key;
   if (!keys[name] || $("box").open) return;
@@ -405,14 +553,14 @@ window.addEventListener("keydown", (e) => {
 }, true);
 
 $("examples").addEventListener("change", (e) => {
-  if (e.target.value) send({ cmd: "example", name: e.target.value });
+  if (e.target.value) worker.postMessage({ cmd: "example", name: e.target.value });
   e.target.value = "";
 });
 
 $("copyLink").addEventListener("click", async () => {
   try {
     await navigator.clipboard.writeText($("shareLink").value);
-    $("status").textContent = "Link copied";
+    $("shareLink").select();
   } catch {
     $("shareLink").select();
   }
@@ -421,21 +569,28 @@ $("copyLink").addEventListener("click", async () => {
 // --- msgbox and inputbox -----------------------------------------------------------
 
 function openBox(kind, text) {
-  const box = $("box");
+  const b = $("box");
   $("boxText").textContent = text;
   $("boxInputRow").hidden = kind !== "inputbox";
   $("boxCancel").hidden = kind !== "inputbox";
   $("boxInput").value = "";
-  box.dataset.kind = kind;
-  box.showModal();
+  b.dataset.kind = kind;
+  b.showModal();
   (kind === "inputbox" ? $("boxInput") : $("boxOk")).focus();
 }
 
+// A box closed by Stop answers nothing.
+function closeBox() {
+  box = null;
+  $("box").close();
+}
+
 $("box").addEventListener("close", () => {
-  if (phase !== "box") return;
+  if (!box) return;
+  box = null;
   const cancel = $("box").returnValue !== "ok";
-  setPhase("running", "Running…");
-  send({ cmd: "answer", cancel, text: $("boxInput").value });
+  inFlight = send({ cmd: "answer", cancel, text: $("boxInput").value });
+  updateButtons();
 });
 
 // --- tabs ----------------------------------------------------------------------------
@@ -461,11 +616,11 @@ tabs.forEach((t, i) => {
   });
 });
 
-// Choosing an instruction selects the line of the program it belongs to.
+// Choosing an instruction selects the statement it belongs to, while the text is
+// the one compiled (the model answers no span after an edit).
 $("bytecode").addEventListener("click", (e) => {
   const li = e.target.closest("li");
-  const line = li ? listingLines[[...li.parentNode.children].indexOf(li)] : 0;
-  if (line > 0) editor.selectSpan([line, 1, line, 1e9]);
+  if (li) send({ cmd: "span", row: [...li.parentNode.children].indexOf(li) });
 });
 
 // --- opening -------------------------------------------------------------------------
@@ -474,29 +629,25 @@ $("bytecode").addEventListener("click", (e) => {
 async function loadProgram() {
   const text = await decodeProgram(location.hash);
   if (text !== null) {
-    editor.setText(text);
-    restored = true;
+    restored = { name: "", text };
     return;
   }
-  let kept = null;
   try {
-    kept = localStorage.getItem(kStoreKey);
+    const kept = localStorage.getItem(kStoreKey);
+    if (kept !== null) restored = { name: localStorage.getItem(kStoreName) ?? "", text: kept };
   } catch {
     // no storage: start.txt opens
-  }
-  if (kept !== null) {
-    editor.setText(kept);
-    restored = true;
   }
 }
 window.addEventListener("hashchange", async () => {
   const text = await decodeProgram(location.hash);
-  if (text !== null) editor.setText(text);
+  if (text !== null) openProgram("", text);
 });
 
-setPhase("idle", "Loading…");
+markPending();
+updateButtons();
 startWorker();
-loadProgram().then(() => send({ cmd: "examples" }));
+loadProgram().then(() => worker.postMessage({ cmd: "examples" }));
 
 if ("serviceWorker" in navigator && location.protocol.startsWith("http"))
   navigator.serviceWorker.register("sw.js").catch(() => {});

@@ -1,19 +1,22 @@
-// The machine's thread. A plain Run goes through the machine's fast loop and a
-// watched run through the debug session, both in slices of a few milliseconds, so
-// that the page's Pause and Stop reach them between two slices; what the program
-// prints is posted as it goes. msgbox and inputbox stop the run until the page
-// answers.
+// The machine's thread: one workbench session of the WebAssembly module (the
+// presentation model with a JSON face). A command runs in calls of a few
+// milliseconds, so that the page's Pause and Stop reach it between two calls;
+// the model's view and what the program printed are posted as it goes, at least
+// every kViewMs. msgbox and inputbox stop the command until the page answers.
+// Nothing is worked out here: the reports are the module's, passed on.
 /* global importScripts, createNbx */
 importScripts("nbxweb.js");
 
 const kSliceMs = 25;
+const kViewMs = 50;
 
 let nbx = null;
 let session = null;
-let running = false;  // slices go on
+let running = false;  // calls of the command go on
 let waiting = false;  // a box is open on the page
-let command = null;   // the watched command in progress, or "resume"
+let command = null;   // the command in progress, then "resume"
 let arg = 0;
+let posted = 0;       // when the last view went to the page
 const ready = createNbx().then((m) => {
   nbx = m;
   session = new m.Session();
@@ -23,37 +26,57 @@ function post(type, data) {
   self.postMessage({ type, ...data });
 }
 
-const state = () => JSON.parse(session.state());
-
-
-// Reports how the call ended, with the state the machine stands in; false for
-// a slice, after which the run goes on.
-function report(r) {
-  if (r.halt === "slice") return false;
-  running = false;
-  if (r.halt === "inputbox" || r.halt === "msgbox") {
-    waiting = true;
-    post("box", { report: r });
-  } else {
-    post("halted", { report: r, state: state() });
-  }
-  return true;
+// Posts a report of the module, with the messages it answers (seqs); a box
+// waits for the page's answer.
+function report(r, ...seqs) {
+  posted = Date.now();
+  if (r.halt === "box") waiting = true;
+  post("report", { report: r, seqs: seqs.filter((s) => s !== null) });
 }
 
-// Schedules the next slice behind any message that is waiting.
+// The command in progress ends with this message's answer (pause, stop, open).
+function endCommand() {
+  const seq = running ? commandSeq : null;
+  running = false;
+  return seq;
+}
+
+// Schedules the next call behind any message that is waiting.
 const channel = new MessageChannel();
-channel.port1.onmessage = () => slice();
+channel.port1.onmessage = () => {
+  try {
+    slice();
+  } catch (err) {
+    fault(err, null);
+  }
+};
 function later() {
   channel.port2.postMessage(null);
 }
 
+let commandSeq = null;
 function slice() {
   if (!running || waiting) return;
   const r = JSON.parse(session.command(command, arg, kSliceMs));
   command = "resume";
-  if (r.output || r.replace) post("output", { text: r.output, replace: r.replace });
-  r.output = "";
-  if (!report(r)) later();
+  if (r.halt === "slice") {
+    // The output goes to the page as it comes; the view at most every kViewMs.
+    if (Date.now() - posted >= kViewMs || r.compiled) report(r);
+    else if (r.output.text || r.output.replace) post("output", { output: r.output });
+    later();
+    return;
+  }
+  running = false;
+  report(r, commandSeq);
+}
+
+function go(cmd, a, seq) {
+  command = cmd;
+  arg = a;
+  commandSeq = seq;
+  running = true;
+  waiting = false;
+  later();
 }
 
 // The engine optimises the fast loop only after it has run a while, and a call
@@ -62,24 +85,19 @@ function slice() {
 function warmUp() {
   if (running) return;
   const s = new nbx.Session();
-  s.compile("Dim i\nWhile True\n    i = i + 1\nWend");
-  s.start(false, 1);
+  s.open("", "Dim i\nWhile True\n    i = i + 1\nWend");
+  s.command("run", 0, 15);
   for (let n = 0; n < 10; n++) s.command("resume", 0, 15);
   s.delete();
 }
 
-function go(cmd, a = 0) {
-  command = cmd;
-  arg = a;
-  running = true;
-  later();
-}
-
+// Each message names a call of the session; seq comes back with its report.
 const commands = {
   examples() {
     post("examples", {
       list: JSON.parse(nbx.listExamples()).filter((f) => f.endsWith(".vb")),
       start: nbx.readData("start.txt"),
+      vocabulary: JSON.parse(nbx.vocabulary()),
     });
     setTimeout(warmUp, 0);
   },
@@ -89,43 +107,55 @@ const commands = {
   views({ source }) {
     post("views", { views: JSON.parse(nbx.frontEnd(source)) });
   },
-  // Compiles and prepares a run: watch (a debug session) or a plain run; then
-  // runs the command given (none: stand before the first instruction).
-  start({ source, breakpoints, watch, what, arg: a, seed }) {
-    running = false;
+  open({ name, text, breakpoints, seq }) {
+    const ended = endCommand();
     waiting = false;
-    const result = JSON.parse(session.compile(source));
-    post("compiled", { result });
-    if (!result.ok) return;
-    session.setBreakpoints(breakpoints.join(","));
-    const r = JSON.parse(session.start(!!watch, seed ?? -1));
-    if (r.halt === "error" || !what) {
-      report(r);
-    } else {
-      post("started", { state: state() });
-      go(what, a);
+    let r = JSON.parse(session.open(name, text));
+    if (breakpoints) r = { ...JSON.parse(session.setBreakpoints(breakpoints.join(","))), output: r.output };
+    report(r, seq, ended);
+  },
+  edit({ text, seq }) {
+    report(JSON.parse(session.edit(text)), seq);
+  },
+  toggle({ line, seq }) {
+    report(JSON.parse(session.toggleBreakpoint(line)), seq);
+  },
+  clear({ seq }) {
+    report(JSON.parse(session.clearBreakpoints()), seq);
+  },
+  compile({ seq }) {
+    const ended = endCommand();
+    waiting = false;
+    report(JSON.parse(session.compile()), seq, ended);
+  },
+  // The rows of the stacks the page shows (a negative from follows the frame).
+  window({ window: w, seq }) {
+    session.setWindow(w.varFrom, w.varCount, w.addrFrom, w.addrCount);
+    post("cells", { view: JSON.parse(session.view()), seqs: [seq] });
+  },
+  span({ row, seq }) {
+    post("span", { ...JSON.parse(session.spanOfRow(row)), seqs: [seq] });
+  },
+  command({ what, arg: a, window: w, seq }) {
+    if (waiting || running) {
+      post("report", { report: null, seqs: [seq] });
+      return;
     }
+    if (w) session.setWindow(w.varFrom, w.varCount, w.addrFrom, w.addrCount);
+    go(what, a, seq);
   },
-  breakpoints({ breakpoints }) {
-    session.setBreakpoints(breakpoints.join(","));
-  },
-  command({ what, arg: a }) {
-    if (!waiting) go(what, a);
-  },
-  answer({ cancel, text }) {
+  answer({ cancel, text, seq }) {
     session.answer(!!cancel, text ?? "");
-    waiting = false;
-    go("resume");
+    go("resume", 0, seq);
   },
-  pause() {
-    if (!running) return;
-    running = false;
-    report(JSON.parse(session.stop(true)));
+  pause({ seq }) {
+    const ended = endCommand();
+    report(JSON.parse(session.pause()), seq, ended);
   },
-  stop() {
-    running = false;
+  stop({ seq }) {
+    const ended = endCommand();
     waiting = false;
-    report(JSON.parse(session.stop(false)));
+    report(JSON.parse(session.stop()), seq, ended);
   },
 };
 
@@ -134,7 +164,11 @@ self.onmessage = async (e) => {
   try {
     commands[e.data.cmd](e.data);
   } catch (err) {
-    running = false;
-    post("fault", { text: String(err && err.message ? err.message : err) });
+    fault(err, e.data.seq);
   }
 };
+
+function fault(err, seq) {
+  const ended = endCommand();
+  post("fault", { text: String(err && err.message ? err.message : err), seqs: [seq, ended].filter((s) => s != null) });
+}

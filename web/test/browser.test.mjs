@@ -1,7 +1,8 @@
 // The page in Debian's chromium: running, errors and hints, stepping (line, over,
-// out, back, animate), Stop and Pause (also after a box), the boxes, the front end's panes, share links,
-// the program kept over a reload, offline use and accessibility; screenshots of a
-// desktop and a phone window go to build/screenshots/.
+// out, back, animate), Stop and Pause (also after a box), the boxes, the front end's
+// panes, the stacks of a runaway recursion, share links, the program kept over a
+// reload, offline use and accessibility; screenshots of a desktop and a phone
+// window go to build/screenshots/. Every word of the status line is the model's.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
 import { spawnSync } from "node:child_process";
@@ -15,7 +16,10 @@ let b;
 before(async () => { b = await openBrowser(); });
 after(async () => { await b?.close(); });
 
-const output = (page) => page.textContent("#output");
+const output = (page) => page.evaluate(() => document.getElementById("output").programOutput());
+// The rows the stack pane shows, each as its cells' texts.
+const rows = (page, id) => page.$$eval(`#${id} tbody tr[data-cell]`, (t) => t.map((r) => [...r.cells].map((c) => c.textContent)));
+const status = (page, text) => page.waitForFunction((t) => document.querySelector("#status").textContent === t, text);
 const logText = (page) => page.textContent("#log");
 const startTxt = join(root, "data/start.txt");
 
@@ -27,7 +31,8 @@ test("start.txt opens in the editor and runs with the output nbx prints", async 
   const native = spawnSync(nativeNbx, ["run", startTxt], { encoding: "utf8" });
   assert.equal(native.status, 0);
   assert.equal(await output(page), native.stdout);
-  assert.match(await page.textContent("#status"), /ended/);
+  assert.equal(await page.textContent("#status"), "Run ended");
+  assert.equal(await page.textContent("#execTitle"), "Execution Window - start.txt");
   assert.match(await page.textContent("#bytecode"), /IEND/);
   assert.match(await page.textContent("#symbols"), /Square/);
 });
@@ -57,18 +62,19 @@ test("a breakpoint in a procedure stops there with named cells; step line and co
   await setProgram(page, "Dim total\nFunction Twice(ByVal n)\n    Twice = n * 2\nEnd Function\ntotal = Twice(21)\nprint(cstr(total))");
   await page.click(".cm-line:nth-child(3)");
   await page.keyboard.press("F9");
-  assert.equal(await page.locator(".cm-breakpoint-dot:visible").count(), 1);
+  await page.locator(".cm-breakpoint-dot:visible").waitFor();
   await page.keyboard.press("F5");
   await waitPhase(page, "paused");
-  assert.match(await page.textContent("#status"), /Breakpoint at line 3/);
+  assert.equal(await page.textContent("#status"), "Stopped at a breakpoint on line 3");
   assert.equal(await page.locator(".cm-exec-line").textContent(), "    Twice = n * 2");
-  const names = await page.$$eval("#stackVar tbody tr td:nth-child(2)", (t) => t.map((td) => td.textContent));
-  assert.ok(names.includes("n") && names.includes("total"), `names ${names}`);
+  // The stacks bottom first (cell 0 first), with the model's words for frames.
+  assert.deepEqual(await rows(page, "stackVar"), [["0", "total", "empty", "0", "main"], ["1", "Twice", "empty", "0", "Twice"],
+    ["2", "n", "integer", "21", "Twice"]]);
   assert.match(await page.textContent("#stackAddr"), /return addr/);
+  assert.match(await page.textContent("#registers"), /^PC \d+  BP 1  Line 3$/);
   assert.equal(await page.locator("#bytecode li.current").count(), 1);
   await page.keyboard.press("F10");
-  await waitPhase(page, "paused");
-  assert.doesNotMatch(await page.textContent("#status"), /line 3$/);
+  await page.waitForFunction(() => document.querySelector("#status").textContent === "At line 4");
   await page.click("#continue");
   await waitPhase(page, "idle");
   assert.equal(await output(page), "42\n");
@@ -79,7 +85,7 @@ test("step instruction from the start shows the machine before the first instruc
   await setProgram(page, 'print("a")\nprint("b")');
   await page.keyboard.press("F11");
   await waitPhase(page, "paused");
-  assert.match(await page.textContent("#status"), /^Ready to step$/);
+  assert.equal(await page.textContent("#status"), "Watching the run: it stands before its first instruction");
   const first = await page.textContent("#bytecode li.current");
   await page.keyboard.press("F11");
   await page.waitForFunction((f) => document.querySelector("#bytecode li.current")?.textContent !== f, first);
@@ -93,9 +99,10 @@ test("Stop ends While True within a second, answered by the machine", async () =
   await page.keyboard.press("F5");
   await waitPhase(page, "running");
   await page.waitForTimeout(300);
+  assert.equal(await page.textContent("#status"), "Running...", "the status follows the run");
   await page.keyboard.press("Shift+F5");
   await waitPhase(page, "idle", 1000);
-  assert.match(await logText(page), /Stopped at line [234]/);
+  assert.match(await page.textContent("#status"), /^Stopped at line [234]$/);
   assert.doesNotMatch(await logText(page), /Runtime Error/);
 });
 
@@ -107,19 +114,18 @@ test("Pause turns a plain run into a watched one where it is; a watched run paus
   await waitPhase(page, "running");
   await page.click("#pause");
   await waitPhase(page, "paused", 5000);
-  assert.match(await page.textContent("#status"), /Paused at line [345]/);
-  assert.match(await logText(page), /Paused at line [345]/);
+  assert.match(await page.textContent("#status"), /^Paused at line [345]$/);
   assert.equal(await page.locator("#bytecode li.current").count(), 1);
   assert.ok((await cells()).some((row) => row.includes("i") && row.includes("main")), JSON.stringify(await cells()));
   assert.equal((await output(page)).match(/go/g)?.length, 1);
   // Stepping and continuing go on from there; the output stays once.
   await page.keyboard.press("F10");
-  await page.waitForFunction(() => /^Stepped at line [345]$/.test(document.querySelector("#status").textContent));
+  await page.waitForFunction(() => /^At line [345]$/.test(document.querySelector("#status").textContent));
   await page.keyboard.press("F6");
   await waitPhase(page, "running");
   await page.click("#stop");
   await waitPhase(page, "idle", 1000);
-  assert.match(await logText(page), /Stopped at line [345]/);
+  assert.match(await page.textContent("#status"), /^Stopped at line [345]$/);
   assert.equal((await output(page)).match(/go/g)?.length, 1);
   // Watched: stand at the start, continue, pause, step, stop.
   await page.keyboard.press("F10");
@@ -128,9 +134,9 @@ test("Pause turns a plain run into a watched one where it is; a watched run paus
   await waitPhase(page, "running");
   await page.keyboard.press("F7");
   await waitPhase(page, "paused", 1000);
-  assert.match(await page.textContent("#status"), /Paused at line [345]/);
+  assert.match(await page.textContent("#status"), /^Paused at line [345]$/);
   await page.keyboard.press("F10");
-  await page.waitForFunction(() => /^Stepped at line [345]$/.test(document.querySelector("#status").textContent));
+  await page.waitForFunction(() => /^At line [345]$/.test(document.querySelector("#status").textContent));
   await page.click("#stop");
   await waitPhase(page, "idle");
 });
@@ -147,7 +153,7 @@ test("Pause after an inputbox and a msgbox still turns the plain run into a watc
   await waitPhase(page, "running");
   await page.keyboard.press("F7");
   await waitPhase(page, "paused", 5000);
-  assert.match(await page.textContent("#status"), /Paused at line [456]/);
+  assert.match(await page.textContent("#status"), /^Paused at line [456]$/);
   assert.equal(await page.locator("#bytecode li.current").count(), 1);
   const cells = await page.$$eval("#stackVar tbody tr", (rows) => rows.map((r) => [...r.cells].map((c) => c.textContent)));
   assert.ok(cells.some((row) => row[1] === "a" && row[3] === '"Ada"' && row[4] === "main"), JSON.stringify(cells));
@@ -157,22 +163,21 @@ test("Pause after an inputbox and a msgbox still turns the plain run into a watc
   await waitPhase(page, "running");
   await page.keyboard.press("Shift+F5");
   await waitPhase(page, "idle", 1000);
-  assert.match(await logText(page), /Stopped at line [456]/);
+  assert.match(await page.textContent("#status"), /^Stopped at line [456]$/);
 });
 
 test("step over, step out and step back follow the source; the byte code is decoded", async () => {
   const page = await openPage(b);
   await setProgram(page, "Dim total\nFunction Twice(ByVal n)\n    Twice = n * 2\nEnd Function\ntotal = Twice(21)\nprint(cstr(total))");
-  const status = (re) => page.waitForFunction((r) => new RegExp(r).test(document.querySelector("#status").textContent), re.source);
   await page.keyboard.press("F10");
-  await status(/^Ready to step/);
+  await status(page, "Watching the run: it stands before its first instruction");
   assert.match(await page.textContent("#bytecode"), /IFCALL \d+ Twice, 1 argument/);
   assert.match(await page.textContent("#bytecode"), /IBINOP \*/);
   assert.match(await page.textContent("#bytecode"), /ICONST 21 \(integer\)/);
   await page.keyboard.press("F10");
-  await status(/^Stepped at line 5$/);
+  await status(page, "At line 5");
   await page.keyboard.press("F10");
-  await status(/^Stepped at line 3$/);
+  await status(page, "At line 3");
   assert.match(await page.textContent("#stackVar"), /n.*integer.*21.*Twice/);
   const before = { code: await page.textContent("#bytecode li.current"), cells: await page.textContent("#stackVar") };
   await page.keyboard.press("F11");
@@ -189,9 +194,9 @@ test("step over, step out and step back follow the source; the byte code is deco
   const shownKey = async (id) => (await page.textContent(`#${id} kbd`)).replace("Ctrl", "Control");
   assert.deepEqual([await shownKey("stepOver"), await shownKey("stepOut")], ["Shift+F10", "Control+Shift+F10"]);
   await page.keyboard.press(await shownKey("stepOut"));
-  await status(/^Arrived at line 5$/);
+  await status(page, "At line 5");
   await page.keyboard.press(await shownKey("stepOver"));
-  await status(/^Stepped at line 6$/);
+  await status(page, "At line 6");
   assert.equal(await page.evaluate(() => window.menus), 0);
   await page.keyboard.press("F6");
   await waitPhase(page, "idle");
@@ -279,8 +284,7 @@ test("Animate steps the program to its end at the speed of the slider", async ()
   await page.keyboard.press("F8");
   await waitPhase(page, "idle", 10000);
   assert.equal(await output(page), "a\nb\n");
-  assert.match(await page.textContent("#registers"), /Steps [1-9]\d*/);
-  assert.match(await page.textContent("#status"), /Program ended/);
+  assert.equal(await page.textContent("#status"), "Run ended");
 });
 
 test("inputbox and msgbox are page dialogs; the answer reaches the program", async () => {
@@ -315,8 +319,9 @@ test("a share link brings the program back", async () => {
 test("the Examples menu loads an example", async () => {
   const page = await openPage(b);
   await page.selectOption("#examples", "hello.vb");
-  await page.waitForFunction(() => document.querySelector("#status").textContent === "Example loaded");
+  await page.waitForFunction(() => document.querySelector("#execTitle").textContent === "Execution Window - hello.vb");
   assert.equal(await programText(page), readFileSync(join(root, "examples/hello.vb"), "utf8").replace(/\r\n/g, "\n"));
+  assert.equal(await page.textContent("#status"), "No program compiled: Run compiles the text");
 });
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
