@@ -309,6 +309,12 @@ bool cDebugSession::TakeUpPlainRun(std::uint64_t lSeed, std::vector<std::optiona
 bool cDebugSession::GoToStep(std::int64_t lStep) {
     if (lStep < 0) return false;
     if (!mbStarted) Start();
+    // A stop asked for since the last command ends the run where it stands, as it
+    // ends any other next command; the run made anew would forget it.
+    if (!IsStopped() && mbStop.exchange(false, std::memory_order_relaxed)) {
+        meOutcome = eOutcome::Stopped;
+        return true;
+    }
     if (lStep < Steps() || IsStopped()) {
         Restart();
         moReplay.bSilent = true;

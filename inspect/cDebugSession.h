@@ -102,7 +102,8 @@ public:
     // the start or nothing is running.
     bool StepBack(std::int64_t lSteps = 1);
     // Puts the run where it stood after lStep instructions; forward it runs on,
-    // ignoring breakpoints. False for a negative step.
+    // ignoring breakpoints. False for a negative step. A stop asked for before
+    // (RequestStop) ends the run where it stands instead.
     bool GoToStep(std::int64_t lStep);
     // Takes up a plain run where it stopped: a run of the same code with the seed
     // lSeed, given the answers tInputs by inputbox, that had run lSteps

@@ -207,6 +207,37 @@ TEST(PresentationTest, BreakpointsOfAnEditedTextStopTheRunWhereTheyStandInTheCom
     EXPECT_EQ(m.o.Status().lLine, 8);
 }
 
+// Finding (fuzz_presentation): a stop asked for between two commands (from
+// another thread, or the event pump after a command ended) was forgotten by a
+// step back, which made the run anew; it ends the run where it stands, as it
+// ends any other next command.
+TEST(PresentationTest, AStopAskedForBeforeAStepBackEndsTheRun) {
+    Model m(kCalls);
+    ASSERT_TRUE(m.o.Compile());
+    m.o.Step(cPresentation::eStep::Line);
+    m.o.Step(cPresentation::eStep::Line);
+    m.o.Step(cPresentation::eStep::Line);
+    ASSERT_EQ(m.o.Status().lLine, 5);
+    const std::int64_t lSteps = m.o.Machine().lSteps;
+    m.o.RequestStop();
+    m.o.StepBack();
+    EXPECT_EQ(m.o.Session()->Outcome(), cDebugSession::eOutcome::Stopped);
+    EXPECT_EQ(m.o.Status().sText, "Stopped at line 5");
+    EXPECT_EQ(m.o.Machine().lSteps, lSteps);
+    // A stopped run still goes to any step by replay.
+    ASSERT_TRUE(m.o.Session() != nullptr);
+    cDebugSession oSession(m.o.Program(), &m.oHost);
+    oSession.Start(7);
+    oSession.StepLine();
+    oSession.StepLine();
+    oSession.RequestStop();
+    EXPECT_TRUE(oSession.GoToStep(1));
+    EXPECT_EQ(oSession.Outcome(), cDebugSession::eOutcome::Stopped);
+    EXPECT_TRUE(oSession.GoToStep(1));
+    EXPECT_EQ(oSession.Outcome(), cDebugSession::eOutcome::Running);
+    EXPECT_EQ(oSession.Steps(), 1);
+}
+
 // Finding: after New or Open the old program, output and status stayed shown.
 TEST(PresentationTest, OpenForgetsTheProgramAndTheRun) {
     Model m(kCalls, "calls.vb");
