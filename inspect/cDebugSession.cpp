@@ -204,6 +204,8 @@ cDebugSession::eHalt cDebugSession::Continue() { return Run(eGoal::Continue, 0);
 
 cDebugSession::eHalt cDebugSession::Run(eGoal eWhat, std::int32_t lLine) {
     if (!mbStarted) Start();
+    // A stop asked for since the last command comes first.
+    TakeStopRequest();
     // An address breakpoint on the very first instruction is met before it runs;
     // later, the instruction a command starts on is where the last one stopped.
     if (!mbRan && !IsStopped() && mtAddrBreaks.count(PC()) != 0) {

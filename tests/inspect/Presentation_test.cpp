@@ -209,9 +209,22 @@ TEST(PresentationTest, BreakpointsOfAnEditedTextStopTheRunWhereTheyStandInTheCom
 
 // Finding (fuzz_presentation): a stop asked for between two commands (from
 // another thread, or the event pump after a command ended) was forgotten by a
-// step back, which made the run anew; it ends the run where it stands, as it
-// ends any other next command.
-TEST(PresentationTest, AStopAskedForBeforeAStepBackEndsTheRun) {
+// step back, which made the run anew, and left for later by a command that met
+// an address breakpoint on the first instruction; it ends the run where it
+// stands, as it ends any other next command.
+TEST(PresentationTest, AStopAskedForBetweenCommandsEndsTheRunAtTheNext) {
+    {
+        Model m(kCalls);
+        ASSERT_TRUE(m.o.Compile());
+        ASSERT_TRUE(m.o.ToggleAddressBreakpoint(0));
+        m.o.Step(cPresentation::eStep::Line);
+        ASSERT_EQ(m.o.Machine().lSteps, 0);
+        m.o.RequestStop();
+        m.o.Step(cPresentation::eStep::Over);
+        EXPECT_EQ(m.o.Session()->Outcome(), cDebugSession::eOutcome::Stopped);
+        EXPECT_EQ(m.o.Status().eState, eRunState::Stopped);
+        EXPECT_EQ(m.o.Machine().lSteps, 0);
+    }
     Model m(kCalls);
     ASSERT_TRUE(m.o.Compile());
     m.o.Step(cPresentation::eStep::Line);
@@ -225,7 +238,6 @@ TEST(PresentationTest, AStopAskedForBeforeAStepBackEndsTheRun) {
     EXPECT_EQ(m.o.Status().sText, "Stopped at line 5");
     EXPECT_EQ(m.o.Machine().lSteps, lSteps);
     // A stopped run still goes to any step by replay.
-    ASSERT_TRUE(m.o.Session() != nullptr);
     cDebugSession oSession(m.o.Program(), &m.oHost);
     oSession.Start(7);
     oSession.StepLine();
