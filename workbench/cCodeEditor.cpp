@@ -16,11 +16,6 @@ namespace nbx {
 
 namespace {
 
-// Marks a line that carries a breakpoint; the document moves it with the line.
-class cBreakMark : public QTextBlockUserData {};
-
-bool HasBreak(const QTextBlock& oBlock) { return dynamic_cast<cBreakMark*>(oBlock.userData()) != nullptr; }
-
 constexpr int kMarkerWidth = 16;
 
 }  // namespace
@@ -43,36 +38,15 @@ cCodeEditor::cCodeEditor(QWidget* oParent) : cPlainTextEdit(oParent) {
 QTextBlock cCodeEditor::Block(int iLine) const { return document()->findBlockByNumber(iLine - 1); }
 
 bool cCodeEditor::ToggleBreakpoint(int iLine) {
-    const QTextBlock oBlock = Block(iLine);
-    if (!oBlock.isValid()) return false;
-    SetBreakpoint(iLine, !HasBreak(oBlock));
-    return HasBreak(oBlock);
+    if (!Block(iLine).isValid()) return false;
+    emit breakpointToggleRequested(iLine);
+    return true;
 }
 
-void cCodeEditor::SetBreakpoint(int iLine, bool bOn) {
-    QTextBlock oBlock = Block(iLine);
-    if (!oBlock.isValid() || HasBreak(oBlock) == bOn) return;
-    oBlock.setUserData(bOn ? new cBreakMark : nullptr);
+void cCodeEditor::SetBreakpoints(std::set<std::int32_t> tLines) {
+    if (tLines == mtBreakpoints) return;
+    mtBreakpoints = std::move(tLines);
     moGutter->update();
-    emit breakpointsChanged();
-}
-
-std::set<std::int32_t> cCodeEditor::Breakpoints() const {
-    std::set<std::int32_t> tLines;
-    for (QTextBlock oBlock = document()->begin(); oBlock.isValid(); oBlock = oBlock.next())
-        if (HasBreak(oBlock)) tLines.insert(oBlock.blockNumber() + 1);
-    return tLines;
-}
-
-void cCodeEditor::ClearBreakpoints() {
-    bool bAny = false;
-    for (QTextBlock oBlock = document()->begin(); oBlock.isValid(); oBlock = oBlock.next()) {
-        if (!HasBreak(oBlock)) continue;
-        oBlock.setUserData(nullptr);
-        bAny = true;
-    }
-    moGutter->update();
-    if (bAny) emit breakpointsChanged();
 }
 
 void cCodeEditor::MarkErrorLine(int iLine) {
@@ -253,7 +227,7 @@ void cCodeEditor::PaintGutter(QPaintEvent* oEvent) {
         const int iLine = oBlock.blockNumber() + 1;
         const int iSide = qMin(kMarkerWidth - 4, iLineHeight - 4);
         const QRectF oMarker(3, iTop + (iLineHeight - iSide) / 2.0, iSide, iSide);
-        if (HasBreak(oBlock)) {
+        if (mtBreakpoints.count(iLine) != 0) {
             oPainter.setPen(Qt::NoPen);
             oPainter.setBrush(moScheme.cBreakpoint);
             oPainter.drawEllipse(oMarker);

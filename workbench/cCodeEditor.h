@@ -28,12 +28,13 @@ public:
 
     explicit cCodeEditor(QWidget* oParent = nullptr);
 
-    // Breakpoints live on the text's lines and move with them as lines are added
-    // or removed above.
+    // The gutter draws the breakpoints it is given: the presentation model owns
+    // them (it moves them with the edits and drops them when another text opens).
+    void SetBreakpoints(std::set<std::int32_t> tLines);
+    const std::set<std::int32_t>& Breakpoints() const { return mtBreakpoints; }
+    // A click into the gutter or F9 asks for the breakpoint of a line to be set
+    // or cleared (breakpointToggleRequested); false when there is no such line.
     bool ToggleBreakpoint(int iLine);
-    void SetBreakpoint(int iLine, bool bOn);
-    std::set<std::int32_t> Breakpoints() const;
-    void ClearBreakpoints();
 
     // 0 clears a mark.
     void MarkErrorLine(int iLine);
@@ -85,7 +86,7 @@ public:
     int LineAt(int y) const;
 
 signals:
-    void breakpointsChanged();
+    void breakpointToggleRequested(int iLine);
 
 protected:
     void resizeEvent(QResizeEvent* oEvent) override;
@@ -112,6 +113,7 @@ private:
     int miTiedLastLine = 0;
     int miTiedLastCol = 0;
     QList<QTextEdit::ExtraSelection> mtSpanMarks;
+    std::set<std::int32_t> mtBreakpoints;
 };
 
 }  // namespace nbx

@@ -1,42 +1,28 @@
 #pragma once
-// The Execution Window: lists the symbol table and the bytecode of a compiled
-// program, runs it in a new machine writing into the output box, then lists the
-// machine's two stacks. "Re-Run" does it all again with the same program; "Stop"
-// (or Esc) ends a run that does not end by itself.
+// The Execution Window: draws the presentation model (inspect/cPresentation.h)
+// of the program in the editor: its listing and symbol table, the run's status
+// and registers, both stacks with their cells' names and frames, and the output.
+// It computes nothing the model knows: every word in it (the status line, the
+// registers, the frames, the type names) is the model's, and every command
+// (Re-Run, Step, Line, Over, Out, Back, Continue, Pause, Stop, Animate) is one
+// of the model's commands followed by a redraw.
 //
-// Besides that plain run the window offers a watched run (cMachineWatch): step by
-// instruction or by source line, continue to a breakpoint, pause, or animate at a
-// chosen speed. Step over runs a statement's calls whole; step out runs until the
-// current call returns (in the main program, where there is none, to the end or
-// a breakpoint). After every stop the stack tables show the machine's cells with
-// the names of the variables they hold, their types, values and frames, the
-// current frame marked, and the instruction at the program counter is selected.
-// Run and Re-Run without any breakpoint are the plain run; with breakpoints they
-// start a watched run that stops at the first one.
-//
-// A plain run is a debug session's free run (the machine's fast loop), so Pause
-// turns it into a watched run at the instruction it reached ("Paused at line N")
-// at once, with the machine as it stands: Step, Line, Continue and Back go on
-// from the pause and the output printed so far stays. Only Back runs anything
-// again (from the run's seed and inputbox answers), and the window keeps
-// answering while it does.
-//
-// Every end of a run is told in the status line and by the signal runOutcome:
-// "Run ended", "Runtime Error: ..." or "Stopped at line N"; the panes then show the
-// machine as it stood at that moment (the failing instruction selected), never
-// what an earlier run left. A program that did not compile clears the window and
-// disables Re-Run until a Run hands it a new program.
+// frmDebug.cpp builds the window and keeps its looks; frmDebug_Run.cpp holds the
+// commands and how their end is told (status line, log, error box);
+// frmDebug_Panes.cpp draws the model into the panes, after a command and, while
+// one runs, from the event pump; frmDebug_Breakpoints.cpp the breakpoints on
+// instructions of the listing.
 //
 // The panes lie in splitters; their sizes are kept by SaveState and RestoreState.
 
 #include "workbench/cColourScheme.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 #include <set>
 #include <vector>
 
@@ -55,17 +41,14 @@ class QToolBar;
 namespace nbx {
 
 class cBusyFlag;
-class cError;
-class cFrontEndPanes;
-class cByteCode;
-class cCodeMap;
 class cDebugSession;
+class cFrontEndPanes;
+class cListingModel;
 class cMachineWatch;
-class cSourceMap;
-class cPaneModel;
-class cStack;
-class cSymbTable;
-class cVirtualMachine;
+class cPresentation;
+class cQtOutputBox;
+class cRunHost;
+class cStackModel;
 class iDialogs;
 
 class frmDebug : public QWidget {
@@ -73,62 +56,59 @@ class frmDebug : public QWidget {
 public:
     static constexpr int kMinSpeed = 1;
     static constexpr int kMaxSpeed = 10;
+    // While a command runs, the panes follow the run at least this often.
+    static constexpr qint64 kRefreshMs = 50;
 
-    frmDebug(iDialogs& oDialogs, cBusyFlag& oBusy);
+    // oModel and oHost (the host of the model's runs) must outlive the window.
+    frmDebug(iDialogs& oDialogs, cBusyFlag& oBusy, cPresentation& oModel, cRunHost& oHost);
     ~frmDebug() override;
 
-    // Set before Execute; both stay until the next Run replaces them.
-    std::shared_ptr<const cByteCode> moByteCode;
-    std::shared_ptr<const cSymbTable> moSymbTable;
-    // Which statement each instruction belongs to: stepping, breakpoints, the
-    // status line and error marks follow it.
-    std::shared_ptr<const cSourceMap> moSourceMap;
+    cPresentation& Model() const { return moModel; }
 
-    // Lists, runs and reports. A failure shows "Runtime Error: " and its description.
+    // Re-Run: the compiled program from its start (a watched run to the first
+    // breakpoint when there are any).
     void Execute();
-    // Lists the program without running it (a parse walk shows its code); the
-    // stacks and the output are cleared.
+    // After a compilation: the listing and the symbol table of the model's
+    // program anew, then everything else.
     void ShowProgram();
-    // Asks the run in progress, if any, to end; ends a watched run.
+    // Draws everything the model says now: title, status, registers, listing
+    // marks, stacks, output.
+    void Redraw();
+    // The text changed since it was compiled: the status line says so.
+    void ShowTextChanged();
+    // Ends the run (one on its way ends when its command hands back).
     void Stop();
-    // True while a machine runs inside a command (a plain run, or a watched run
-    // going on by itself); the window then only answers Stop, Pause and closing.
-    bool IsRunning() const { return moFreeRun != nullptr || mbWatchRunning; }
+    // True while a command of the model runs; the window then answers Stop,
+    // Pause and closing only.
+    bool IsRunning() const;
 
-    // The watched run. Each command starts a new watched run of the program when
-    // none is in progress; the new run stands before its first instruction.
     void StepInstruction();
     void StepLine();
     void StepOver();
     void StepOut();
     void Continue();
-    // Back one instruction: the run is made again from its start, silently, with
-    // the same random seed and inputbox answers.
+    // Back by the unit of the last step (Model().StepBackUnit()).
     void StepBack();
     void Pause();
     void Animate();
-    // True while a watched run exists that has not ended.
     bool IsWatching() const;
     bool IsAnimating() const;
-    // A watched run going on by itself or an animation: what Pause can stop.
     bool CanPause() const { return IsRunning() || IsAnimating(); }
-    // The watched run, also one that has ended, or nullptr.
-    const cMachineWatch* Watch() const;
+    // The model's run, also one that has ended, or nullptr.
     const cDebugSession* Session() const;
+    const cMachineWatch* Watch() const;
 
-    void SetLineBreakpoints(std::set<std::int32_t> tRows);
-    std::set<std::int32_t> LineBreakpoints() const { return mtRowBreaks; }
     // Instruction addresses; only the start of an instruction of the listing counts.
     bool ToggleAddressBreakpoint(std::int32_t lAddr);
-    std::set<std::int32_t> AddressBreakpoints() const { return mtAddrBreaks; }
-    void ClearAddressBreakpoints();
+    std::set<std::int32_t> AddressBreakpoints() const;
 
     // Animation speed from kMinSpeed (about a step a second) to kMaxSpeed.
     void SetSpeed(int iSpeed);
     int Speed() const;
     int AnimationInterval() const;
 
-    // Selects the instructions of the statements on a source line in the listing.
+    // Selects the instructions of the statements on a source line in the listing
+    // (none while the text changed since it was compiled).
     void SelectSourceRow(std::int32_t lRow);
     // Selects the instructions at these addresses in the listing.
     void SelectAddresses(const std::vector<std::int32_t>& tAddresses);
@@ -138,10 +118,7 @@ public:
     void SetZoom(int iStep);
     void SetScheme(const cColourScheme& oScheme);
 
-    // The program did not compile: the window forgets the program it had, says so,
-    // and Re-Run waits for the next Run.
-    void ShowNotCompiled();
-    // The status line: what the last run did.
+    // The status line.
     QString Status() const;
 
     // The splitters' sizes, for the settings.
@@ -155,74 +132,61 @@ signals:
     // The user selected an instruction: the stretch of source of its statement,
     // from its first token to just behind its last; line 0 when it has none.
     void sourceSpanSelected(int iFirstLine, int iFirstCol, int iLastLine, int iLastCol);
-    // The source row of the instruction the watched machine stands on, 0 when none.
+    // The line the watched machine stands on, 0 when none.
     void executionRowChanged(int iRow);
-    // A run ended with a run-time error of the program at source row iRow.
+    // A run ended with a run-time error of the program at line iRow.
     void runTimeErrorAt(int iRow);
     // Running, watching or animating began or ended.
     void stateChanged();
-    // A run ended, failed or was stopped; sText is the line for the log.
-    void runOutcome(const QString& sText);
+    // A run ended, failed, was stopped or paused: the line for the log, and the
+    // program line it names (0 for none).
+    void runOutcome(const QString& sText, int iLine);
 
 protected:
     void closeEvent(QCloseEvent* oEvent) override;
 
 private:
-    enum class eCommand { Step, Line, Over, Out, Continue, Back };
-    struct cSession;
-
     void CreateControls();
     void CreateToolBar();
     void ReRun();
-    void RunMachine();
-    void SetRunning(cDebugSession* oFreeRun);
     void UpdateCommands();
 
-    void ListProgram();
-    bool StartWatch();
-    void EndWatch();
-    void Command(eCommand eWhat);
-    void RunCommand(eCommand eWhat);
+    // frmDebug_Run.cpp
+    void RunCommand(const std::function<void()>& fnCommand);
+    void AfterCommand();
+    void ReportOutcome();
     void AnimationTick();
     void StopAnimation();
-    void Refresh();
-    void FillStack(cPaneModel* oModel, const cStack& oStack, const std::vector<std::string>& tNames,
-                   const std::vector<std::string>& tFrames, std::int32_t lMarkFrom, std::int32_t lMarkTo,
-                   std::int32_t lBold);
-    void ShowMachine(const cVirtualMachine& oMachine);
-    void ClearStacks();
-    void ShowOutputDropped(bool bDropped);
-    void SelectInstruction(std::int32_t lAddr);
-    void ReportEnd(const QString& sText);
-    void ReportError(const cError& oError, std::int32_t lRow);
-    void ReportFailure(const QString& sText);
-    void OnByteCodeCurrentChanged(const QModelIndex& oCurrent);
-    void SetRowHeights();
+
+    // frmDebug_Panes.cpp
+    void OnPump();
+    void DrawStatus();
+    void DrawMachine(bool bScrollToFrame);
+    void DrawOutput();
     void MarkByteCode();
+    void ListProgram();
+    void SelectInstruction(std::int32_t lRow);
+    void OnByteCodeCurrentChanged(const QModelIndex& oCurrent);
+    void ShowOutputDropped(bool bDropped);
+    void SetRowHeights();
+
+    // frmDebug_Breakpoints.cpp
     void ToggleSelectedBreakpoint();
-    std::int32_t LineAt(std::int32_t lAddr, std::int32_t lFallback) const;
-    bool StandsOnBreakpoint() const;
-    bool HasBreakpoints() const { return !mtRowBreaks.empty() || !mtAddrBreaks.empty(); }
 
     iDialogs& moDialogs;
     cBusyFlag& moBusy;
-    cDebugSession* moFreeRun = nullptr;  // the plain run on its way
+    cPresentation& moModel;
+    cRunHost& moHost;
     bool mbCloseAfterRun = false;
-
-    std::unique_ptr<cSession> moSession;
-    std::unique_ptr<cCodeMap> moMap;            // of the program in the listing
-    std::shared_ptr<const cByteCode> moListed;  // the program in the listing
-    std::set<std::int32_t> mtRowBreaks;
-    std::set<std::int32_t> mtAddrBreaks;
-    bool mbWatchRunning = false;
-    bool mbPauseRequested = false;
-    bool mbEndRequested = false;
-    bool mbAnimFirstTick = false;
+    bool mbInCommand = false;  // a command of the model is on its way
     bool mbSelecting = false;  // the window itself changes the listing's selection
-    std::int32_t mlMarkedPC = -1;
-    std::vector<int> mtMarkedLines;  // listing lines that carry a mark
+    std::uint64_t mlListedVersion = 0;  // the compilation the listing shows
+    const void* moListed = nullptr;     // the program the listing shows
+    int miExecLine = 0;
+    QElapsedTimer moSinceRefresh;
     cColourScheme moScheme = cColourScheme::Light();
     QTimer* moAnimTimer = nullptr;
+    std::unique_ptr<cQtOutputBox> moOutput;
 
     QPushButton* btnRun = nullptr;
     QPushButton* btnStop = nullptr;
@@ -254,9 +218,9 @@ private:
     QTableView* lstAddr = nullptr;
     QLabel* lblStackVar = nullptr;
     QTableView* lstVar = nullptr;
-    cPaneModel* moCodeModel = nullptr;
-    cPaneModel* moAddrModel = nullptr;
-    cPaneModel* moVarModel = nullptr;
+    cListingModel* moCodeModel = nullptr;
+    cStackModel* moAddrModel = nullptr;
+    cStackModel* moVarModel = nullptr;
     std::vector<std::pair<QWidget*, QFont>> mtBaseFonts;
 };
 

@@ -4,6 +4,15 @@
 // Execution Window (step, continue to a breakpoint, pause, animate). The log keeps
 // the compiler's messages and then how the run ended.
 //
+// It holds the presentation model of the program (inspect/cPresentation.h): the
+// text goes to the model with every edit and with New and Open, the breakpoints
+// are the model's (the gutter draws them), compiling and running are the model's
+// commands, and the Execution Window draws it. frmNimbraComp.cpp builds the
+// window and places both windows; frmNimbraComp_File.cpp opens and saves the
+// text; frmNimbraComp_Edit.cpp holds the editing commands and the looks;
+// frmNimbraComp_Debug.cpp compiles, runs, steps and keeps the log;
+// frmNimbraCompParse.cpp the front end's panes.
+//
 // At the first start the editor takes the left half of the screen and the
 // Execution Window the right half (or, as Options chooses, a dock inside this
 // window); the places, the splitters and the choice are kept in the settings.
@@ -13,6 +22,7 @@
 #include "workbench/cColourScheme.h"
 #include "workbench/cHook.h"
 #include "workbench/cRecentFiles.h"
+#include "workbench/cRunHost.h"
 
 #include <QMainWindow>
 #include <QPalette>
@@ -40,6 +50,7 @@ struct cViewGrammar;
 struct SourceSpan;
 class cByteCode;
 class cSourceMap;
+class cPresentation;
 class cRecovery;
 class frmDebug;
 class iDialogs;
@@ -111,6 +122,9 @@ public:
     void DebugAnimate();
     void DebugToggleBreakpoint();
     void DebugClearBreakpoints();
+    // Sets or clears the breakpoint of a line (F9 on the caret's line, a click
+    // into the gutter); false when the text has no such line.
+    bool ToggleBreakpointAt(int iLine);
 
     // Walking the parse in the Execution Window's front-end panes. Without a walk in
     // progress a command compiles the text first (a syntax error still gives the
@@ -131,9 +145,12 @@ public:
     cCodeEditor* Editor() const { return txtProgram; }
     cFindDialog* FindDialog() const { return moFind; }
     cRecovery* Recovery() const { return moRecovery.get(); }
-    // Puts the caret at the line and column a compile-log line names and marks
-    // the line; false when the line names none (nor does an error line above it).
+    // Puts the caret at the line and column a log line names (the compiler's
+    // diagnostic, or the line a run ended on) and marks the line; false when the
+    // line names none (nor does an error line above it).
     bool ShowLogPosition(int iLogLine);
+    // The model the windows draw.
+    cPresentation& Model() const { return *moModel; }
 
     bool LoadFile(const QString& sPath);
 
@@ -172,7 +189,11 @@ private:
     void RestoreLostWork();
     void ShowDebugWindow();
     bool CompileProgram();
-    void AddCompileHint(const std::string& sSource, const cSymbTable* pSymbols);
+    void ShowCompileLog(bool bCompiled);
+    void AddLogLine(const QString& sText, int iLine, int iColumn);
+    // The text in the editor is another one now (New, Open, a copy restored).
+    void OpenInModel();
+    bool CanOpen() const;
     void DebugCommand(void (frmDebug::*pCommand)());
     void UpdateDebugCommands();
     void IndentSelection(bool bOutdent);
@@ -180,12 +201,11 @@ private:
     void CreateDebugMenu(QMenu* mnuDebug);
     void RebuildRecentMenu();
     void OnLogDoubleClicked(QListWidgetItem* oItem);
-    void OnBreakpointsChanged();
     void OnCaretMoved();
     // The front end (frmNimbraCompParse.cpp).
     void CreateParseMenu(QMenu* mnuParse);
     cViewGrammar* ViewGrammar();
-    void ShowFrontEnd(const std::string& sSource, const cByteCode* pCode, const cSourceMap* pMap);
+    void ShowFrontEnd();
     void ConnectFrontEnd(frmDebug* oDebug);
     void SelectSpan(const SourceSpan& oSpan);
     void ParseCommand(void (cFrontEndPanes::*pCommand)());
@@ -194,6 +214,11 @@ private:
     cWorkbenchSetup moSetup;
     cHook moHook;
     cBusyFlag moBusy;
+    // The model's runs show their boxes through this host; it and the model
+    // outlive the Execution Window, which draws the model.
+    cRunHost moRunHost;
+    std::unique_ptr<GrammarParser> moNoGrammar;  // stands in when the start-up had no engine
+    std::unique_ptr<cPresentation> moModel;
     std::unique_ptr<frmDebug> moDebug;
     std::unique_ptr<cRecovery> moRecovery;
     cCodeEditor* txtProgram = nullptr;
@@ -201,7 +226,6 @@ private:
     QSplitter* splEditor = nullptr;
     QDockWidget* dckDebug = nullptr;
     QAction* mnuDockDebug = nullptr;
-    QString msMarkedText;  // the text that was compiled last: its marks hold for it only
     cFindDialog* moFind = nullptr;
     QMenu* mnuRecent = nullptr;
     cRecentFiles moRecent;
@@ -229,6 +253,7 @@ private:
     bool mbHasFocus = false;
     bool mbChanged = false;
     bool mbCloseAfterRun = false;
+    bool mbOpening = false;  // the editor takes another text: no edit of the model's
 };
 
 }  // namespace nbx

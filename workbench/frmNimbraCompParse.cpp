@@ -4,6 +4,7 @@
 
 #include "workbench/frmNimbraComp.h"
 
+#include "inspect/cPresentation.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cFrontEndPanes.h"
 #include "workbench/cGrammarWindow.h"
@@ -71,16 +72,15 @@ cViewGrammar* frmNimbraComp::ViewGrammar() {
     return moViewGrammar.get();
 }
 
-void frmNimbraComp::ShowFrontEnd(const std::string& sSource, const cByteCode* pCode, const cSourceMap* pMap) {
+// The panes of the text compiled last, as the model made them.
+void frmNimbraComp::ShowFrontEnd() {
     if (!moDebug) return;
     cViewGrammar* pGrammar = ViewGrammar();
     if (!pGrammar) {
         moDebug->FrontEnd()->Clear();
         return;
     }
-    tFrontEnd oFrontEnd = ComputeFrontEnd(*pGrammar, sSource);
-    if (pCode && pMap) AddAddresses(oFrontEnd, *pCode, *pMap);
-    moDebug->FrontEnd()->Show(std::move(oFrontEnd));
+    moDebug->FrontEnd()->Show(moModel->FrontEnd(*pGrammar));
 }
 
 void frmNimbraComp::ConnectFrontEnd(frmDebug* oDebug) {
@@ -149,7 +149,7 @@ void frmNimbraComp::ParseRestart() {
 
 // A walk over a text that has changed since would mark the wrong places.
 void frmNimbraComp::EndStaleWalk() {
-    if (!moDebug || !moDebug->FrontEnd()->IsWalking() || txtProgram->toPlainText() == msMarkedText) return;
+    if (!moDebug || !moDebug->FrontEnd()->IsWalking() || !moModel->IsStale()) return;
     moDebug->FrontEnd()->RestartWalk();
 }
 

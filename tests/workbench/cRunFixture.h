@@ -9,6 +9,9 @@
 #include "common/Host.h"
 #include "compiler/cProgram.h"
 #include "grammar/GrammarParser.h"
+#include "inspect/Decode.h"
+#include "inspect/cStackNames.h"
+#include "vm/cStack.h"
 #include "workbench/cPaneModel.h"
 #include "workbench/cQtHost.h"
 #include "workbench/frmDebug.h"
@@ -31,11 +34,38 @@ inline QStringList Items(const QListWidget* oList) {
     return tItems;
 }
 
-// A table's rows as the machine's listing writes them.
+// A table's rows as they are drawn: the listing's as "00004: IBINOP &", a
+// stack's as "00003 integer 42" (cell, type, value).
 inline QStringList Items(const QTableView* oTable) {
     QStringList tItems;
     const QAbstractItemModel* oModel = oTable->model();
-    for (int i = 0; i < oModel->rowCount(); ++i) tItems << oModel->index(i, 0).data(kRoleListing).toString();
+    const bool bListing = oModel->columnCount() == 4;
+    for (int i = 0; i < oModel->rowCount(); ++i) {
+        const auto cell = [&](int iColumn) { return oModel->index(i, iColumn).data().toString(); };
+        if (bListing)
+            tItems << cell(0) + QStringLiteral(": ") + cell(1) + (cell(2).isEmpty() ? QString() : ' ' + cell(2));
+        else
+            tItems << cell(0) + ' ' + cell(2) + ' ' + cell(3);
+    }
+    return tItems;
+}
+
+// The cells of a machine's stack as Items writes a stack table's rows.
+inline QStringList StackItems(const cStack& oStack) {
+    QStringList tItems;
+    for (std::int32_t i = 0; i < oStack.Count(); ++i)
+        tItems << QStringLiteral("%1 %2 %3")
+                      .arg(i, 5, 10, QChar('0'))
+                      .arg(QString::fromStdString(TypeName(oStack.Element(i).iType)),
+                           QString::fromStdString(ValueLiteral(oStack.Element(i).vValue)));
+    return tItems;
+}
+
+// A compiled program's listing as Items writes the listing's rows.
+inline QStringList ListingItems(const cProgram& oProgram) {
+    QStringList tItems;
+    const cStackNames oNames(oProgram.GetSymbTable());
+    for (const tInstruction& o : DecodeProgram(*oProgram.GetByteCode(), &oNames)) tItems << QString::fromStdString(o.Text());
     return tItems;
 }
 

@@ -143,23 +143,32 @@ private slots:
         QVERIFY(oGutter);
         QCOMPARE(oGutter->width(), oEditor.GutterWidth());
         QCOMPARE(oEditor.viewport()->x(), oEditor.contentsRect().x() + oEditor.GutterWidth());
-        // A click beside line 3 sets its breakpoint, a second one clears it.
-        QSignalSpy oChanged(&oEditor, &cCodeEditor::breakpointsChanged);
+        // A click beside line 3 asks for its breakpoint; the editor keeps none of
+        // its own: it draws the lines it is given (the model's).
+        QSignalSpy oAsked(&oEditor, &cCodeEditor::breakpointToggleRequested);
         const QRect oLine3 = oEditor.cursorRect(QTextCursor(oEditor.document()->findBlockByNumber(2)));
         QCOMPARE(oEditor.LineAt(oLine3.center().y()), 3);
         QTest::mouseClick(oGutter, Qt::LeftButton, {}, QPoint(5, oLine3.center().y()));
-        QCOMPARE(oEditor.Breakpoints(), (std::set<std::int32_t>{3}));
-        QCOMPARE(oChanged.count(), 1);
-        // Breakpoints move with their lines.
-        QTextCursor oTop(oEditor.document());
-        oTop.insertText(QStringLiteral("new\n"));
-        QCOMPARE(oEditor.Breakpoints(), (std::set<std::int32_t>{4}));
-        QVERIFY(oEditor.ToggleBreakpoint(1));
-        QVERIFY(!oEditor.ToggleBreakpoint(4));
-        QCOMPARE(oEditor.Breakpoints(), (std::set<std::int32_t>{1}));
-        QVERIFY(!oEditor.ToggleBreakpoint(99));  // no such line
-        oEditor.ClearBreakpoints();
+        QCOMPARE(oAsked.count(), 1);
+        QCOMPARE(oAsked.at(0).at(0).toInt(), 3);
         QVERIFY(oEditor.Breakpoints().empty());
+        QVERIFY(!oEditor.ToggleBreakpoint(99));  // no such line: nothing asked
+        QCOMPARE(oAsked.count(), 1);
+        // The gutter draws a dot in the breakpoint's colour beside the lines given, and none elsewhere.
+        const auto dotAt = [&](int iLine) {
+            const QRect oLine = oEditor.cursorRect(QTextCursor(oEditor.document()->findBlockByNumber(iLine - 1)));
+            const QImage oImage = oGutter->grab().toImage();
+            const QPoint oAt(3 + qMin(12, oEditor.fontMetrics().height() - 4) / 2,
+                             oLine.top() + oEditor.fontMetrics().height() / 2);
+            return oImage.pixelColor(oAt * oImage.devicePixelRatio()) == oEditor.Scheme().cBreakpoint;
+        };
+        QVERIFY(!dotAt(3));
+        oEditor.SetBreakpoints({3});
+        QCOMPARE(oEditor.Breakpoints(), (std::set<std::int32_t>{3}));
+        QVERIFY(dotAt(3));
+        QVERIFY(!dotAt(4));
+        oEditor.SetBreakpoints({});
+        QVERIFY(!dotAt(3));
         // Below the last line there is none to click.
         QCOMPARE(oEditor.LineAt(oEditor.viewport()->height() - 1), 0);
         // The gutter widens when the numbers get more digits.

@@ -1,8 +1,11 @@
 // The Execution Window on its own: controls, captions, splitters and the Legend.
 
 #include "cScriptedDialogs.h"
+#include "grammar/GrammarParser.h"
+#include "inspect/cPresentation.h"
 #include "workbench/cBusyFlag.h"
 #include "workbench/cPaneModel.h"
+#include "workbench/cRunHost.h"
 #include "workbench/frmDebug.h"
 #include "workbench/modMain.h"
 
@@ -30,12 +33,16 @@ class tst_frmDebug : public QObject {
 private:
     cScriptedDialogs moDialogs;
     cBusyFlag moBusy;
+    // The window draws a model; without grammar tables it has no program to show.
+    GrammarParser moParser;
+    cRunHost moHost{moDialogs, nullptr};
+    cPresentation moModel{moParser, "nbxres.vb", moHost};
 
 private slots:
     void controlsAndCaptions() {
-        frmDebug oWindow(moDialogs, moBusy);
+        frmDebug oWindow(moDialogs, moBusy, moModel, moHost);
         oWindow.show();
-        QCOMPARE(oWindow.windowTitle(), QStringLiteral("Execution Window"));
+        QCOMPARE(oWindow.windowTitle(), QStringLiteral("Execution Window - Untitled"));
         const std::map<QString, QString> tCaptions = {
             {"Label1", "Byte Code"},          {"lblProgramOut", "Program Output"},
             {"lblSymbTable", "Symbol Table"}, {"lblStackAddr", "Stack Addresses"},
@@ -59,7 +66,7 @@ private slots:
             for (int i = 0; i < oModel->columnCount(); ++i) tHeaders << oModel->headerData(i, Qt::Horizontal).toString();
             return tHeaders;
         };
-        QCOMPARE(headers("lstByteCode"), (QStringList{"Address", "Instruction", "Operands"}));
+        QCOMPARE(headers("lstByteCode"), (QStringList{"Address", "Instruction", "Operands", "Line"}));
         for (const char* sStack : {"lstVar", "lstAddr"})
             QCOMPARE(headers(sStack), (QStringList{"Cell", "Name", "Type", "Value", "Frame"}));
     }
@@ -67,7 +74,7 @@ private slots:
     // Every pane lies in a splitter; the panes grow with the window, and the
     // splitters' sizes come back from the state they were saved in.
     void panesLieInSplittersThatKeepTheirSizes() {
-        frmDebug oWindow(moDialogs, moBusy);
+        frmDebug oWindow(moDialogs, moBusy, moModel, moHost);
         oWindow.resize(900, 600);
         oWindow.show();
         QCoreApplication::processEvents();
@@ -93,7 +100,7 @@ private slots:
         const QList<int> tMiddle = oMiddle->sizes();
         const QByteArray oState = oWindow.SaveState();
 
-        frmDebug oOther(moDialogs, moBusy);
+        frmDebug oOther(moDialogs, moBusy, moModel, moHost);
         oOther.resize(1300, 700);
         oOther.show();
         QCoreApplication::processEvents();
@@ -105,7 +112,7 @@ private slots:
     }
 
     void legendListsEveryInstructionAndTypeCode() {
-        frmDebug oWindow(moDialogs, moBusy);
+        frmDebug oWindow(moDialogs, moBusy, moModel, moHost);
         oWindow.show();
         QTest::mouseClick(oWindow.findChild<QPushButton*>("btnLegend"), Qt::LeftButton);
         auto* oLegend = oWindow.findChild<QDialog*>("dlgLegend");
@@ -130,23 +137,8 @@ private slots:
         QCOMPARE(tTables[1]->item(kOpConcat, 2)->text(), QStringLiteral("&"));
     }
 
-    // The columns of a stack table, cut from the machine's listing lines.
-    void stackColumns_data() {
-        QTest::addColumn<QString>("sListing");
-        QTest::addColumn<QStringList>("tColumns");
-        QTest::newRow("named integer") << "00003 Type:1, Val:42" << QStringList{"00003", "n", "integer", "42", "Down"};
-        QTest::newRow("string with a comma") << "00000 Type:2, Val:a, b" << QStringList{"00000", "n", "string", "a, b", "Down"};
-        QTest::newRow("reserved") << "00001 Type:0, Val:0" << QStringList{"00001", "n", "empty", "0", "Down"};
-        QTest::newRow("unknown type") << "00001 Type:9, Val:x" << QStringList{"00001", "n", "type 9", "x", "Down"};
-    }
-    void stackColumns() {
-        QFETCH(QString, sListing);
-        QFETCH(QStringList, tColumns);
-        QCOMPARE(StackColumns({sListing, QStringLiteral("n"), QStringLiteral("Down"), {}}), tColumns);
-    }
-
     void executeWithoutAProgramDoesNothing() {
-        frmDebug oWindow(moDialogs, moBusy);
+        frmDebug oWindow(moDialogs, moBusy, moModel, moHost);
         oWindow.show();
         oWindow.Execute();
         QVERIFY(moDialogs.tBoxes.empty());

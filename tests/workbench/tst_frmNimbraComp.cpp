@@ -116,7 +116,8 @@ private slots:
         QTest::newRow("step over") << "mnuStepOver" << "Step &Over" << QKeySequence(Qt::SHIFT | Qt::Key_F10);
         QTest::newRow("step out") << "mnuStepOut" << "Step O&ut" << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F10);
         QTest::newRow("step instruction") << "mnuStepIstro" << "Step &Instruction" << QKeySequence(Qt::Key_F11);
-        QTest::newRow("step back") << "mnuStepBack" << "Step &Back" << QKeySequence(Qt::SHIFT | Qt::Key_F11);
+        // Back says its unit: the last step's, an instruction before any.
+        QTest::newRow("step back") << "mnuStepBack" << "Step &Back (instruction)" << QKeySequence(Qt::SHIFT | Qt::Key_F11);
         QTest::newRow("continue") << "mnuContinue" << "&Continue" << QKeySequence(Qt::Key_F6);
         QTest::newRow("pause") << "mnuPause" << "&Pause" << QKeySequence(Qt::Key_F7);
         QTest::newRow("stop") << "mnuStop" << "&Stop" << QKeySequence(Qt::SHIFT | Qt::Key_F5);

@@ -37,7 +37,7 @@ std::vector<std::int32_t> SelectedAddresses(frmDebug* oDebug) {
     QTableView* oCode = Table(oDebug, "lstByteCode");
     std::vector<std::int32_t> tAddresses;
     for (const QModelIndex& o : oCode->selectionModel()->selectedRows())
-        tAddresses.push_back(ListedAddress(o.data(kRoleListing).toString()));
+        tAddresses.push_back(o.data(kRoleAddress).toInt());
     std::sort(tAddresses.begin(), tAddresses.end());
     return tAddresses;
 }

@@ -64,34 +64,36 @@ private slots:
         cProgram oProgram(*moParser, moFolder->File("nbxres.vb").toStdString());
         LineList oLog;
         QVERIFY(oProgram.Compile(kThreeLines.toStdString(), oLog));
-        LineList oByteCode, oSymbols, oAddr, oVar;
+        LineList oByteCode, oSymbols;
         oProgram.GetByteCode()->Output(oByteCode);
         oProgram.GetSymbTable()->Output(0, oSymbols);
         cVirtualMachine oMachine;
         TextBuffer oOut;
         oMachine.Execute(*oProgram.GetByteCode(), oOut);
-        oMachine.GetStackAddr().Output(oAddr);
-        oMachine.GetStackVar().Output(oVar);
-        QCOMPARE(Items(Table(oDebug, "lstByteCode")), Lines(oByteCode));
+        QCOMPARE(Items(Table(oDebug, "lstByteCode")), ListingItems(oProgram));
         QCOMPARE(Items(List(oDebug, "lstSymbolTable")), Lines(oSymbols));
         QCOMPARE(Items(Table(oDebug, "lstAddr")), QStringList());
-        QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
-        // The columns of the tables, cut from the listing lines.
+        QCOMPARE(Items(Table(oDebug, "lstVar")), StackItems(oMachine.GetStackVar()));
+        // The columns of the tables: the machine's own listing has the same
+        // addresses and mnemonics, and each row the line of its statement.
         const QAbstractItemModel* oCode = Table(oDebug, "lstByteCode")->model();
-        QCOMPARE(oCode->columnCount(), 3);
+        QCOMPARE(oCode->columnCount(), 4);
+        QCOMPARE(oCode->rowCount(), static_cast<int>(Lines(oByteCode).size()));
         for (int i = 0; i < oCode->rowCount(); ++i) {
             const QString sListing = Lines(oByteCode)[i];
             QCOMPARE(oCode->index(i, 0).data().toString(), sListing.left(5));
             QCOMPARE(oCode->index(i, 1).data().toString(), sListing.mid(7).section(' ', 0, 0));
-            QCOMPARE(oCode->index(i, 0).data(Qt::ToolTipRole).toString(), sListing);
         }
+        QSet<QString> tLines;
+        for (int i = 0; i < oCode->rowCount(); ++i) tLines << oCode->index(i, 3).data().toString();
+        QCOMPARE(tLines, (QSet<QString>{"", "1", "2", "3", "4"}));  // each line has code; the start and end none
         const QAbstractItemModel* oVarModel = Table(oDebug, "lstVar")->model();
         QCOMPARE(oVarModel->columnCount(), 5);
         QCOMPARE(oVarModel->index(0, 1).data().toString(), QStringLiteral("x"));
         QCOMPARE(oVarModel->index(0, 2).data().toString(), QStringLiteral("integer"));
         QCOMPARE(oVarModel->index(0, 3).data().toString(), QStringLiteral("7"));
-        QCOMPARE(oVarModel->index(0, 4).data().toString(), QStringLiteral("global"));
-        QVERIFY(!Lines(oVar).isEmpty());  // the global x
+        QCOMPARE(oVarModel->index(0, 4).data().toString(), QStringLiteral("main"));
+        QVERIFY(oMachine.GetStackVar().Count() > 0);  // the global x
         QVERIFY(Lines(oSymbols).join('\n').contains("x", Qt::CaseInsensitive));
         QVERIFY(oDebug->findChild<QPlainTextEdit*>("txtOutput")->isReadOnly());
         QVERIFY(!Button(oDebug, "btnStop")->isEnabled());
@@ -166,15 +168,13 @@ private slots:
         cVirtualMachine oRef;
         TextBuffer oOut;
         QVERIFY_THROWS_EXCEPTION(cError, oRef.Execute(*oProgram->GetByteCode(), oOut));
-        LineList oVar, oAddr;
-        oRef.GetStackVar().Output(oVar);
-        oRef.GetStackAddr().Output(oAddr);
-        QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
-        QCOMPARE(Items(Table(oDebug, "lstAddr")), Lines(oAddr));
+        QCOMPARE(Items(Table(oDebug, "lstVar")), StackItems(oRef.GetStackVar()));
+        QCOMPARE(Items(Table(oDebug, "lstAddr")), StackItems(oRef.GetStackAddr()));
         QVERIFY(!CellNames(Table(oDebug, "lstVar")).contains(QStringLiteral("x = 7")));
-        QCOMPARE(CellNames(Table(oDebug, "lstVar")).mid(0, 2), (QStringList{"n = 1", "s = x"}));
+        // Values as literals of the dialect, as every view writes them.
+        QCOMPARE(CellNames(Table(oDebug, "lstVar")).mid(0, 2), (QStringList{"n = 1", "s = \"x\""}));
         const QModelIndex oFailing = Table(oDebug, "lstByteCode")->currentIndex();
-        QCOMPARE(ListedAddress(oFailing.siblingAtColumn(0).data(kRoleListing).toString()), oRef.GetPC());
+        QCOMPARE(oFailing.siblingAtColumn(0).data(kRoleAddress).toInt(), oRef.GetPC());
         QCOMPARE(oFailing.siblingAtColumn(1).data().toString(), QStringLiteral("IBINOP"));
         QCOMPARE(oDebug->Status(), QStringLiteral("Runtime Error: (1) Type Mismatch Line: 4"));
         QCOMPARE(Log(*oWindow).mid(0, 2), (QStringList{"Compilation was ok!", "Runtime Error: (1) Type Mismatch Line: 4"}));
@@ -215,7 +215,11 @@ private slots:
         Load(*oWindow, "Dim k = 0\r\nk = k + 1\r\nprint(cstr(k))\r\n");
         oWindow->DebugRun();
         frmDebug* oDebug = oWindow->DebugWindow();
-        Load(*oWindow, kSyntaxError);  // the editor changes; Re-Run does not recompile
+        // An edit of the text: Re-Run does not compile it again, and the status says
+        // the panes show the text compiled last.
+        oWindow->Editor()->setPlainText(QString::fromLatin1(kSyntaxError));
+        QVERIFY2(oDebug->Status().endsWith(QStringLiteral("(the text changed since: the panes show the text compiled last)")),
+                 qPrintable(oDebug->Status()));
         QTest::mouseClick(Button(oDebug, "btnRun"), Qt::LeftButton);
         QCOMPARE(Output(oDebug), QStringLiteral("1\n"));
         QVERIFY(Rows(Table(oDebug, "lstVar")) > 0);
@@ -456,7 +460,7 @@ private slots:
         cCodeEditor* oEditor = oWindow->Editor();
         const int iBody = oEditor->document()->find(QStringLiteral("Square = n * n")).blockNumber() + 1;
         QVERIFY(iBody > 1);
-        oEditor->ToggleBreakpoint(iBody);
+        oWindow->ToggleBreakpointAt(iBody);
         oWindow->DebugRun();
         oWindow->DebugContinue();
         for (int i = 0; i < 3; ++i) oWindow->DebugStepInstruction();

@@ -10,6 +10,7 @@
 #include "vm/cVirtualMachine.h"
 #include "workbench/cCodeEditor.h"
 #include "inspect/cMachineWatch.h"
+#include "inspect/cPresentation.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -95,7 +96,7 @@ const QByteArray kCounter = "Dim i = 0\r\nWhile True\r\n    i = i + 1\r\n    pri
 // The address of the first row mark of row lRow in a listing.
 int RowMarkAddress(const QStringList& tListing, int lRow) {
     for (const QString& sLine : tListing)
-        if (sLine.endsWith(QStringLiteral(": IROW row:%1").arg(lRow))) return ListedAddress(sLine);
+        if (sLine.endsWith(QStringLiteral(": IROW row %1").arg(lRow))) return ListedAddress(sLine);
     return -1;
 }
 
@@ -112,7 +113,7 @@ class tst_watch : public QObject, private cRunFixture {
 
     static int SelectedAddress(frmDebug* oDebug) {
         const QModelIndex oCurrent = Table(oDebug, "lstByteCode")->currentIndex();
-        return oCurrent.isValid() ? ListedAddress(oCurrent.siblingAtColumn(0).data(kRoleListing).toString()) : -1;
+        return oCurrent.isValid() ? oCurrent.siblingAtColumn(0).data(kRoleAddress).toInt() : -1;
     }
 
 private slots:
@@ -137,14 +138,11 @@ private slots:
         int iSteps = 0;
         int iDeepest = 0;
         for (bool bGoesOn = true; bGoesOn; ++iSteps) {
-            LineList oVar, oAddr;
-            oRef.GetStackVar().Output(oVar);
-            oRef.GetStackAddr().Output(oAddr);
             QCOMPARE(SelectedAddress(oDebug), oRef.GetPC());
-            QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
-            QCOMPARE(Items(Table(oDebug, "lstAddr")), Lines(oAddr));
+            QCOMPARE(Items(Table(oDebug, "lstVar")), StackItems(oRef.GetStackVar()));
+            QCOMPARE(Items(Table(oDebug, "lstAddr")), StackItems(oRef.GetStackAddr()));
             QCOMPARE(oDebug->findChild<QLabel*>("lblRegisters")->text(),
-                     QStringLiteral("PC %1  BP %2  Row %3")
+                     QStringLiteral("PC %1  BP %2  Line %3")
                          .arg(oRef.GetPC())
                          .arg(oRef.GetBP())
                          .arg(SourceLine(*oProgram->GetSourceMap(), oRef.GetPC())));
@@ -192,14 +190,14 @@ private slots:
             // The status line tells the line the editor marks.
             if (oDebug->IsWatching())
                 QVERIFY(oDebug->findChild<QLabel*>("lblRegisters")->text().endsWith(
-                    QStringLiteral("Row %1").arg(tSeen.constLast())));
+                    QStringLiteral("Line %1").arg(tSeen.constLast())));
         }
         QCOMPARE(tSeen, tLines);
         QCOMPARE(Output(oDebug), sOutput);
     }
 
     // The Byte Code table shows each instruction decoded (operators, constants
-    // with their types); the machine's raw listing line is its tooltip.
+    // with their types) and its line.
     void byteCodeShowsDecodedOperands() {
         auto oWindow = MakeWindow();
         Load(*oWindow, "Dim s = \"Hello\"\r\ns = s & \" world\"\r\nprint(s)\r\n");
@@ -212,8 +210,10 @@ private slots:
                 oCode->index(i, 2).data(Qt::ToolTipRole).toString();
         QVERIFY(tTipOf.contains(QStringLiteral("IBINOP &")));
         QVERIFY(tTipOf.contains(QStringLiteral("ICONST \"Hello\" (string)")));
-        QVERIFY(tTipOf.value(QStringLiteral("IBINOP &")).endsWith(QStringLiteral(": IBINOP opcode:18")));
-        QVERIFY(tTipOf.value(QStringLiteral("ICONST \"Hello\" (string)")).contains(QStringLiteral("ICONST type:2")));
+        // The tooltip names the instruction whole and the line of its statement.
+        QVERIFY2(tTipOf.value(QStringLiteral("IBINOP &")).endsWith(QStringLiteral(": IBINOP &\nline 2 of the program")),
+                 qPrintable(tTipOf.value(QStringLiteral("IBINOP &"))));
+        QVERIFY(tTipOf.value(QStringLiteral("ICONST \"Hello\" (string)")).endsWith(QStringLiteral("line 1 of the program")));
     }
 
     // The classic mistakes get a line of advice under the unchanged error text.
@@ -322,7 +322,7 @@ private slots:
                 QCOMPARE(oDebug->Session()->Depth(), 0);
                 QCOMPARE(Output(oDebug), QStringLiteral("in 2\n"));
                 QVERIFY(CellNames(Table(oDebug, "lstVar")).contains(QStringLiteral("n = 4")));
-                QVERIFY(oDebug->findChild<QLabel*>("lblRegisters")->text().endsWith(QStringLiteral("Row 7")));
+                QVERIFY(oDebug->findChild<QLabel*>("lblRegisters")->text().endsWith(QStringLiteral("Line 7")));
             }
         }
         QCOMPARE(tSeen, tLines);
@@ -396,7 +396,7 @@ private slots:
         QFETCH(QString, sStatus);
         auto oWindow = MakeWindow();
         Load(*oWindow, kSubCall);
-        if (iBreakpoint != 0) oWindow->Editor()->ToggleBreakpoint(iBreakpoint);
+        if (iBreakpoint != 0) oWindow->ToggleBreakpointAt(iBreakpoint);
         oWindow->findChild<QAction*>("mnuStepLine")->trigger();
         oWindow->findChild<QAction*>("mnuStepLine")->trigger();
         frmDebug* oDebug = oWindow->DebugWindow();
@@ -480,7 +480,7 @@ private slots:
         const QStringList tVar = Items(Table(oDebug, "lstVar"));
         QCOMPARE(sOutput, QStringLiteral("1 4 9 16 \n"));
 
-        oWindow->Editor()->ToggleBreakpoint(3);
+        oWindow->ToggleBreakpointAt(3);
         oWindow->DebugRun();
         QStringList tSeen;
         while (oDebug->IsWatching()) {
@@ -509,7 +509,7 @@ private slots:
              "    print(\"line \" & cstr(i))\r\n"
              "    msgbox(\"next\")\r\n"
              "Wend\r\n");
-        oWindow->Editor()->ToggleBreakpoint(1);
+        oWindow->ToggleBreakpointAt(1);
         oWindow->DebugRun();
         frmDebug* oDebug = oWindow->DebugWindow();
         QVERIFY(oDebug->IsWatching());
@@ -535,7 +535,7 @@ private slots:
     void namesOfARecursionsFrames() {
         auto oWindow = MakeWindow();
         Load(*oWindow, kRecursion);
-        oWindow->Editor()->ToggleBreakpoint(9);
+        oWindow->ToggleBreakpointAt(9);
         oWindow->DebugRun();
         frmDebug* oDebug = oWindow->DebugWindow();
         QVERIFY(oDebug->IsWatching());
@@ -565,7 +565,7 @@ private slots:
         // Each cell names the call whose frame holds it.
         QStringList tFrameColumn;
         for (int i = 0; i < Rows(lstVar); ++i) tFrameColumn << oVar->index(i, 4).data().toString();
-        QCOMPARE(tFrameColumn, (QStringList{"global", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
+        QCOMPARE(tFrameColumn, (QStringList{"main", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down",
                                             "Down"}));
         // Back out of the frames, the names go with them.
         oWindow->DebugContinue();
@@ -590,11 +590,8 @@ private slots:
         TextBuffer oOut;
         oRef.StepExecute(*oProgram->GetByteCode(), oOut);
         QVERIFY_THROWS_EXCEPTION(cError, [&] { while (oRef.ExecuteNextIstro()) {} }());
-        LineList oVar, oAddr;
-        oRef.GetStackVar().Output(oVar);
-        oRef.GetStackAddr().Output(oAddr);
-        QCOMPARE(Items(Table(oDebug, "lstVar")), Lines(oVar));
-        QCOMPARE(Items(Table(oDebug, "lstAddr")), Lines(oAddr));
+        QCOMPARE(Items(Table(oDebug, "lstVar")), StackItems(oRef.GetStackVar()));
+        QCOMPARE(Items(Table(oDebug, "lstAddr")), StackItems(oRef.GetStackAddr()));
         QCOMPARE(SelectedAddress(oDebug), oRef.GetPC());
         QCOMPARE(Table(oDebug, "lstByteCode")->currentIndex().siblingAtColumn(1).data().toString(), QStringLiteral("IBINOP"));
         // The end stays in the window and in the log.
@@ -621,16 +618,40 @@ private slots:
         QCOMPARE(oWindow->Editor()->ErrorLine(), 0);  // the new compilation cleared the mark
     }
 
-    // A plain run marks the error's line in the editor too; its stack tables show
-    // the machine at the error, the globals named (no watch followed its calls).
-    void plainRunMarksTheErrorLine() {
-        auto oWindow = MakeWindow();
-        Load(*oWindow, kBadCall);
-        oWindow->DebugRun();
-        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
-        QCOMPARE(oWindow->Editor()->ErrorLine(), 3);
-        QCOMPARE(CellNames(Table(oWindow->DebugWindow(), "lstVar")).value(0), QStringLiteral("a = 1"));
-        QCOMPARE(oWindow->Editor()->ExecutionLine(), 0);
+    // A run-time error of a plain run (F5) shows what stepping to it shows: the
+    // same cells with their names and frames in both stacks, the same line marked,
+    // the same advice under the error in the log.
+    void plainRunShowsWhatSteppingShows() {
+        const auto view = [&](bool bPlain) {
+            auto oWindow = MakeWindow();
+            Load(*oWindow, kBadCall);
+            if (bPlain) oWindow->DebugRun();
+            else oWindow->DebugContinue();
+            frmDebug* oDebug = oWindow->DebugWindow();
+            QStringList t;
+            for (const char* sStack : {"lstVar", "lstAddr"}) {
+                const QAbstractItemModel* oModel = Table(oDebug, sStack)->model();
+                for (int i = 0; i < oModel->rowCount(); ++i) {
+                    QStringList tRow;
+                    for (int c = 0; c < oModel->columnCount(); ++c) tRow << oModel->index(i, c).data().toString();
+                    t << QString::fromLatin1(sStack) + ": " + tRow.join(QStringLiteral(" | "));
+                }
+            }
+            t << oDebug->Status() << oDebug->findChild<QLabel*>("lblRegisters")->text();
+            t << QStringLiteral("error line %1, execution line %2")
+                     .arg(oWindow->Editor()->ErrorLine())
+                     .arg(oWindow->Editor()->ExecutionLine());
+            t << Log(*oWindow).filter(QStringLiteral("Hint: "));
+            return t;
+        };
+        const QStringList tPlain = view(true);
+        const QStringList tStepped = view(false);
+        QCOMPARE(tPlain, tStepped);
+        QVERIFY2(tPlain.contains(QStringLiteral("lstVar: 00002 | x | integer | 1 | Bad")), qPrintable(tPlain.join('\n')));
+        QVERIFY2(tPlain.contains(QStringLiteral("lstAddr: 00001 | Bad frame | integer | 1 | Bad")), qPrintable(tPlain.join('\n')));
+        QVERIFY(tPlain.contains(QStringLiteral("error line 3, execution line 3")));
+        QCOMPARE(tPlain.filter(QStringLiteral("Hint: ")).size(), 1);
+        QVERIFY(tPlain.filter(QStringLiteral("Hint: ")).constFirst().contains(QStringLiteral("(integer & string)")));
     }
 
     void pauseAndStopAWatchedRun() {
@@ -658,7 +679,7 @@ private slots:
         WhenRunning(*oWindow, [&] { QTest::mouseClick(oDebug->findChild<QPushButton*>("btnStop"), Qt::LeftButton); });
         oWindow->DebugContinue();
         QVERIFY(!oDebug->IsWatching());
-        QVERIFY(oDebug->Watch() == nullptr);
+        QCOMPARE(oDebug->Model().Status().eState, eRunState::Stopped);
         QVERIFY(moDialogs->tBoxes.empty());  // a stop is no error
         QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
         QCOMPARE(oWindow->Editor()->ExecutionLine(), 0);
@@ -719,8 +740,9 @@ private slots:
         QCOMPARE(oWindow->Editor()->ExecutionLine(), oRun->Line());
         CheckPanes();
         const std::int64_t lAfterLine = oRun->Steps();
+        // Back undoes the Step Line by its own unit: to where the pause stood.
         oWindow->DebugStepBack();
-        QCOMPARE(oRun->Steps(), lAfterLine - 1);
+        QCOMPARE(oRun->Steps(), lSteps);
         QVERIFY(oRun->ReplayedSteps() > 0);
         CheckPanes();
 
@@ -753,7 +775,7 @@ private slots:
         QVERIFY(moDialogs->tBoxes.empty());
         QVERIFY(Log(*oWindow).constLast().startsWith(QStringLiteral("Stopped at line ")));
         QVERIFY(!oWindow->findChild<QAction*>("mnuStop")->isEnabled());
-        QVERIFY(oWindow->DebugWindow()->Watch() == nullptr);
+        QCOMPARE(oWindow->Model().Status().eState, eRunState::Stopped);
     }
 
     void animateRunsToTheEndOrToABreakpoint() {
@@ -768,7 +790,7 @@ private slots:
         QVERIFY(!oDebug->IsAnimating());
         QCOMPARE(Output(oDebug), QStringLiteral("6\n"));
 
-        oWindow->Editor()->ToggleBreakpoint(5);
+        oWindow->ToggleBreakpointAt(5);
         oWindow->DebugAnimate();
         QTRY_VERIFY_WITH_TIMEOUT(!oDebug->IsAnimating(), 20000);
         QVERIFY(oDebug->IsWatching());
