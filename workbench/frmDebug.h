@@ -179,6 +179,7 @@ private:
     cRunHost& moHost;
     bool mbCloseAfterRun = false;
     bool mbInCommand = false;  // a command of the model is on its way
+    bool mbFirstPump = false;  // the command's first look from the event pump is still to come
     bool mbSelecting = false;  // the window itself changes the listing's selection
     std::uint64_t mlListedVersion = 0;  // the compilation the listing shows
     const void* moListed = nullptr;     // the program the listing shows

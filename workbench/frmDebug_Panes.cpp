@@ -18,6 +18,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <utility>
 
 namespace nbx {
 
@@ -47,7 +48,9 @@ void frmDebug::DrawStatus() { lblStatus->setText(QString::fromStdString(moModel.
 // screen), the rest every kRefreshMs.
 void frmDebug::OnPump() {
     DrawOutput();
-    if (moSinceRefresh.elapsed() < kRefreshMs) return;
+    // The first look of a command shows it running; later ones come every kRefreshMs.
+    if (moSinceRefresh.elapsed() < kRefreshMs && !std::exchange(mbFirstPump, false)) return;
+    mbFirstPump = false;
     moSinceRefresh.restart();
     DrawMachine(false);
     DrawStatus();
@@ -93,6 +96,9 @@ void frmDebug::DrawMachine(bool bAfterStop) {
     }
     if (!bAfterStop) return;
     SelectInstruction(v.lListingRow);
+    // The tables lay out their new rows now, not later, so that they can scroll to them.
+    lstVar->doItemsLayout();
+    lstAddr->doItemsLayout();
     lstVar->scrollTo(moVarModel->index(std::max(v.lFrameVarFrom, 0), 0), QAbstractItemView::PositionAtTop);
     lstAddr->scrollTo(moAddrModel->index(std::max(v.lFrameAddrFrom, 0), 0), QAbstractItemView::PositionAtTop);
 }

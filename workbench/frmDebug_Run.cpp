@@ -40,6 +40,7 @@ void frmDebug::RunCommand(const std::function<void()>& fnCommand) {
     {
         cBusyFlag::Scope oBusy(moBusy);
         mbInCommand = true;
+        mbFirstPump = true;
         struct tDone {
             bool& b;
             ~tDone() { b = false; }

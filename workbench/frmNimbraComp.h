@@ -87,6 +87,7 @@ public:
     void FileExit();
     void EditSelectAll();
     void DebugRun();
+    void DebugCompile();
     void ShowAbout();
     void ShowLanguageReference();
     void ShowInstructionReference();

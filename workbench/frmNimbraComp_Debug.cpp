@@ -23,6 +23,8 @@ constexpr int kRoleLogColumn = Qt::UserRole + 1;
 
 void frmNimbraComp::CreateDebugMenu(QMenu* mnuDebug) {
     AddCommand(mnuDebug, "mnuRun", QStringLiteral("Run"), QKeySequence(Qt::Key_F5), &frmNimbraComp::DebugRun);
+    AddCommand(mnuDebug, "mnuCompile", QStringLiteral("Co&mpile"), QKeySequence(Qt::CTRL | Qt::Key_F7),
+               &frmNimbraComp::DebugCompile);
     mnuDebug->addSeparator();
     // These keys reach the Execution Window too, where the stepping is watched.
     mnuStepIstro = AddCommand(mnuDebug, "mnuStepIstro", QStringLiteral("Step &Instruction"), QKeySequence(Qt::Key_F11),
@@ -103,6 +105,13 @@ void frmNimbraComp::DebugRun() {
         if (!CompileProgram()) return;
     }
     moDebug->Execute();
+}
+
+// The listing, the symbols and the front end's panes of the text, not run.
+void frmNimbraComp::DebugCompile() {
+    if (moBusy.IsBusy() || moModel->IsBusy()) return;
+    cBusyFlag::Scope oBusy(moBusy);
+    CompileProgram();
 }
 
 // Without a watched run the text is compiled first; the command then starts one.
