@@ -86,6 +86,13 @@ std::int32_t cDebugSession::LineOfStatement(std::int32_t lStatement) const {
 
 std::int32_t cDebugSession::Line() const { return LineOfStatement(Statement()); }
 
+bool cDebugSession::IsRunStart(std::int32_t lAddr) const {
+    if (!moProgram.oSourceMap) return false;
+    const auto& t = moProgram.oSourceMap->Runs();
+    const auto it = std::lower_bound(t.begin(), t.end(), lAddr, [](const auto& o, std::int32_t l) { return o.first < l; });
+    return it != t.end() && it->first == lAddr;
+}
+
 cDebugSession::eHalt cDebugSession::Halted() const {
     switch (meOutcome) {
         case eOutcome::Ended: return eHalt::End;
@@ -230,7 +237,8 @@ cDebugSession::eHalt cDebugSession::RunCommand() {
         if (e != eHalt::Step) return e;
         const tPosition oHere = Here();
         if (mtAddrBreaks.count(PC()) != 0) return eHalt::Breakpoint;
-        if (mbEntered && !mtLineBreaks.empty() && mtLineBreaks.count(Line()) != 0) return eHalt::Breakpoint;
+        if (mbEntered && !mtLineBreaks.empty() && mtLineBreaks.count(Line()) != 0 && IsRunStart(PC()))
+            return eHalt::Breakpoint;
         switch (eWhat) {
             case eGoal::Statement:
                 if (mbEntered) return eHalt::Statement;

@@ -16,7 +16,8 @@
 // counter together with the call depth. Step line stops as soon as that position
 // changes to another statement (into a call, out of one, or on); step over only
 // where the depth is not deeper than at the start; step out when a call returns.
-// A line breakpoint stops when a statement of its line is entered, an address
+// A line breakpoint stops when a statement of its line is entered where a run of
+// its code begins (not when a call it made returns into it), an address
 // breakpoint before the instruction at its address runs.
 
 #include <atomic>
@@ -263,6 +264,8 @@ private:
     bool IsStopped() const { return meOutcome != eOutcome::Running; }
     eHalt Halted() const;
     tPosition Here() const { return {Statement(), Depth()}; }
+    // A run of a statement's code begins at lAddr.
+    bool IsRunStart(std::int32_t lAddr) const;
 
     tProgramCode moProgram;
     cReplayHost moReplay;

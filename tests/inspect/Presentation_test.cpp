@@ -250,6 +250,37 @@ TEST(PresentationTest, AStopAskedForBetweenCommandsEndsTheRunAtTheNext) {
     EXPECT_EQ(oSession.Steps(), 1);
 }
 
+// Finding (fuzz_presentation): Continue from a breakpoint on a line that calls
+// a procedure stopped on the same line again when the call returned into it, a
+// stop that stood on no breakpoint (the listing showed none at the pc).
+TEST(PresentationTest, ABreakpointOnACallStopsWhereItsLineBeginsNotOnTheReturn) {
+    const std::string sProgram =
+        "Function F(ByVal n)\n"  // 1
+        "    F = n * 2\n"        // 2
+        "End Function\n"         // 3
+        "print(F(1) + F(2))\n"  // 4
+        "print(3)\n";            // 5
+    struct tCase {
+        std::set<std::int32_t> tBreaks;
+        std::vector<std::int32_t> tStops;  // the lines of the breakpoint stops, in order
+    };
+    for (const tCase& c : {tCase{{4}, {4}}, tCase{{2, 4}, {4, 2, 2}}, tCase{{4, 5}, {4, 5}}}) {
+        Model m(sProgram);
+        ASSERT_TRUE(m.o.Compile());
+        m.o.SetLineBreakpoints(c.tBreaks);
+        std::vector<std::int32_t> tStops;
+        m.o.Run();
+        for (int i = 0; i < 10 && m.o.Status().eState == eRunState::Breakpoint; ++i) {
+            EXPECT_TRUE(m.o.StandsOnBreakpoint()) << "line " << m.o.Status().lLine;
+            tStops.push_back(m.o.Status().lLine);
+            m.o.Step(cPresentation::eStep::Continue);
+        }
+        EXPECT_EQ(tStops, c.tStops);
+        EXPECT_EQ(m.o.Status().eState, eRunState::Ended);
+        EXPECT_EQ(m.o.TakeOutput().sText, "6\r\n3\r\n");
+    }
+}
+
 // Finding: after New or Open the old program, output and status stayed shown.
 TEST(PresentationTest, OpenForgetsTheProgramAndTheRun) {
     Model m(kCalls, "calls.vb");
