@@ -437,7 +437,10 @@ tStatus cPresentation::Status() const {
             else if (moSession && moSession->Steps() == 0) o.sText = "Watching the run: it stands before its first instruction";
             else o.sText = "In code of no line of the program";
             break;
-        case eRunState::Paused: o.sText = "Paused at line " + sLine; break;
+        // Code of no line: a procedure's entry, the resource library's code.
+        case eRunState::Paused:
+            o.sText = o.lLine > 0 ? "Paused at line " + sLine : "Paused in code of no line of the program";
+            break;
         case eRunState::Breakpoint:
             o.sText = mbOutOfMain ? "No call to return from in the main program: Step Out ran on to the breakpoint on line " + sLine
                                   : "Stopped at a breakpoint on line " + sLine;
@@ -449,7 +452,9 @@ tStatus cPresentation::Status() const {
             o.sText = "Runtime Error: " + (moSession && moSession->Failure() ? moSession->Failure()->Description()
                                                                              : std::string());
             break;
-        case eRunState::Stopped: o.sText = "Stopped at line " + sLine; break;
+        case eRunState::Stopped:
+            o.sText = o.lLine > 0 ? "Stopped at line " + sLine : "Stopped in code of no line of the program";
+            break;
     }
     if (IsStale() && o.eState != eRunState::NoProgram)
         o.sText += " (the text changed since: the panes show the text compiled last)";

@@ -378,6 +378,37 @@ TEST(PresentationTest, StepOutOfTheMainProgramSaysWhyItRanOn) {
     EXPECT_EQ(m.o.Status().sText, "Run ended");
 }
 
+// A pause or a stop in code that belongs to no line (a procedure's entry) says
+// so instead of naming a line 0.
+TEST(PresentationTest, APauseInCodeOfNoLineSaysSo) {
+    // Into R, onto its entry, which comes before its first line: by single
+    // instructions (then Stop), or by a Continue in slices of one (then Pause).
+    const auto toTheEntry = [](Model& m, bool bSlices) {
+        ASSERT_TRUE(m.o.Compile());
+        m.o.Step(cPresentation::eStep::Instruction);
+        if (bSlices) {
+            m.o.SetSlice(1);
+            m.o.Step(cPresentation::eStep::Continue);
+        }
+        for (int i = 0; i < 50 && !(m.o.Machine().lDepth > 0 && m.o.Machine().lLine == 0); ++i) {
+            if (bSlices) m.o.Resume();
+            else m.o.Step(cPresentation::eStep::Instruction);
+        }
+        ASSERT_GT(m.o.Machine().lDepth, 0);
+        ASSERT_EQ(m.o.Machine().lLine, 0);
+    };
+    Model stopped(kRunaway);
+    toTheEntry(stopped, false);
+    stopped.o.Stop();
+    EXPECT_EQ(stopped.o.Status().sText, "Stopped in code of no line of the program");
+    Model paused(kRunaway);
+    toTheEntry(paused, true);
+    ASSERT_TRUE(paused.o.IsMidCommand());
+    paused.o.Pause();
+    EXPECT_EQ(paused.o.Status().eState, eRunState::Paused);
+    EXPECT_EQ(paused.o.Status().sText, "Paused in code of no line of the program");
+}
+
 // Finding: Step Back undid one instruction even after Step Line.
 TEST(PresentationTest, StepBackUndoesTheLastStepByItsOwnUnit) {
     Model m(kCalls);
