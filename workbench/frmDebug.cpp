@@ -114,10 +114,10 @@ void frmDebug::CreateControls() {
     moCodeModel = new cListingModel;
     // Short columns as wide as their text; the operands take what is left.
     lstByteCode = NewTable("lstByteCode", moCodeModel,
-                           {QHeaderView::ResizeToContents, QHeaderView::ResizeToContents, QHeaderView::Stretch,
+                           {QHeaderView::Interactive, QHeaderView::ResizeToContents, QHeaderView::Stretch,
                             QHeaderView::ResizeToContents});
     lstByteCode->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    const std::vector<QHeaderView::ResizeMode> tStackModes = {QHeaderView::ResizeToContents, QHeaderView::Stretch,
+    const std::vector<QHeaderView::ResizeMode> tStackModes = {QHeaderView::Interactive, QHeaderView::Stretch,
                                                               QHeaderView::ResizeToContents, QHeaderView::Stretch,
                                                               QHeaderView::ResizeToContents};
     moAddrModel = new cStackModel(moModel, cStackModel::eStack::Addresses);
@@ -279,8 +279,10 @@ void frmDebug::SetZoom(int iStep) {
     SetRowHeights();
 }
 
-// Rows as high as their font.
+// Rows as high as their font; the listing's address as wide as its mark and five digits.
 void frmDebug::SetRowHeights() {
+    lstByteCode->horizontalHeader()->resizeSection(
+        0, QFontMetrics(lstByteCode->font()).horizontalAdvance(QStringLiteral("000000")) + 16 + 16);
     for (QTableView* oTable : {lstByteCode, lstAddr, lstVar, moFrontEnd->TokensView(), moFrontEnd->StepsView()}) {
         const QFontMetrics oMetrics(oTable->font());
         oTable->verticalHeader()->setDefaultSectionSize(oMetrics.height() + 4);

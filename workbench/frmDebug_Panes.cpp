@@ -22,6 +22,21 @@
 
 namespace nbx {
 
+namespace {
+
+// The Cell column as wide as the widest index of the stack, in bold (the base
+// cell's row): measured from the count, never from the rows.
+void FitCellColumn(QTableView* oTable, std::int32_t lCount) {
+    int iDigits = 5;
+    for (std::int32_t n = lCount - 1; n >= 100000; n /= 10) ++iDigits;
+    QFont oBold = oTable->font();
+    oBold.setBold(true);
+    const int iWidth = QFontMetrics(oBold).horizontalAdvance(QString(iDigits, QChar('0'))) + 16;
+    if (oTable->columnWidth(0) != iWidth) oTable->horizontalHeader()->resizeSection(0, iWidth);
+}
+
+}  // namespace
+
 QString frmDebug::Status() const { return lblStatus->text(); }
 
 void frmDebug::ShowProgram() {
@@ -84,6 +99,8 @@ void frmDebug::DrawMachine(bool bAfterStop) {
     lblRegisters->setText(QString::fromStdString(v.sRegisters));
     moVarModel->Refresh(v.lVarCount, v.lFrameVarFrom, v.lFrameVarTo, v.lBaseCell, moScheme.cFrame);
     moAddrModel->Refresh(v.lAddrCount, v.lFrameAddrFrom, v.lFrameAddrTo, -1, moScheme.cFrame);
+    FitCellColumn(lstVar, v.lVarCount);
+    FitCellColumn(lstAddr, v.lAddrCount);
     std::vector<int> tBreakRows;
     for (const std::int32_t lAddr : moModel.AddressBreakpoints()) tBreakRows.push_back(moModel.ListingRowOf(lAddr));
     moCodeModel->SetMarks(v.lListingRow, tBreakRows, moScheme.cPC, moScheme.cBreakpoint, moScheme.cText, moScheme.bDark);
