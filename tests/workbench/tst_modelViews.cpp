@@ -163,7 +163,9 @@ private slots:
         const tMachineView v = oWindow->Model().Machine();
         QVERIFY(v.lVarCount >= 100000);
         QCOMPARE(Rows(lstVar), v.lVarCount);
-        QCOMPARE(oDebug->Status(), QStringLiteral("Paused at line %1").arg(oWindow->Model().Status().lLine));
+        QCOMPARE(oWindow->Model().Status().eState, eRunState::Paused);
+        QCOMPARE(oDebug->Status(), QString::fromStdString(oWindow->Model().Status().sText));
+        QVERIFY(oDebug->Status().startsWith(QStringLiteral("Paused ")));
         QVERIFY(oDebug->IsWatching());
         // The current frame is on screen, and only rows near the screen were read.
         QVERIFY(RowShown(lstVar, v.lFrameVarFrom));
