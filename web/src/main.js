@@ -100,6 +100,8 @@ $("editor").selectedText = () => {
   return editor.view.state.sliceDoc(from, to);
 };
 $("editor").breakpointLines = () => editor.breakpoints();
+// The model's view the page drew last, for scripts that check what it was given.
+$("status").modelView = () => view;
 
 // Another program in place of the last one (New: no name, no text).
 function openProgram(name, text) {
@@ -124,26 +126,51 @@ function toggleBreakpoint(line) {
 
 // --- panes ---------------------------------------------------------------------------
 
+// The output pane keeps the last kKeepOutput characters of what the program
+// printed and draws the last kShowOutput of them, once a frame: a loop that
+// prints for minutes leaves the page as quick as one that prints a line.
+const kKeepOutput = 1 << 21;
+const kShowOutput = 1 << 16;
 const output = $("output");
-let outputQueue = "";
+const outputNote = document.createElement("span");
+outputNote.className = "output-note";
+const outputBody = document.createTextNode("");
+output.append(outputNote, outputBody);
+let outputKept = "";
+let outputDropped = 0;  // characters printed before those kept
+let outputDrawn = true;
 function appendOutput({ text, replace }) {
   if (replace) {
-    output.replaceChildren();
-    outputQueue = "";
+    outputKept = "";
+    outputDropped = 0;
+    outputDrawn = false;
   }
-  if (!text) return;
-  // The program's CR LF line ends read as line breaks; drawn once a frame.
-  if (!outputQueue) requestAnimationFrame(flushOutput);
-  outputQueue += text.replaceAll("\r\n", "\n");
+  if (text) {
+    // The program's CR LF line ends read as line breaks.
+    outputKept += text.replaceAll("\r\n", "\n");
+    if (outputKept.length > kKeepOutput) {
+      const cut = outputKept.length - kKeepOutput / 2;
+      outputDropped += cut;
+      outputKept = outputKept.slice(cut);
+    }
+    outputDrawn = false;
+  }
+  if (!outputDrawn) requestAnimationFrame(drawOutput);
 }
-function flushOutput() {
-  if (!outputQueue) return;
-  output.append(outputQueue);
-  outputQueue = "";
-  output.scrollTop = output.scrollHeight;
+function drawOutput() {
+  if (outputDrawn) return;
+  outputDrawn = true;
+  const atEnd = output.scrollTop + output.clientHeight >= output.scrollHeight - 4;
+  let from = Math.max(0, outputKept.length - kShowOutput);
+  // Whole lines only.
+  if (from > 0) from = outputKept.indexOf("\n", from) + 1 || from;
+  const hidden = outputDropped + from;
+  outputNote.textContent = hidden ? `${hidden.toLocaleString("en")} earlier characters not shown\n` : "";
+  outputBody.data = outputKept.slice(from);
+  if (atEnd) output.scrollTop = output.scrollHeight;
 }
-const outputText = () => output.textContent + outputQueue;
-output.programOutput = outputText;
+// What the program printed (all of it, unless it printed more than is kept).
+output.programOutput = () => outputKept;
 
 function logEntry(text, kind, place) {
   const li = document.createElement("li");

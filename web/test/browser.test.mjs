@@ -217,6 +217,13 @@ test("hints: a compile error and a run-time type mismatch get a line of advice",
   await page.keyboard.press("F6");
   await page.locator("#log .hint").waitFor();
   assert.match(await logText(page), /Hint: The two sides have different types \(integer & string\)/);
+  // A plain run (F5, no breakpoint) gives the same advice and the same named cells.
+  await page.click("#clearBreakpoints");
+  await page.waitForFunction(() => document.getElementById("editor").breakpointLines().length === 0);
+  await page.keyboard.press("F5");
+  await status(page, "Runtime Error: (1) Type Mismatch Line: 3");
+  assert.match(await logText(page), /Hint: The two sides have different types \(integer & string\)/);
+  assert.deepEqual((await rows(page, "stackVar"))[0], ["0", "a", "integer", "1", "main"]);
 });
 
 test("Tokens, Parse Tree and Parser panes; choosing a row selects its text", async () => {
@@ -285,6 +292,144 @@ test("Animate steps the program to its end at the speed of the slider", async ()
   await waitPhase(page, "idle", 10000);
   assert.equal(await output(page), "a\nb\n");
   assert.equal(await page.textContent("#status"), "Run ended");
+});
+
+// Finding: the page's Animate never stopped at a breakpoint.
+test("Animate stops at a breakpoint, and goes on from there when asked", async () => {
+  const page = await openPage(b);
+  await setProgram(page, 'print("a")\nprint("b")\nprint("c")\n');
+  await page.click(".cm-line:nth-child(2)");
+  await page.keyboard.press("F9");
+  await page.locator(".cm-breakpoint-dot:visible").waitFor();
+  await page.fill("#speed", "10");
+  await page.keyboard.press("F8");
+  // The animation is over when its button can be pressed again.
+  await page.waitForSelector("#animate:not(:disabled)", { timeout: 10000 });
+  assert.equal(await page.textContent("#status"), "At line 2");
+  assert.equal(await output(page), "a\n");
+  assert.equal(await page.getAttribute("body", "data-phase"), "paused");
+  await page.keyboard.press("F8");
+  await waitPhase(page, "idle", 10000);
+  assert.equal(await output(page), "a\nb\nc\n");
+  assert.equal(await page.textContent("#status"), "Run ended");
+});
+
+// Finding: a runaway recursion did not end within 120 s in the page, plain or
+// watched (fillStack built millions of rows, the state carried every cell):
+// now it ends as nbx ends it, and the stack panes draw only the rows in view.
+test("a runaway recursion ends with Out of stack space, plain and watched, its stacks drawn by window", async () => {
+  const page = await openPage(b);
+  const program = "Sub R(ByVal n)\n    R(n + 1)\nEnd Sub\nR(1)\n";
+  const batch = spawnSync(nativeNbx, ["run", "-"], { input: program, encoding: "utf8" });
+  assert.equal(batch.stderr, "Runtime Error: (1C) Out of stack space Line: 2\n");
+  await setProgram(page, program);
+  for (const watched of [false, true]) {
+    if (watched) {
+      await page.click(".cm-line:nth-child(4)");
+      await page.keyboard.press("F9");
+      await page.locator(".cm-breakpoint-dot:visible").waitFor();
+      await page.keyboard.press("F5");
+      await status(page, "Stopped at a breakpoint on line 4");
+      await page.keyboard.press("F6");
+    } else {
+      await page.keyboard.press("F5");
+    }
+    await page.waitForFunction(() => /^Runtime Error/.test(document.querySelector("#status").textContent), null,
+      { timeout: 60000 });
+    assert.equal(await page.textContent("#status"), "Runtime Error: (1C) Out of stack space Line: 2");
+    assert.equal(await page.locator("#log .log-link", { hasText: "Out of stack space" }).count(), 1);
+    const count = Number(await page.getAttribute("#stackVarCount", "data-count"));
+    assert.ok(count > 100000, `${count} cells`);
+    // A few rows in the document, the innermost frame's among them.
+    for (const id of ["stackVar", "stackAddr"]) {
+      const n = await page.locator(`#${id} tbody tr`).count();
+      assert.ok(n > 0 && n < 100, `${id}: ${n} rows drawn`);
+    }
+    const shownRows = await rows(page, "stackVar");
+    assert.deepEqual(shownRows.at(-1).slice(1), ["n", "integer", shownRows.at(-1)[3], "R"]);
+    assert.equal(Number(shownRows.at(-1)[0]), count - 1);
+    // Scrolled to the bottom of the stack: the first call's cells.
+    await page.evaluate(() => document.getElementById("stackVar").scrollToCell(0));
+    await page.locator('#stackVar tbody tr[data-index="1"][data-cell]').waitFor();
+    assert.deepEqual((await rows(page, "stackVar")).slice(0, 2), [["0", "R", "empty", "0", "R"], ["1", "n", "integer", "1", "R"]]);
+  }
+});
+
+// Finding: Pause of a plain run that prints replayed the run from its start
+// (1.4-2.3 s); now the model watches it on from where it stands.
+test("Pause of a plain run that prints stands where the run was, nothing run again", async () => {
+  const page = await openPage(b);
+  await setProgram(page, "Dim i = 0\nWhile True\n    i = i + 1\n    print(i)\nWend\n");
+  await page.keyboard.press("F5");
+  await page.waitForFunction(() => document.getElementById("status").modelView()?.machine.steps > 3e6, null,
+    { timeout: 20000 });
+  await page.keyboard.press("F7");
+  await waitPhase(page, "paused", 5000);
+  assert.match(await page.textContent("#status"), /^Paused at line [2345]$/);
+  assert.equal(await page.evaluate(() => document.getElementById("status").modelView().replayed), 0);
+  // The output holds each number once, up to the value of i; the pane draws its end.
+  const i = Number((await rows(page, "stackVar"))[0][3]);
+  const lines = (await output(page)).split("\n").filter(Boolean).slice(1).map(Number);
+  assert.ok([i, i - 1].includes(lines.at(-1)), `i = ${i}, last line ${lines.at(-1)}`);
+  assert.ok(lines.every((n, k) => k === 0 || n === lines[k - 1] + 1), "each number once, in order");
+  assert.ok((await page.textContent("#output")).length < 100000, "the pane draws the end of a long output");
+  assert.match(await page.textContent("#output .output-note"), /^[\d,]+ earlier characters not shown/);
+  await page.keyboard.press("Shift+F5");
+  await waitPhase(page, "idle", 5000);
+});
+
+test("the panes follow the model: the frame in view, Step Back's unit, the text edited since the compilation", async () => {
+  const page = await openPage(b);
+  await setProgram(page, "Dim d\nSub R(ByVal n)\n    Dim here\n    here = n\n    If n < 3000 Then R(n + 1)\n    d = n\nEnd Sub\nR(1)\n");
+  await page.click(".cm-line:nth-child(6)");
+  await page.keyboard.press("F9");
+  await page.locator(".cm-breakpoint-dot:visible").waitFor();
+  await page.keyboard.press("F5");
+  await status(page, "Stopped at a breakpoint on line 6");
+  // Both stacks scrolled to the innermost frame: its cells in view, marked.
+  const view = await page.evaluate(() => document.getElementById("status").modelView().machine);
+  const varRows = await rows(page, "stackVar");
+  const at = varRows.findIndex((r) => Number(r[0]) === view.frameVarFrom);
+  assert.ok(at >= 0, `cell ${view.frameVarFrom} in view: ${varRows.map((r) => r[0])}`);
+  assert.deepEqual(varRows.slice(at, at + 3).map((r) => r[1] + "=" + r[3]), ["R=0", "n=3000", "here=3000"]);
+  assert.ok((await rows(page, "stackAddr")).some((r) => Number(r[0]) === view.frameAddrFrom));
+  assert.equal(await page.locator("#stackVar tr.frame").count(), view.frameVarTo - view.frameVarFrom);
+  // Step Back says the unit it goes back by.
+  await page.keyboard.press("F10");
+  await status(page, "At line 7");
+  assert.match(await page.getAttribute("#stepBack", "title"), /: line \(Shift\+F11\)$/);
+  await page.keyboard.press("F11");
+  await page.waitForFunction(() => /: instruction \(/.test(document.getElementById("stepBack").title));
+  await page.keyboard.press("Shift+F11");
+  await page.waitForFunction(() => /: line \(/.test(document.getElementById("stepBack").title));
+  await page.keyboard.press("Shift+F11");
+  await status(page, "At line 6");
+  // An edit: the status says the panes show the text compiled last, and the
+  // listing selects no text until the next compilation.
+  await page.click(".cm-line:nth-child(1)");
+  await page.keyboard.press("End");
+  await page.keyboard.type(", e");
+  await status(page, "At line 6 (the text changed since: the panes show the text compiled last)");
+  assert.equal(await page.locator(".cm-exec-line").count(), 0);
+  await page.keyboard.press("Control+Home");
+  await page.click("#bytecode li:nth-child(4)");
+  await page.waitForSelector('body[data-pending="0"]');
+  assert.equal(await page.evaluate(() => document.getElementById("editor").selectedText()), "");
+  // Open: the machine panes, the listing and the breakpoints go.
+  await page.selectOption("#examples", "hello.vb");
+  await status(page, "No program compiled: Run compiles the text");
+  assert.deepEqual([await page.textContent("#bytecode"), await page.textContent("#registers"),
+    await page.locator("#stackVar tbody tr").count(), await page.locator(".cm-breakpoint-dot:visible").count()], ["", "", 0, 0]);
+});
+
+test("the Legend names instructions, operators, built-ins and types with the panes' words", async () => {
+  const page = await openPage(b);
+  await page.click("#tab-legend");
+  const tables = await page.$$eval("#legend table", (ts) => ts.map((t) => [...t.tBodies[0].rows].map((r) => [...r.cells].map((c) => c.textContent))));
+  assert.equal(tables[0].length, 16);
+  assert.deepEqual(tables[0][3], ["3", "IFCALL", "3", "addr, pars"]);
+  assert.deepEqual(tables[3], [["0", "empty"], ["1", "integer"], ["2", "string"], ["3", "boolean"], ["4", "real"]]);
+  assert.deepEqual(tables[4].map((r) => r[0]), ["main", "new frame"]);
 });
 
 test("inputbox and msgbox are page dialogs; the answer reaches the program", async () => {
