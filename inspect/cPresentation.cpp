@@ -391,6 +391,14 @@ void cPresentation::AfterHalt(cDebugSession::eHalt eHalt) {
         case H::Error:
             if (!mbWatched) TakeUpError();
             mbWatched = true;
+            // A stop pressed while the error was taken up ended the run made again
+            // short of the error: it stands stopped there.
+            if (!moSession->Failure()) {
+                AfterHalt(moSession->Outcome() == cDebugSession::eOutcome::Ended ? H::End
+                          : IsRunning()                                          ? H::Paused
+                                                                                 : H::Stopped);
+                return;
+            }
             moStatus = {eRunState::Error, ErrorLine(), {}};
             return;
     }
@@ -404,8 +412,8 @@ void cPresentation::TakeUpError() {
     mbWatched = true;
     s.SetSlice(0);
     // The same run again, silently, to just before the failing instruction, which
-    // then fails under watch. Only when it fails the same way is the watched
-    // picture shown; otherwise the plain run's end stays.
+    // then fails under watch. A stop pressed on the way ends it there (AfterHalt
+    // shows it so).
     if (!s.GoToStep(lBefore) || s.Outcome() != cDebugSession::eOutcome::Running || s.Steps() != lBefore) return;
     s.StepInstruction();
     (void)oFirst;

@@ -281,6 +281,36 @@ TEST(PresentationTest, ABreakpointOnACallStopsWhereItsLineBeginsNotOnTheReturn) 
     }
 }
 
+// Finding (fuzz_presentation): a stop pressed while the error of a plain run
+// was taken up under watch (the run made again to the failing instruction) left
+// the status at "Runtime Error: " with no error in the run, which stood stopped
+// short of it; it shows the stop where the run stands.
+TEST(PresentationTest, AStopWhileTheErrorOfAPlainRunIsTakenUpShowsTheStop) {
+    Model m("Dim i = 0\nWhile i < 100\n    i = i + 1\nWend\nprint(1 / \"x\")\n");
+    ASSERT_TRUE(m.o.Compile());
+    int iPumps = 0;
+    m.oHost.fnPump = [&] {
+        if (++iPumps == 1) m.o.RequestStop();
+    };
+    m.o.Run();
+    ASSERT_GE(iPumps, 1);
+    const cDebugSession* p = m.o.Session();
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->Outcome(), cDebugSession::eOutcome::Stopped);
+    EXPECT_FALSE(p->Failure().has_value());
+    const tStatus s = m.o.Status();
+    EXPECT_EQ(s.eState, eRunState::Stopped);
+    EXPECT_EQ(s.lLine, p->Line());
+    EXPECT_EQ(s.sText, "Stopped at line " + std::to_string(p->Line()));
+    EXPECT_TRUE(m.o.RunHint().empty());
+    // Without the stop the same run shows its error, named as stepping names it.
+    m.oHost.fnPump = nullptr;
+    m.o.Run();
+    EXPECT_EQ(m.o.Status().eState, eRunState::Error);
+    EXPECT_EQ(m.o.Status().lLine, 5);
+    EXPECT_TRUE(m.o.Machine().bNamed);
+}
+
 // Finding: after New or Open the old program, output and status stayed shown.
 TEST(PresentationTest, OpenForgetsTheProgramAndTheRun) {
     Model m(kCalls, "calls.vb");
