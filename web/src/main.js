@@ -298,6 +298,7 @@ function phase() {
 function showView(v) {
   view = v;
   $("status").textContent = v.status.text;
+  $("status").dataset.state = v.status.state;
   $("execTitle").textContent = v.title;
   $("registers").textContent = v.machine.shown ? v.machine.registers : "";
   $("bytecode").classList.toggle("stale", v.stale);

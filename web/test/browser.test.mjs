@@ -484,18 +484,33 @@ for (const colorScheme of ["light", "dark"]) {
   });
 }
 
+// A stepped run of examples/procedures.vb inside a procedure, and the runaway
+// recursion after its error, at desktop and phone size.
 test("screenshots at desktop and phone size", async () => {
   const dir = join(root, "build/screenshots");
   mkdirSync(dir, { recursive: true });
-  for (const [name, viewport, colorScheme] of [["web-desktop", { width: 1280, height: 800 }, "light"],
-    ["web-desktop-dark", { width: 1280, height: 800 }, "dark"], ["web-phone", { width: 390, height: 844 }, "light"]]) {
+  const sizes = [["desktop", { width: 1600, height: 1000 }, "light"], ["desktop-dark", { width: 1600, height: 1000 }, "dark"],
+    ["phone", { width: 390, height: 844 }, "light"]];
+  for (const [size, viewport, colorScheme] of sizes) {
     const page = await openPage(b, "", { viewport, colorScheme, deviceScaleFactor: 1 });
-    await page.click(".cm-line:nth-child(9)");
-    await page.keyboard.press("F9");
+    await page.selectOption("#examples", "procedures.vb");
+    await status(page, "No program compiled: Run compiles the text");
+    // Step by line until the run stands in a procedure's frame.
+    for (let i = 0; i < 40; i++) {
+      await page.keyboard.press("F10");
+      await page.waitForSelector('body[data-pending="0"][data-phase="paused"]');
+      if (await page.evaluate(() => document.getElementById("status").modelView().machine.frameVarFrom > 0)) break;
+    }
+    assert.match(await page.textContent("#status"), /^At line \d+$/);
+    assert.ok(await page.locator("#stackVar tr.frame").count() > 0, "in a procedure's frame");
+    await page.screenshot({ path: join(dir, `web-${size}-procedures.png`), fullPage: size === "phone" });
+
+    await page.click("#new");
+    await setProgram(page, "Sub R(ByVal n)\n    R(n + 1)\nEnd Sub\nR(1)\n");
     await page.keyboard.press("F5");
-    await waitPhase(page, "paused");
-    const file = join(dir, name + ".png");
-    await page.screenshot({ path: file, fullPage: name === "web-phone" });
-    assert.ok(readFileSync(file).length > 10000);
+    await status(page, "Runtime Error: (1C) Out of stack space Line: 2");
+    await page.screenshot({ path: join(dir, `web-${size}-runaway.png`), fullPage: size === "phone" });
+    for (const what of ["procedures", "runaway"]) assert.ok(readFileSync(join(dir, `web-${size}-${what}.png`)).length > 10000);
+    await page.context().close();
   }
 });
