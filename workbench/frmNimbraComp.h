@@ -8,7 +8,8 @@
 // text goes to the model with every edit and with New and Open, the breakpoints
 // are the model's (the gutter draws them), compiling and running are the model's
 // commands, and the Execution Window draws it. frmNimbraComp.cpp builds the
-// window and places both windows; frmNimbraComp_File.cpp opens and saves the
+// window, its menus and looks; frmNimbraComp_Windows.cpp places both windows;
+// frmNimbraComp_File.cpp opens and saves the
 // text; frmNimbraComp_Edit.cpp holds the editing commands and the looks;
 // frmNimbraComp_Debug.cpp compiles, runs, steps and keeps the log;
 // frmNimbraCompParse.cpp the front end's panes.
