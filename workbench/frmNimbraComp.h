@@ -136,6 +136,7 @@ public:
     void ParseStepStatement();
     void ParseContinue();
     void ParseAnimate();
+    void ParseStepBack();
     void ParseRestart();
     // Tokens, Parse Tree and Parser as tabs instead of panes side by side.
     void SetFrontEndTabbed(bool bTabbed);
@@ -247,6 +248,7 @@ private:
     QAction* mnuStop = nullptr;
     QAction* mnuAnimate = nullptr;
     QAction* mnuFrontEndTabs = nullptr;
+    QAction* mnuParseBack = nullptr;
     std::unique_ptr<cViewGrammar> moViewGrammar;
     bool mbViewGrammarTried = false;
     cGrammarWindow* moGrammarWindow = nullptr;

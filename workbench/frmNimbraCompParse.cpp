@@ -34,10 +34,15 @@ void frmNimbraComp::CreateParseMenu(QMenu* mnuParse) {
                                       QKeySequence(Qt::CTRL | Qt::Key_F6), &frmNimbraComp::ParseContinue);
     QAction* mnuAnimate = AddCommand(mnuParse, "mnuParseAnimate", QStringLiteral("A&nimate"),
                                      QKeySequence(Qt::CTRL | Qt::Key_F8), &frmNimbraComp::ParseAnimate);
+    // Back by what the last walk command did (an action, a reduction, a statement).
+    mnuParseBack = AddCommand(mnuParse, "mnuParseBack", QStringLiteral("Step &Back (action)"),
+                              QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_F11), &frmNimbraComp::ParseStepBack);
+    mnuParseBack->setEnabled(false);
     mnuParse->addSeparator();
     QAction* mnuRestart = AddCommand(mnuParse, "mnuParseRestart", QStringLiteral("&End the Walk"),
                                      QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_F5), &frmNimbraComp::ParseRestart);
-    for (QAction* oAction : {mnuAction, mnuReduction, mnuStatement, mnuContinue, mnuAnimate, mnuRestart})
+    for (QAction* oAction :
+         {mnuAction, mnuReduction, mnuStatement, mnuContinue, mnuAnimate, mnuParseBack, mnuRestart})
         oAction->setShortcutContext(Qt::ApplicationShortcut);
 
     mnuFrontEndTabs = new QAction(QStringLiteral("Front End Panes as &Tabs"), this);
@@ -87,6 +92,10 @@ void frmNimbraComp::ConnectFrontEnd(frmDebug* oDebug) {
     cFrontEndPanes* oPanes = oDebug->FrontEnd();
     oPanes->SetTabbed(IsFrontEndTabbed());
     connect(oPanes, &cFrontEndPanes::spanSelected, this, &frmNimbraComp::SelectSpan);
+    connect(oPanes, &cFrontEndPanes::walkChanged, this, [this, oPanes] {
+        mnuParseBack->setEnabled(oPanes->IsWalking());
+        mnuParseBack->setText(QStringLiteral("Step &Back (%1)").arg(oPanes->StepBackUnit()));
+    });
     connect(oPanes, &cFrontEndPanes::addressesSelected, oDebug, &frmDebug::SelectAddresses);
     connect(oPanes, &cFrontEndPanes::parseMarksChanged, this,
             [this, oPanes](bool bLookahead, const SourceSpan& oLookahead, const std::vector<SourceSpan>& tReduced) {
@@ -133,6 +142,11 @@ void frmNimbraComp::ParseStepReduction() { ParseCommand(&cFrontEndPanes::StepRed
 void frmNimbraComp::ParseStepStatement() { ParseCommand(&cFrontEndPanes::StepStatement); }
 void frmNimbraComp::ParseContinue() { ParseCommand(&cFrontEndPanes::ContinueParse); }
 void frmNimbraComp::ParseAnimate() { ParseCommand(&cFrontEndPanes::Animate); }
+
+void frmNimbraComp::ParseStepBack() {
+    if (moBusy.IsBusy() || !moDebug || !moDebug->FrontEnd()->IsWalking()) return;
+    moDebug->FrontEnd()->StepBackWalk();
+}
 
 void frmNimbraComp::ShowGrammarWindow() {
     if (!moGrammarWindow) {

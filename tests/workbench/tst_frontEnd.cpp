@@ -204,6 +204,19 @@ private slots:
         oWindow->ParseStepReduction();
         QCOMPARE(oPanes->Stepper().Steps()[static_cast<std::size_t>(oPanes->Stepper().Current())].What,
                  ParseStep::Kind::Reduce);
+
+        // Step Back undoes the last command as a whole, and the menu names its unit.
+        auto* mnuBack = oWindow->findChild<QAction*>(QStringLiteral("mnuParseBack"));
+        QVERIFY(mnuBack && mnuBack->isEnabled());
+        QCOMPARE(mnuBack->text(), QStringLiteral("Step &Back (reduction)"));
+        oWindow->ParseStepBack();
+        QCOMPARE(oPanes->Stepper().Current(), lAt + 1);
+        QCOMPARE(oPanes->StepsView()->currentIndex().row(), lAt + 1);
+        QCOMPARE(mnuBack->text(), QStringLiteral("Step &Back (action)"));
+        oWindow->ParseStepBack();
+        QCOMPARE(oPanes->Stepper().Current(), lAt);
+        QCOMPARE(Marks(oEditor, oPanes->LookaheadColour()), QStringList{"If"});
+        oWindow->ParseStepReduction();
         oWindow->ParseContinue();
         QVERIFY(oPanes->Stepper().AtEnd());
         QVERIFY(oPanes->Status().contains("accept"));
@@ -248,7 +261,7 @@ private slots:
         QVERIFY(oWindow->DebugWindow());
         QList<QAction*> tAll = oWindow->findChildren<QAction*>() + oWindow->DebugWindow()->findChildren<QAction*>();
         const QStringList tParse = {"mnuParseStep", "mnuParseReduction", "mnuParseStatement", "mnuParseContinue",
-                                    "mnuParseAnimate", "mnuParseRestart"};
+                                    "mnuParseAnimate", "mnuParseBack", "mnuParseRestart"};
         for (const QString& sName : tParse) {
             auto* oAction = oWindow->findChild<QAction*>(sName);
             QVERIFY2(oAction && !oAction->shortcut().isEmpty(), qPrintable(sName));
