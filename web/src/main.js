@@ -4,6 +4,7 @@
 // breakpoints, the named cells, the output, the hints) and works none of it out:
 // it only lays it out, and keeps the keys and the scroll positions.
 import { createEditor } from "./editor.js";
+import { builtins } from "./nbxlang.js";
 import { decodeProgram, encodeProgram } from "./share.js";
 import { createStackTable } from "./stacktable.js";
 
@@ -130,7 +131,7 @@ function toggleBreakpoint(line) {
 // printed and draws the last kShowOutput of them, once a frame: a loop that
 // prints for minutes leaves the page as quick as one that prints a line.
 const kKeepOutput = 1 << 21;
-const kShowOutput = 1 << 16;
+const kShowOutput = 1 << 14;
 const output = $("output");
 const outputNote = document.createElement("span");
 outputNote.className = "output-note";
@@ -407,6 +408,7 @@ const handlers = {
       sel.append(o);
     }
     showLegend(vocabulary);
+    for (const [, name] of vocabulary.builtins) builtins.add(name);
     if (restored) openProgram(restored.name, restored.text);
     else openProgram("start.txt", start);
     document.body.dataset.ready = "true";

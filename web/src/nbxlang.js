@@ -1,5 +1,5 @@
 // The dialect's highlighting for CodeMirror: a stream tokenizer that knows the
-// keywords, built-ins, numbers, strings and both kinds of comment. Keywords are
+// keywords, the built-ins, numbers, strings and both kinds of comment. Keywords are
 // matched without regard to case, as the language does.
 import { StreamLanguage } from "@codemirror/language";
 
@@ -7,7 +7,9 @@ const keywords = new Set(["and", "byref", "byval", "const", "dim", "else", "else
   "function", "if", "imp", "mod", "not", "or", "private", "public", "reserved", "sub", "then", "var",
   "wend", "while", "xor"]);
 const atoms = new Set(["true", "false", "empty"]);
-const builtins = new Set(["print", "msgbox", "clng", "cstr", "inputbox", "rnd"]);
+// The built-in procedures, from the core's list (the page fills it from the
+// module's vocabulary before it opens a program).
+export const builtins = new Set();
 
 export const nbxLanguage = StreamLanguage.define({
   name: "nbx",

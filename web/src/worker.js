@@ -7,7 +7,7 @@
 /* global importScripts, createNbx */
 importScripts("nbxweb.js");
 
-const kSliceMs = 25;
+const kSliceMs = 10;
 const kViewMs = 50;
 
 let nbx = null;
