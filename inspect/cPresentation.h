@@ -1,7 +1,8 @@
 #pragma once
 // The presentation model: everything a front end shows of one program and its
-// run, worked out once, here, so that the workbench, the page and nbx draw the
-// same picture and compute none of it themselves.
+// run, worked out once, here, so that the workbench and the page draw the same
+// picture and compute none of it themselves (nbx, which shows no moment of a run,
+// prints the same core's views and runs the machine directly).
 //
 // It holds
 //  - the program: its name, its text and a version that changes with every edit,
