@@ -72,14 +72,19 @@ void cPresentation::ForgetProgram() {
 bool cPresentation::Compile() {
     const std::shared_ptr<const cByteCode> oBefore = moProgram.oCode;
     ForgetProgram();
+    // The compiler pumps the host's events, and the user may type meanwhile:
+    // it compiles a copy of the text as it is now, and an edit made during the
+    // compilation leaves the result stale.
+    std::string sText = msText;
+    const std::uint64_t lVersion = mlVersion;
     cProgram oCompiler(moParser, msLibraryPath);
     LineList lstLog;
-    mbCompiledOk = oCompiler.Compile(msText, lstLog);
+    mbCompiledOk = oCompiler.Compile(sText, lstLog);
     mbHasCompiled = true;
-    mlCompiledVersion = mlVersion;
-    msCompiledText = msText;
+    mlCompiledVersion = lVersion;
+    msCompiledText = std::move(sText);
     mtLog = lstLog.Lines();
-    mtDiagnostics = DiagnosticsOf(mtLog, msText, oCompiler.GetSymbTable().get());
+    mtDiagnostics = DiagnosticsOf(mtLog, msCompiledText, oCompiler.GetSymbTable().get());
     // Breakpoints on addresses belong to the code they were set in.
     mtAddrBreaks.clear();
     (void)oBefore;

@@ -348,6 +348,31 @@ TEST(PresentationTest, AnEditTurnsTheLinksOffUntilTheNextCompilation) {
     EXPECT_EQ(m.o.SpanOfInstruction(tLine8.front()).lFirstLine, 8);
 }
 
+// The engine pumps the host's events while it reads the text, and a user may type
+// then: the compilation goes on with the text it started with (the monkey found
+// it reading the text the edit had freed), and the edit leaves the result stale.
+TEST(PresentationTest, AnEditDuringTheCompilationLeavesItStale) {
+    Model m(kCalls);
+    Parser().SetHost(&m.oHost);
+    const std::string sEdited = std::string(kCalls) + "print(g + 1)\n";
+    int iEdits = 0;
+    m.oHost.fnPump = [&] {
+        if (iEdits++ == 0) m.o.Edit(sEdited + std::string(4096, ' '));
+        else if (iEdits == 2) m.o.Edit(sEdited);
+    };
+    const bool bOk = m.o.Compile();
+    Parser().SetHost(nullptr);
+    m.oHost.fnPump = nullptr;
+    ASSERT_GE(iEdits, 2);
+    EXPECT_TRUE(bOk);
+    EXPECT_EQ(m.o.CompiledText(), kCalls);
+    EXPECT_EQ(m.o.Text(), sEdited);
+    EXPECT_TRUE(m.o.IsStale());
+    ASSERT_TRUE(m.o.Compile());
+    EXPECT_FALSE(m.o.IsStale());
+    EXPECT_EQ(m.o.CompiledText(), sEdited);
+}
+
 // Finding: F5 showed fewer names, no frames and a vaguer hint than stepping.
 TEST(PresentationTest, AnErrorOfAPlainRunShowsWhatSteppingShows) {
     Model plain(kMismatch);
