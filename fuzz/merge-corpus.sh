@@ -9,8 +9,8 @@
 # inputs are left out too, so that the corpora stay small: over 16 KiB for the
 # table and text targets and over 8 KiB for the builder (mostly mutations of the
 # real table and grammar, which the seeds hold), over 512 bytes for the debug
-# session (each input is slow; short ones reach the same code), over 64 KiB for the
-# others.
+# session and the presentation model (each input is slow; short ones reach the
+# same code), over 64 KiB for the others.
 # The archive is the same bytes for the same inputs (names sorted, no owner, one
 # fixed time and mode, single-threaded xz), so it changes only when the merge keeps
 # a different set of inputs.
@@ -25,7 +25,7 @@ fi
 build=$1 grown=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs inspect)
+[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs inspect presentation)
 here=$(cd "$(dirname "$0")" && pwd)
 
 # pack DIR NAME ARCHIVE: the files of DIR as NAME/<file>, reproducibly.
@@ -50,7 +50,7 @@ for name in "${targets[@]}"; do
     case $name in
         table | text) limit=16384 ;;
         builder) limit=8192 ;;
-        inspect) limit=512 ;;
+        inspect | presentation) limit=512 ;;
         *) limit=65536 ;;
     esac
     for dir in "$kept" "$grown/$name"; do
