@@ -256,13 +256,18 @@ private:
         }
     }
 
+    // A state's items with their lookaheads: the kernel in kernel order, then the closure.
+    std::vector<std::pair<Item, Bits>> StateItems(std::size_t s) const {
+        std::vector<std::pair<Item, Bits>> seeds;
+        for (std::size_t k = 0; k < mKernels[s].size(); ++k) seeds.emplace_back(mKernels[s][k], mLookahead[s][k]);
+        return Closure1(std::move(seeds));
+    }
+
     bool BuildActions() {
         bool ok = true;
         mTables.lalrStates.assign(mKernels.size(), {});
         for (std::size_t s = 0; s < mKernels.size(); ++s) {
-            std::vector<std::pair<Item, Bits>> seeds;
-            for (std::size_t k = 0; k < mKernels[s].size(); ++k) seeds.emplace_back(mKernels[s][k], mLookahead[s][k]);
-            const auto items = Closure1(std::move(seeds));
+            const auto items = StateItems(s);
             if (mAutomaton) Describe(static_cast<int>(s), items);
 
             std::map<int, GrammarTables::Action> actions;
