@@ -96,7 +96,8 @@ bool CheckSizes(const GrammarTables& tables, std::vector<GrammarDiagnostic>& dia
 }  // namespace
 
 bool GrammarBuilder::BuildTables(std::string_view source, GrammarTables& tables,
-                                 std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton) {
+                                 std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton,
+                                 Conflicts conflicts) {
     tables = GrammarTables{};
     if (automaton) *automaton = LalrAutomaton{};
     const std::size_t first = diagnostics.size();
@@ -110,7 +111,7 @@ bool GrammarBuilder::BuildTables(std::string_view source, GrammarTables& tables,
     WarnUnused(def, diagnostics);
 
     const bool dfaOk = DfaBuilder().Build(def.terminals, terminalSymbol, tables, diagnostics);
-    const bool lalrOk = LalrBuilder().Build(tables, ruleLines, 0, diagnostics, automaton);
+    const bool lalrOk = LalrBuilder().Build(tables, ruleLines, 0, diagnostics, automaton, conflicts == Conflicts::Resolve);
     if (!dfaOk || !lalrOk || !CheckSizes(tables, diagnostics)) return false;
     return !HasError(diagnostics, first);
 }

@@ -14,11 +14,19 @@ namespace nbx {
 
 class GrammarBuilder {
 public:
+    // What a build does with a conflict of the LALR(1) table: refuse the grammar (an error),
+    // or take the conventional choice (shift over reduce, the earlier rule between
+    // reductions) and report it as a warning, so that the grammar can be looked at and
+    // tried on texts. A resolved table is only ever in memory: BuildFile refuses.
+    enum class Conflicts { Refuse, Resolve };
+
     // Builds the tables. Diagnostics (errors and warnings) are appended; the result is
     // false when there is any error, and tables are then incomplete. With automaton, the
-    // LALR(1) automaton's items and edges are stored there when the build gets that far.
+    // LALR(1) automaton's items, edges and conflicts are stored there when the build gets
+    // that far; its conflicts are the cells a resolved table chose in.
     static bool BuildTables(std::string_view source, GrammarTables& tables,
-                            std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton = nullptr);
+                            std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton = nullptr,
+                            Conflicts conflicts = Conflicts::Refuse);
 
     // "NAME:LINE: error: TEXT" lines (warnings say "warning"), each ended by '\n'.
     static std::string Format(const std::vector<GrammarDiagnostic>& diagnostics, std::string_view sourceName);

@@ -1,9 +1,12 @@
 #pragma once
 // The LALR(1) automaton behind a parse table, for people to look at: every state's items
-// (kernel first, then the closure) with their lookaheads, and its goto edges.
+// (kernel first, then the closure) with their lookaheads, its goto edges, and the cells of
+// the action table where the grammar allows more than one action.
 
 #include <utility>
 #include <vector>
+
+#include "grammar/GrammarTables.h"
 
 namespace nbx {
 
@@ -18,10 +21,31 @@ struct LalrAutomaton {
         std::vector<Item> items;
         std::vector<std::pair<int, int>> edges;  // symbol, target state; by symbol
     };
+    // One cell of the action table that holds more than one action: one per state and
+    // lookahead, a shift and any number of reductions together.
+    struct Conflict {
+        int state = 0;
+        int lookahead = 0;  // a terminal's symbol index
+        // Every action of the cell: the shift first (when there is one), then the
+        // reductions by ascending rule index (the start rule's reduction is an accept).
+        std::vector<GrammarTables::Action> actions;
+        // The index in actions of the one the conventional resolution takes: shift over
+        // reduce, the earlier rule between reductions. With the order above it is 0.
+        int chosen = 0;
+        bool IsShiftReduce() const { return !actions.empty() && actions.front().action == kActionShift; }
+    };
     // The added rule "(Start) ::= <start symbol>" whose reduction on end of file accepts;
     // its index is one past the grammar's rules.
     int startRule = 0;
     std::vector<State> states;
+    std::vector<Conflict> conflicts;  // by state, then lookahead
+
+    // The conflict of a cell, or nullptr when the cell has at most one action.
+    const Conflict* ConflictAt(int state, int lookahead) const {
+        for (const Conflict& c : conflicts)
+            if (c.state == state && c.lookahead == lookahead) return &c;
+        return nullptr;
+    }
 };
 
 }  // namespace nbx

@@ -6,6 +6,7 @@
 #include <map>
 #include <set>
 
+#include "tools/Counterexample.h"
 #include "tools/TableText.h"
 
 namespace nbx {
@@ -56,8 +57,8 @@ struct Item {
 class Builder {
 public:
     Builder(GrammarTables& tables, const std::vector<int>& ruleLines, int endSymbol,
-            std::vector<GrammarDiagnostic>& diags, LalrAutomaton* automaton)
-        : mTables(tables), mRuleLines(ruleLines), mEnd(endSymbol), mDiags(diags), mAutomaton(automaton) {
+            std::vector<GrammarDiagnostic>& diags, LalrAutomaton* automaton, bool resolve)
+        : mTables(tables), mRuleLines(ruleLines), mEnd(endSymbol), mDiags(diags), mAutomaton(automaton), mResolve(resolve) {
         mSymbols = tables.symbols.size();
         mDummy = mSymbols;
         mAugmented = static_cast<int>(tables.rules.size());
@@ -264,7 +265,6 @@ private:
     }
 
     bool BuildActions() {
-        bool ok = true;
         mTables.lalrStates.assign(mKernels.size(), {});
         for (std::size_t s = 0; s < mKernels.size(); ++s) {
             const auto items = StateItems(s);
@@ -282,20 +282,28 @@ private:
             }
             for (auto& [a, prods] : reducers) {
                 std::sort(prods.begin(), prods.end());
-                const bool shifts = actions.count(a) > 0;
+                const auto shift = actions.find(a);
+                const bool shifts = shift != actions.end();
+                auto reduceAction = [&](int p) {
+                    return p == mAugmented ? GrammarTables::Action{a, kActionAccept, 0}
+                                           : GrammarTables::Action{a, kActionReduce, p};
+                };
                 if (shifts || prods.size() > 1) {
-                    ok = false;
-                    ReportConflict(static_cast<int>(s), a, shifts, prods, items);
+                    // The cell keeps every action; the table takes the first (shift over
+                    // reduce, the earlier rule between reductions).
+                    LalrAutomaton::Conflict conflict{static_cast<int>(s), a, {}, 0};
+                    if (shifts) conflict.actions.push_back(shift->second);
+                    for (int p : prods) conflict.actions.push_back(reduceAction(p));
+                    mConflicts.push_back(std::move(conflict));
                 }
                 if (shifts) continue;
-                const int p = prods.front();
-                actions[a] = p == mAugmented ? GrammarTables::Action{a, kActionAccept, 0}
-                                             : GrammarTables::Action{a, kActionReduce, p};
+                actions[a] = reduceAction(prods.front());
             }
             for (const auto& [symbol, action] : actions) mTables.lalrStates[s].push_back(action);
         }
         mTables.initialLalrState = 0;
-        return ok;
+        if (!mConflicts.empty()) ReportConflicts();
+        return mConflicts.empty() || mResolve;
     }
 
     void Describe(int state, const std::vector<std::pair<Item, Bits>>& items) {
@@ -344,15 +352,30 @@ private:
         return symbols;
     }
 
-    void ReportConflict(int state, int lookahead, bool shifts, const std::vector<int>& reduces,
-                        const std::vector<std::pair<Item, Bits>>& items) {
+    // The messages of the conflicts, each with a shortest example and a counterexample;
+    // they need every state's items, so an automaton is described here when the caller
+    // asked for none.
+    void ReportConflicts() {
+        LalrAutomaton own;
+        if (!mAutomaton) {
+            mAutomaton = &own;
+            for (std::size_t s = 0; s < mKernels.size(); ++s) Describe(static_cast<int>(s), StateItems(s));
+        }
+        mAutomaton->conflicts = mConflicts;
+        for (const LalrAutomaton::Conflict& conflict : mConflicts) ReportConflict(conflict);
+        if (mAutomaton == &own) mAutomaton = nullptr;
+    }
+
+    void ReportConflict(const LalrAutomaton::Conflict& conflict) {
+        const int state = conflict.state, lookahead = conflict.lookahead;
+        const bool shifts = conflict.IsShiftReduce();
         std::string text = "LALR state " + std::to_string(state) + ": " +
                            (shifts ? "shift-reduce" : "reduce-reduce") + " conflict on lookahead " + SymText(lookahead) + ": ";
         int line = 0;
         if (shifts) {
             std::set<int> shiftRules;
-            for (const auto& entry : items)
-                if (After(entry.first) == lookahead && entry.first.prod != mAugmented) shiftRules.insert(entry.first.prod);
+            for (const LalrAutomaton::Item& item : mAutomaton->states[static_cast<std::size_t>(state)].items)
+                if (After({item.rule, item.dot}) == lookahead && item.rule != mAugmented) shiftRules.insert(item.rule);
             text += "shift (in";
             bool first = true;
             for (int p : shiftRules) {
@@ -362,19 +385,34 @@ private:
             }
             text += ")";
         }
-        for (std::size_t i = 0; i < reduces.size(); ++i) {
-            text += (shifts || i > 0 ? " or reduce by " : "reduce by ");
-            if (reduces[i] == mAugmented) {
+        for (std::size_t i = shifts ? 1 : 0; i < conflict.actions.size(); ++i) {
+            const GrammarTables::Action& action = conflict.actions[i];
+            text += (i > 0 ? " or reduce by " : "reduce by ");
+            if (action.action == kActionAccept) {
                 text += "the start rule (accept)";
             } else {
-                text += RuleDesc(reduces[i]);
-                line = std::max(line, mRuleLines[static_cast<std::size_t>(reduces[i])]);
+                text += RuleDesc(action.target);
+                line = std::max(line, mRuleLines[static_cast<std::size_t>(action.target)]);
             }
         }
         text += "; shortest example:";
         for (int symbol : PathTo(state)) text += " " + SymText(symbol);
         text += std::string(" ") + TableText::kItemDot + " " + SymText(lookahead);
-        mDiags.push_back({line, text, false});
+        if (mResolve) {
+            const GrammarTables::Action& taken = conflict.actions[static_cast<std::size_t>(conflict.chosen)];
+            text += taken.action == kActionShift    ? "; resolved as shift"
+                    : taken.action == kActionAccept ? "; resolved as accept"
+                                                    : "; resolved as reduce by rule " + std::to_string(taken.target);
+        }
+        // The counterexample's lines follow the message's, indented.
+        const std::string example = CounterexampleFinder::Text(mTables, CounterexampleFinder::Find(mTables, *mAutomaton, conflict));
+        std::string indented;
+        for (std::size_t from = 0; from < example.size();) {
+            const std::size_t end = example.find('\n', from);
+            indented += "\n  " + example.substr(from, end - from);
+            from = end == std::string::npos ? example.size() : end + 1;
+        }
+        mDiags.push_back({line, text + indented, mResolve});
     }
 
     GrammarTables& mTables;
@@ -392,15 +430,17 @@ private:
     std::vector<std::map<int, int>> mGoto;
     std::vector<std::vector<Bits>> mLookahead;
     LalrAutomaton* mAutomaton;
+    bool mResolve = false;
+    std::vector<LalrAutomaton::Conflict> mConflicts;
     std::vector<std::pair<int, int>> mPathFrom;  // state -> (previous state, symbol); filled on demand
 };
 
 }  // namespace
 
 bool LalrBuilder::Build(GrammarTables& tables, const std::vector<int>& ruleLines, int endSymbol,
-                        std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton) {
+                        std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton, bool resolveConflicts) {
     if (automaton) *automaton = LalrAutomaton{};
-    return Builder(tables, ruleLines, endSymbol, diagnostics, automaton).Run();
+    return Builder(tables, ruleLines, endSymbol, diagnostics, automaton, resolveConflicts).Run();
 }
 
 }  // namespace nbx

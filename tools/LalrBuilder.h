@@ -1,7 +1,9 @@
 #pragma once
 // Builds the LALR(1) parse table: the LR(0) automaton, then LALR lookaheads by the classic
 // "spontaneous generation and propagation" method (closures of kernel items with a dummy
-// lookahead), then the action table. Conflicts are reported, never resolved.
+// lookahead), then the action table. A cell with more than one action is a conflict: it is
+// reported with a shortest example and a counterexample, and the table takes the
+// conventional choice (shift over reduce, the earlier rule between reductions).
 
 #include <vector>
 
@@ -15,12 +17,15 @@ class LalrBuilder {
 public:
     // Uses tables.symbols, tables.rules and tables.startSymbol; fills tables.lalrStates and
     // tables.initialLalrState. ruleLines[i] is the source line of rule i (for messages).
-    // Returns false on a conflict or a nonterminal that derives no text. A conflict's message
-    // ends with a shortest example: grammar symbols that lead from the start to the state,
-    // a dot, and the lookahead. With automaton, the states' items and edges are stored there
-    // as well, also when there are conflicts.
+    // Returns false on a nonterminal that derives no text, and on a conflict unless
+    // resolveConflicts (then the conflicts are warnings that say what the table took). A
+    // conflict's message ends with a shortest example (grammar symbols that lead from the
+    // start to the state, a dot, and the lookahead), followed by the lines of a
+    // counterexample (tools/Counterexample.h). With automaton, the states' items, edges and
+    // conflicts are stored there as well, also when there are conflicts.
     bool Build(GrammarTables& tables, const std::vector<int>& ruleLines, int endSymbol,
-               std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton = nullptr);
+               std::vector<GrammarDiagnostic>& diagnostics, LalrAutomaton* automaton = nullptr,
+               bool resolveConflicts = false);
 };
 
 }  // namespace nbx

@@ -232,7 +232,8 @@ void cGrammarWindow::Build(const std::string& sSource) {
     } else {
         lblGrammar->setText(QStringLiteral("<b>%1</b> did not build: %2. The Messages tab says why.")
                                 .arg(msName.toHtmlEscaped(),
-                                     iConflicts > 0 ? QStringLiteral("%1 conflicts").arg(iConflicts)
+                                     iConflicts > 0 ? (iConflicts == 1 ? QStringLiteral("1 conflict")
+                                                                       : QStringLiteral("%1 conflicts").arg(iConflicts))
                                                     : QStringLiteral("errors")));
         tabGrammar->setCurrentWidget(lstMessages);
     }

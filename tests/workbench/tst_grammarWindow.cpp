@@ -6,6 +6,7 @@
 #include "workbench/cFrontEndPanes.h"
 #include "workbench/cGrammarWindow.h"
 
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTableWidget>
 
@@ -93,6 +94,9 @@ private slots:
         QVERIFY2(tConflicts[0].contains("shift-reduce conflict on lookahead '+'") &&
                      tConflicts[0].contains(QString::fromUtf8("shortest example: <E> '+' <E> \u2022 '+'")),
                  qPrintable(tConflicts[0]));
+        // One conflict is counted in the singular.
+        const QString sSummary = oWindow.findChild<QLabel*>("lblGrammar")->text();
+        QVERIFY2(sSummary.contains("did not build: 1 conflict."), qPrintable(sSummary));
         oWindow.SetInput("n + n");
         QVERIFY(oWindow.Panes()->IsEmpty());
         QVERIFY(!oWindow.findChild<QPlainTextEdit*>("txtGrammarInput")->isEnabled());

@@ -1,0 +1,339 @@
+#include "tools/Counterexample.h"
+
+#include <algorithm>
+#include <deque>
+#include <map>
+#include <set>
+
+#include "tools/LalrExplain.h"
+#include "tools/TableText.h"
+
+namespace nbx {
+
+namespace {
+
+// What the search needs of the grammar: rules by left side, FIRST sets and nullable
+// nonterminals, the automaton's edges by state.
+class Search {
+public:
+    Search(const GrammarTables& tables, const LalrAutomaton& automaton, const LalrAutomaton::Conflict& conflict)
+        : mTables(tables), mAutomaton(automaton), mConflict(conflict) {
+        mSymbols = tables.symbols.size();
+        for (std::size_t s = 0; s < mSymbols; ++s)
+            if (tables.symbols[s].kind == kSymbolEnd) { mEnd = static_cast<int>(s); break; }
+        mRulesOf.assign(mSymbols, {});
+        for (std::size_t r = 0; r < tables.rules.size(); ++r)
+            mRulesOf[static_cast<std::size_t>(tables.rules[r].nonterminal)].push_back(static_cast<int>(r));
+        mEdges.resize(automaton.states.size());
+        for (std::size_t s = 0; s < automaton.states.size(); ++s)
+            for (const auto& [symbol, target] : automaton.states[s].edges) mEdges[s][symbol] = target;
+        mNullable.assign(mSymbols, false);
+        mFirst.assign(mSymbols, std::vector<bool>(mSymbols, false));
+        for (std::size_t s = 0; s < mSymbols; ++s)
+            if (!IsNonterminal(static_cast<int>(s))) mFirst[s][s] = true;
+        for (bool changed = true; changed;) {
+            changed = false;
+            for (const GrammarTables::Rule& rule : tables.rules) {
+                const auto lhs = static_cast<std::size_t>(rule.nonterminal);
+                bool all = true;
+                for (int x : rule.symbols) {
+                    for (std::size_t t = 0; t < mSymbols; ++t)
+                        if (mFirst[static_cast<std::size_t>(x)][t] && !mFirst[lhs][t]) mFirst[lhs][t] = changed = true;
+                    if (!mNullable[static_cast<std::size_t>(x)]) { all = false; break; }
+                }
+                if (all && !mNullable[lhs]) mNullable[lhs] = changed = true;
+            }
+        }
+    }
+
+    Counterexample Run() {
+        Counterexample example;
+        example.state = mConflict.state;
+        example.lookahead = mConflict.lookahead;
+        if (mConflict.actions.size() < 2) return example;
+        example.firstAction = mConflict.actions[0];
+        example.secondAction = mConflict.actions[1];
+        if (Unifying(example)) return example;
+        NonUnifying(example);
+        return example;
+    }
+
+private:
+    struct Node {
+        int symbol;
+        int rule;
+        std::vector<int> children;
+    };
+    struct Config {
+        std::vector<std::pair<int, int>> stack;  // state, node; the bottom has node -1
+        std::size_t pos = 0;
+        int choice = -1;  // which of the conflict's two actions was taken where it stands
+        std::size_t choiceAt = 0;
+    };
+
+    bool IsNonterminal(int s) const { return mTables.symbols[static_cast<std::size_t>(s)].kind == kSymbolNonterminal; }
+    std::size_t RuleLength(int rule) const {
+        return rule == mAutomaton.startRule ? 1 : mTables.rules[static_cast<std::size_t>(rule)].symbols.size();
+    }
+    int Target(int state, int symbol) const {
+        const auto& edges = mEdges[static_cast<std::size_t>(state)];
+        const auto it = edges.find(symbol);
+        return it == edges.end() ? -1 : it->second;
+    }
+    // Whether an item with these lookaheads may be reduced with x next: x itself for a
+    // terminal; for a nonterminal, a terminal x can begin, or anything when x can vanish.
+    bool Admits(const std::vector<int>& lookaheads, int x) const {
+        if (!IsNonterminal(x)) return std::binary_search(lookaheads.begin(), lookaheads.end(), x);
+        if (mNullable[static_cast<std::size_t>(x)]) return true;
+        return std::any_of(lookaheads.begin(), lookaheads.end(),
+                           [&](int t) { return mFirst[static_cast<std::size_t>(x)][static_cast<std::size_t>(t)]; });
+    }
+
+    Derivation Tree(int node) const {
+        const Node& n = mNodes[static_cast<std::size_t>(node)];
+        Derivation d{n.symbol, n.rule, false, {}};
+        for (int c : n.children) d.children.push_back(Tree(c));
+        return d;
+    }
+
+    // All parses of the form with every action the items allow, the conflict's cell
+    // taking only its two actions the first time it is met; true when one parse by each
+    // action at the same place accepts.
+    bool TryForm(const std::vector<int>& form, Counterexample& example) {
+        mNodes.clear();
+        std::map<std::size_t, std::pair<int, int>> accepted;  // choiceAt -> root by choice 0, by choice 1
+        std::vector<Config> work(1);
+        work[0].stack.emplace_back(0, -1);
+        std::size_t steps = 0;
+        while (!work.empty() && steps++ < Counterexample::kMaxParseSteps) {
+            Config config = std::move(work.back());
+            work.pop_back();
+            const int x = config.pos < form.size() ? form[config.pos] : mEnd;
+            const int top = config.stack.back().first;
+            const bool atConflict = config.choice < 0 && top == mConflict.state && x == mConflict.lookahead;
+            // The actions to try: -1 for the shift or goto on x, else a rule to reduce.
+            std::vector<int> moves;
+            if (x != mEnd && Target(top, x) >= 0) moves.push_back(-1);
+            for (const LalrAutomaton::Item& item : mAutomaton.states[static_cast<std::size_t>(top)].items)
+                if (static_cast<std::size_t>(item.dot) == RuleLength(item.rule) && Admits(item.lookaheads, x))
+                    moves.push_back(item.rule);
+            for (int move : moves) {
+                int choice = config.choice;
+                if (atConflict) {
+                    choice = -1;
+                    for (int c = 0; c < 2; ++c) {
+                        const GrammarTables::Action& a = mConflict.actions[static_cast<std::size_t>(c)];
+                        const int rule = a.action == kActionShift ? -1 : a.action == kActionAccept ? mAutomaton.startRule : a.target;
+                        if (rule == move) choice = c;
+                    }
+                    if (choice < 0) continue;
+                }
+                Config next = config;
+                if (atConflict) {
+                    next.choice = choice;
+                    next.choiceAt = config.pos;
+                }
+                if (move == -1) {
+                    mNodes.push_back({x, -1, {}});
+                    next.stack.emplace_back(Target(top, x), static_cast<int>(mNodes.size()) - 1);
+                    ++next.pos;
+                    work.push_back(std::move(next));
+                    continue;
+                }
+                if (move == mAutomaton.startRule) {
+                    if (x != mEnd || next.stack.size() != 2 || next.choice < 0) continue;
+                    auto& roots = accepted.try_emplace(next.choiceAt, -1, -1).first->second;
+                    (next.choice == 0 ? roots.first : roots.second) = next.stack[1].second;
+                    if (roots.first >= 0 && roots.second >= 0) {
+                        example.unifying = true;
+                        example.input = form;
+                        example.at = next.choiceAt;
+                        example.first = Tree(roots.first);
+                        example.second = Tree(roots.second);
+                        return true;
+                    }
+                    continue;
+                }
+                const std::size_t length = RuleLength(move);
+                if (length >= next.stack.size()) continue;
+                Node node{mTables.rules[static_cast<std::size_t>(move)].nonterminal, move, {}};
+                for (std::size_t i = next.stack.size() - length; i < next.stack.size(); ++i) node.children.push_back(next.stack[i].second);
+                next.stack.resize(next.stack.size() - length);
+                const int target = Target(next.stack.back().first, node.symbol);
+                if (target < 0) continue;
+                mNodes.push_back(std::move(node));
+                next.stack.emplace_back(target, static_cast<int>(mNodes.size()) - 1);
+                work.push_back(std::move(next));
+            }
+        }
+        return false;
+    }
+
+    // Sentential forms of the start symbol, fewest expansions first.
+    bool Unifying(Counterexample& example) {
+        std::deque<std::vector<int>> queue{{mTables.startSymbol}};
+        std::set<std::vector<int>> seen{queue.front()};
+        while (!queue.empty()) {
+            const std::vector<int> form = std::move(queue.front());
+            queue.pop_front();
+            if ((mConflict.lookahead == mEnd || std::count(form.begin(), form.end(), mConflict.lookahead) > 0) &&
+                TryForm(form, example))
+                return true;
+            for (std::size_t j = 0; j < form.size(); ++j) {
+                if (!IsNonterminal(form[j])) continue;
+                for (int rule : mRulesOf[static_cast<std::size_t>(form[j])]) {
+                    const auto& rhs = mTables.rules[static_cast<std::size_t>(rule)].symbols;
+                    if (form.size() - 1 + rhs.size() > Counterexample::kMaxFormSymbols) continue;
+                    if (seen.size() >= Counterexample::kMaxForms) break;
+                    std::vector<int> next(form.begin(), form.begin() + static_cast<std::ptrdiff_t>(j));
+                    next.insert(next.end(), rhs.begin(), rhs.end());
+                    next.insert(next.end(), form.begin() + static_cast<std::ptrdiff_t>(j) + 1, form.end());
+                    if (seen.insert(next).second) queue.push_back(std::move(next));
+                }
+            }
+        }
+        return false;
+    }
+
+    // The symbols of a shortest path of edges from state 0 (edges tried by symbol).
+    std::vector<int> PathTo(int state) const {
+        std::vector<std::pair<int, int>> from(mAutomaton.states.size(), {-1, -1});
+        std::vector<bool> seen(mAutomaton.states.size(), false);
+        std::vector<int> queue{0};
+        seen[0] = true;
+        for (std::size_t head = 0; head < queue.size(); ++head)
+            for (const auto& [symbol, target] : mAutomaton.states[static_cast<std::size_t>(queue[head])].edges)
+                if (!seen[static_cast<std::size_t>(target)]) {
+                    seen[static_cast<std::size_t>(target)] = true;
+                    from[static_cast<std::size_t>(target)] = {queue[head], symbol};
+                    queue.push_back(target);
+                }
+        std::vector<int> path;
+        for (int s = state; s > 0 && from[static_cast<std::size_t>(s)].first >= 0; s = from[static_cast<std::size_t>(s)].first)
+            path.push_back(from[static_cast<std::size_t>(s)].second);
+        std::reverse(path.begin(), path.end());
+        return path;
+    }
+
+    Derivation Stack(const std::vector<int>& path, const GrammarTables::Action& action) const {
+        Derivation root;
+        auto leaf = [](int symbol) { return Derivation{symbol, -1, false, {}}; };
+        Derivation node;
+        std::size_t own = 0;  // symbols of the path under the node
+        if (action.action == kActionShift) {
+            // The item that shifts the lookahead, a kernel one (lowest rule) when there is one.
+            const LalrAutomaton::Item* shifting = nullptr;
+            for (const LalrAutomaton::Item& item : mAutomaton.states[static_cast<std::size_t>(mConflict.state)].items) {
+                if (static_cast<std::size_t>(item.dot) >= RuleLength(item.rule) || item.rule == mAutomaton.startRule) continue;
+                if (mTables.rules[static_cast<std::size_t>(item.rule)].symbols[static_cast<std::size_t>(item.dot)] != mConflict.lookahead) continue;
+                if (shifting == nullptr || (item.kernel && !shifting->kernel)) shifting = &item;
+            }
+            if (shifting == nullptr) return root;
+            own = std::min(static_cast<std::size_t>(shifting->dot), path.size());
+            node = {mTables.rules[static_cast<std::size_t>(shifting->rule)].nonterminal, shifting->rule, true, {}};
+        } else {
+            const int rule = action.action == kActionAccept ? mAutomaton.startRule : action.target;
+            own = std::min(RuleLength(rule), path.size());
+            node = {rule == mAutomaton.startRule ? -1 : mTables.rules[static_cast<std::size_t>(rule)].nonterminal, rule, false, {}};
+        }
+        for (std::size_t i = 0; i < path.size() - own; ++i) root.children.push_back(leaf(path[i]));
+        for (std::size_t i = path.size() - own; i < path.size(); ++i) node.children.push_back(leaf(path[i]));
+        if (action.action == kActionShift) node.children.push_back(leaf(mConflict.lookahead));
+        root.children.push_back(std::move(node));
+        if (action.action != kActionShift) root.children.push_back(leaf(mConflict.lookahead));
+        return root;
+    }
+
+    void NonUnifying(Counterexample& example) const {
+        const std::vector<int> path = PathTo(mConflict.state);
+        example.unifying = false;
+        example.input = path;
+        example.input.push_back(mConflict.lookahead);
+        example.at = path.size();
+        example.first = Stack(path, example.firstAction);
+        example.second = Stack(path, example.secondAction);
+    }
+
+    const GrammarTables& mTables;
+    const LalrAutomaton& mAutomaton;
+    const LalrAutomaton::Conflict& mConflict;
+    std::size_t mSymbols = 0;
+    int mEnd = 0;
+    std::vector<std::vector<int>> mRulesOf;
+    std::vector<std::map<int, int>> mEdges;
+    std::vector<bool> mNullable;
+    std::vector<std::vector<bool>> mFirst;
+    std::vector<Node> mNodes;
+};
+
+void Write(const GrammarTables& tables, const Derivation& d, std::size_t at, std::size_t& leaf, std::string& out) {
+    auto word = [&](const std::string& w) {
+        if (!out.empty() && out.back() != '(') out += ' ';
+        out += w;
+    };
+    const bool isLeaf = d.rule < 0 && d.symbol >= 0;
+    if (isLeaf) {
+        if (leaf++ == at) word(TableText::kItemDot);
+        word(LalrExplain::SymbolAt(tables, d.symbol));
+        return;
+    }
+    const bool stack = d.rule < 0;
+    if (!stack) word((d.symbol < 0 ? std::string("(Start)") : LalrExplain::SymbolAt(tables, d.symbol)) + "(");
+    for (const Derivation& child : d.children) Write(tables, child, at, leaf, out);
+    if (d.partial) word("\xE2\x80\xA6");  // an ellipsis: the rest of the rule
+    if (!stack) out += ")";
+}
+
+std::string ActionLabel(const GrammarTables::Action& action) {
+    switch (action.action) {
+        case kActionShift: return "shift";
+        case kActionAccept: return "accept";
+        default: return "reduce by rule " + std::to_string(action.target);
+    }
+}
+
+std::size_t Leaves(const Derivation& d) {
+    if (d.rule < 0 && d.symbol >= 0) return 1;
+    std::size_t n = 0;
+    for (const Derivation& c : d.children) n += Leaves(c);
+    return n;
+}
+
+}  // namespace
+
+Counterexample CounterexampleFinder::Find(const GrammarTables& tables, const LalrAutomaton& automaton,
+                                          const LalrAutomaton::Conflict& conflict) {
+    return Search(tables, automaton, conflict).Run();
+}
+
+std::string CounterexampleFinder::InputText(const GrammarTables& tables, const Counterexample& example) {
+    std::string out;
+    for (std::size_t i = 0; i <= example.input.size(); ++i) {
+        if (i == example.at) {
+            out += (out.empty() ? "" : " ") + std::string(TableText::kItemDot);
+            if (i == example.input.size()) out += " " + LalrExplain::SymbolAt(tables, example.lookahead);
+        }
+        if (i < example.input.size()) out += (out.empty() ? "" : " ") + LalrExplain::SymbolAt(tables, example.input[i]);
+    }
+    return out;
+}
+
+std::string CounterexampleFinder::DerivationText(const GrammarTables& tables, const Derivation& derivation, std::size_t at) {
+    std::string out;
+    std::size_t leaf = 0;
+    Write(tables, derivation, at, leaf, out);
+    if (at >= Leaves(derivation)) out += std::string(" ") + TableText::kItemDot;
+    return out;
+}
+
+std::string CounterexampleFinder::Text(const GrammarTables& tables, const Counterexample& example) {
+    if (example.input.empty() && !example.unifying && example.first.children.empty()) return "";
+    std::string out = "counterexample: " + InputText(tables, example) +
+                      (example.unifying ? " (one input, two parse trees)\n"
+                                        : " (the two stacks; no input with both parses within the search bound)\n");
+    out += "  " + ActionLabel(example.firstAction) + ": " + DerivationText(tables, example.first, example.at) + "\n";
+    out += "  " + ActionLabel(example.secondAction) + ": " + DerivationText(tables, example.second, example.at) + "\n";
+    return out;
+}
+
+}  // namespace nbx
