@@ -145,28 +145,59 @@ private:
         }
     }
 
-    std::vector<Item> Closure0(const std::vector<Item>& kernel) const {
-        std::vector<Item> items = kernel;
-        std::vector<bool> added(mSymbols + 1, false);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            const int x = After(items[i]);
-            if (x < 0 || !IsNonterminal(x) || added[static_cast<std::size_t>(x)]) continue;
-            added[static_cast<std::size_t>(x)] = true;
-            for (int p : mProdsOf[static_cast<std::size_t>(x)]) items.push_back({p, 0});
+    // For every nonterminal x, the nonterminals that can stand first after a dot once x
+    // does, x itself first: a state's closure is made of all their rules, taken for each
+    // nonterminal after a dot of the kernel.
+    void ComputeNonterminalClosures() {
+        mClosureOf.assign(mSymbols + 1, {});
+        std::vector<std::size_t> seen(mSymbols + 1, 0);
+        for (std::size_t x = 0; x <= mSymbols; ++x) {
+            if (!IsNonterminal(static_cast<int>(x))) continue;
+            std::vector<int>& list = mClosureOf[x];
+            list.push_back(static_cast<int>(x));
+            seen[x] = x + 1;
+            for (std::size_t i = 0; i < list.size(); ++i)
+                for (int p : mProdsOf[static_cast<std::size_t>(list[i])]) {
+                    const int first = After({p, 0});
+                    if (first < 0 || !IsNonterminal(first) || seen[static_cast<std::size_t>(first)] == x + 1) continue;
+                    seen[static_cast<std::size_t>(first)] = x + 1;
+                    list.push_back(first);
+                }
         }
-        return items;
+        mNtStamp.assign(mSymbols + 1, 0);
+    }
+
+    // The rules of a state's closure (its items with the dot first), by rule index.
+    std::vector<int> ClosureRules(const std::vector<Item>& kernel) const {
+        std::vector<int> rules;
+        ++mStamp;
+        for (const Item& it : kernel) {
+            const int x = After(it);
+            if (x < 0 || !IsNonterminal(x)) continue;
+            for (int n : mClosureOf[static_cast<std::size_t>(x)]) {
+                if (mNtStamp[static_cast<std::size_t>(n)] == mStamp) continue;
+                mNtStamp[static_cast<std::size_t>(n)] = mStamp;
+                const auto& prods = mProdsOf[static_cast<std::size_t>(n)];
+                rules.insert(rules.end(), prods.begin(), prods.end());
+            }
+        }
+        std::sort(rules.begin(), rules.end());
+        return rules;
     }
 
     bool BuildLr0() {
+        ComputeNonterminalClosures();
         std::map<std::vector<Item>, int> ids;
         mKernels.push_back({{mAugmented, 0}});
         ids[mKernels.front()] = 0;
         for (std::size_t s = 0; s < mKernels.size(); ++s) {
             std::map<int, std::vector<Item>> next;
-            for (const Item& it : Closure0(mKernels[s])) {
+            auto advance = [&](const Item& it) {
                 const int x = After(it);
                 if (x >= 0) next[x].push_back({it.prod, it.dot + 1});
-            }
+            };
+            for (const Item& it : mKernels[s]) advance(it);
+            for (int p : ClosureRules(mKernels[s])) advance({p, 0});
             std::map<int, int> gotos;
             for (auto& [symbol, kernel] : next) {
                 std::sort(kernel.begin(), kernel.end());
@@ -181,40 +212,10 @@ private:
         return true;
     }
 
-    // LR(1) closure of items that carry lookahead sets.
-    std::vector<std::pair<Item, Bits>> Closure1(std::vector<std::pair<Item, Bits>> items) const {
-        std::map<Item, std::size_t> where;
-        for (std::size_t i = 0; i < items.size(); ++i) where[items[i].first] = i;
-        std::vector<std::size_t> work;
-        for (std::size_t i = 0; i < items.size(); ++i) work.push_back(i);
-        while (!work.empty()) {
-            const std::size_t i = work.back();
-            work.pop_back();
-            const Item it = items[i].first;
-            const int x = After(it);
-            if (x < 0 || !IsNonterminal(x)) continue;
-            // Lookaheads for x's rules: FIRST of what follows x, plus ours when that can vanish.
-            Bits la(mSymbols + 1);
-            const Production& p = mProds[static_cast<std::size_t>(it.prod)];
-            bool restNullable = true;
-            for (std::size_t k = static_cast<std::size_t>(it.dot) + 1; k < p.rhs.size(); ++k) {
-                la.Merge(mFirst[static_cast<std::size_t>(p.rhs[k])]);
-                if (!mNullable[static_cast<std::size_t>(p.rhs[k])]) { restNullable = false; break; }
-            }
-            if (restNullable) la.Merge(items[i].second);
-            for (int q : mProdsOf[static_cast<std::size_t>(x)]) {
-                const Item child{q, 0};
-                auto found = where.find(child);
-                if (found == where.end()) {
-                    where[child] = items.size();
-                    items.emplace_back(child, la);
-                    work.push_back(items.size() - 1);
-                } else if (items[found->second].second.Merge(la)) {
-                    work.push_back(found->second);
-                }
-            }
-        }
-        return items;
+    int GotoOf(int state, int symbol) const {
+        const auto& gotos = mGoto[static_cast<std::size_t>(state)];
+        const auto found = gotos.find(symbol);
+        return found == gotos.end() ? -1 : found->second;
     }
 
     std::size_t KernelIndex(int state, const Item& item) const {
@@ -222,46 +223,147 @@ private:
         return static_cast<std::size_t>(std::lower_bound(k.begin(), k.end(), item) - k.begin());
     }
 
-    void ComputeLookaheads() {
-        mLookahead.resize(mKernels.size());
-        for (std::size_t s = 0; s < mKernels.size(); ++s) mLookahead[s].assign(mKernels[s].size(), Bits(mSymbols + 1));
-        mLookahead[0][0].Set(static_cast<std::size_t>(mEnd));
+    // The index of the goto on nonterminal symbol out of state (it exists).
+    std::size_t TransitionIndex(int state, int symbol) const {
+        const auto& list = mTransitionsOf[static_cast<std::size_t>(state)];
+        return std::lower_bound(list.begin(), list.end(), std::make_pair(symbol, std::size_t{0}))->second;
+    }
 
-        // propagate[(state, kernel item)] -> kernel items of other states that receive its lookaheads
-        std::vector<std::vector<std::vector<std::pair<int, std::size_t>>>> propagate(mKernels.size());
-        for (std::size_t s = 0; s < mKernels.size(); ++s) {
-            propagate[s].resize(mKernels[s].size());
-            for (std::size_t k = 0; k < mKernels[s].size(); ++k) {
-                Bits dummy(mSymbols + 1);
-                dummy.Set(mDummy);
-                for (const auto& [item, la] : Closure1({{mKernels[s][k], dummy}})) {
-                    const int x = After(item);
-                    if (x < 0) continue;
-                    const int target = mGoto[s].at(x);
-                    const Item moved{item.prod, item.dot + 1};
-                    const std::size_t tk = KernelIndex(target, moved);
-                    Bits& dest = mLookahead[static_cast<std::size_t>(target)][tk];
-                    la.ForEach([&](std::size_t a) {
-                        if (a == mDummy) propagate[s][k].push_back({target, tk});
-                        else dest.Set(a);
-                    });
+    // DeRemer and Pennello's digraph: F(x) = F'(x) united with F(y) for every x R y, by
+    // Tarjan's strongly connected components (all members of a cycle get the same set),
+    // without recursion, so that a long chain of relations cannot overflow the stack.
+    static void Digraph(const std::vector<std::vector<std::size_t>>& relation, std::vector<Bits>& sets) {
+        constexpr std::size_t kDone = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> depth(relation.size(), 0);
+        std::vector<std::size_t> stack;
+        struct Frame { std::size_t node, next, depth; };
+        std::vector<Frame> frames;
+        for (std::size_t root = 0; root < relation.size(); ++root) {
+            if (depth[root] != 0) continue;
+            auto enter = [&](std::size_t x) {
+                stack.push_back(x);
+                depth[x] = stack.size();
+                frames.push_back({x, 0, stack.size()});
+            };
+            enter(root);
+            while (!frames.empty()) {
+                Frame& f = frames.back();
+                const std::size_t x = f.node;
+                if (f.next < relation[x].size()) {
+                    const std::size_t y = relation[x][f.next++];
+                    if (depth[y] == 0) {
+                        enter(y);
+                        continue;
+                    }
+                    depth[x] = std::min(depth[x], depth[y]);
+                    if (y != x) sets[x].Merge(sets[y]);
+                    continue;
+                }
+                const std::size_t own = f.depth;
+                frames.pop_back();
+                if (depth[x] == own) {
+                    for (;;) {
+                        const std::size_t top = stack.back();
+                        stack.pop_back();
+                        depth[top] = kDone;
+                        if (top == x) break;
+                        sets[top] = sets[x];
+                    }
+                }
+                if (!frames.empty()) {
+                    const std::size_t parent = frames.back().node;
+                    depth[parent] = std::min(depth[parent], depth[x]);
+                    sets[parent].Merge(sets[x]);
                 }
             }
         }
-        for (bool changed = true; changed;) {
-            changed = false;
-            for (std::size_t s = 0; s < mKernels.size(); ++s)
-                for (std::size_t k = 0; k < mKernels[s].size(); ++k)
-                    for (const auto& [target, tk] : propagate[s][k])
-                        if (mLookahead[static_cast<std::size_t>(target)][tk].Merge(mLookahead[s][k])) changed = true;
+    }
+
+    // LALR(1) lookaheads by DeRemer and Pennello's relations over the gotos on nonterminals
+    // (p, A): Read(p, A) are the terminals that can be shifted right after A is taken in p,
+    // through any nullable nonterminals (the "reads" relation); Follow(p, A) adds
+    // Follow(p', B) for every rule B ::= beta A gamma with gamma nullable and beta leading
+    // from p' to p ("includes"). An item A ::= alpha . beta of state q then has the union of
+    // Follow(p, A) over the states p from which alpha leads to q: the closure's items
+    // (alpha empty) have Follow(q, A), the kernel's are found by walking each rule of A from
+    // each p ("lookback", extended to every kernel item).
+    void ComputeLookaheads() {
+        mTransitions.clear();
+        mTransitionsOf.assign(mKernels.size(), {});
+        for (std::size_t s = 0; s < mKernels.size(); ++s)
+            for (const auto& [symbol, target] : mGoto[s])
+                if (IsNonterminal(symbol)) {
+                    mTransitionsOf[s].emplace_back(symbol, mTransitions.size());
+                    mTransitions.push_back({static_cast<int>(s), symbol, target});
+                }
+        const std::size_t count = mTransitions.size();
+        mNullableSuffix.assign(mProds.size(), 0);
+        for (std::size_t p = 0; p < mProds.size(); ++p) {
+            std::size_t from = mProds[p].rhs.size();
+            while (from > 0 && mNullable[static_cast<std::size_t>(mProds[p].rhs[from - 1])]) --from;
+            mNullableSuffix[p] = from;
+        }
+
+        // Directly read terminals, and the reads relation.
+        mFollow.assign(count, Bits(mSymbols + 1));
+        std::vector<std::vector<std::size_t>> relation(count);
+        for (std::size_t t = 0; t < count; ++t) {
+            const Transition& tr = mTransitions[t];
+            for (const auto& [symbol, target] : mGoto[static_cast<std::size_t>(tr.target)]) {
+                if (!IsNonterminal(symbol)) mFollow[t].Set(static_cast<std::size_t>(symbol));
+                else if (mNullable[static_cast<std::size_t>(symbol)]) relation[t].push_back(TransitionIndex(tr.target, symbol));
+            }
+            // The start rule's item is followed by end of file.
+            if (tr.state == 0 && tr.symbol == mTables.startSymbol) mFollow[t].Set(static_cast<std::size_t>(mEnd));
+        }
+        Digraph(relation, mFollow);
+
+        // includes: walk every rule of every goto's nonterminal from the goto's state.
+        for (auto& r : relation) r.clear();
+        for (std::size_t t = 0; t < count; ++t) {
+            const Transition& tr = mTransitions[t];
+            for (int p : mProdsOf[static_cast<std::size_t>(tr.symbol)]) {
+                const std::vector<int>& rhs = mProds[static_cast<std::size_t>(p)].rhs;
+                const std::size_t nullableFrom = mNullableSuffix[static_cast<std::size_t>(p)];
+                int state = tr.state;
+                for (std::size_t k = 0; k < rhs.size(); ++k) {
+                    if (k + 1 >= nullableFrom && IsNonterminal(rhs[k])) relation[TransitionIndex(state, rhs[k])].push_back(t);
+                    state = GotoOf(state, rhs[k]);
+                }
+            }
+        }
+        for (auto& r : relation) {
+            std::sort(r.begin(), r.end());
+            r.erase(std::unique(r.begin(), r.end()), r.end());
+        }
+        Digraph(relation, mFollow);
+
+        mLookahead.resize(mKernels.size());
+        for (std::size_t s = 0; s < mKernels.size(); ++s) mLookahead[s].assign(mKernels[s].size(), Bits(mSymbols + 1));
+        mLookahead[0][0].Set(static_cast<std::size_t>(mEnd));
+        const int accepting = GotoOf(0, mTables.startSymbol);
+        mLookahead[static_cast<std::size_t>(accepting)][KernelIndex(accepting, {mAugmented, 1})].Set(static_cast<std::size_t>(mEnd));
+        for (std::size_t t = 0; t < count; ++t) {
+            const Transition& tr = mTransitions[t];
+            for (int p : mProdsOf[static_cast<std::size_t>(tr.symbol)]) {
+                const std::vector<int>& rhs = mProds[static_cast<std::size_t>(p)].rhs;
+                int state = tr.state;
+                for (std::size_t k = 0; k < rhs.size(); ++k) {
+                    state = GotoOf(state, rhs[k]);
+                    mLookahead[static_cast<std::size_t>(state)][KernelIndex(state, {p, static_cast<int>(k) + 1})].Merge(mFollow[t]);
+                }
+            }
         }
     }
 
-    // A state's items with their lookaheads: the kernel in kernel order, then the closure.
+    // A state's items with their lookaheads: the kernel in kernel order, then the closure
+    // by rule index.
     std::vector<std::pair<Item, Bits>> StateItems(std::size_t s) const {
-        std::vector<std::pair<Item, Bits>> seeds;
-        for (std::size_t k = 0; k < mKernels[s].size(); ++k) seeds.emplace_back(mKernels[s][k], mLookahead[s][k]);
-        return Closure1(std::move(seeds));
+        std::vector<std::pair<Item, Bits>> items;
+        for (std::size_t k = 0; k < mKernels[s].size(); ++k) items.emplace_back(mKernels[s][k], mLookahead[s][k]);
+        for (int p : ClosureRules(mKernels[s]))
+            items.emplace_back(Item{p, 0}, mFollow[TransitionIndex(static_cast<int>(s), mProds[static_cast<std::size_t>(p)].lhs)]);
+        return items;
     }
 
     bool BuildActions() {
@@ -429,6 +531,15 @@ private:
     std::vector<std::vector<Item>> mKernels;
     std::vector<std::map<int, int>> mGoto;
     std::vector<std::vector<Bits>> mLookahead;
+    // Lookahead computation: the gotos on nonterminals, each with its Follow set.
+    struct Transition { int state, symbol, target; };
+    std::vector<std::vector<int>> mClosureOf;          // nonterminal -> nonterminals first after a dot
+    mutable std::vector<std::uint64_t> mNtStamp;        // ClosureRules' marks, by nonterminal
+    mutable std::uint64_t mStamp = 0;
+    std::vector<std::size_t> mNullableSuffix;           // rule -> first position of its nullable tail
+    std::vector<Transition> mTransitions;
+    std::vector<std::vector<std::pair<int, std::size_t>>> mTransitionsOf;  // state -> (symbol, transition), by symbol
+    std::vector<Bits> mFollow;                          // by transition
     LalrAutomaton* mAutomaton;
     bool mResolve = false;
     std::vector<LalrAutomaton::Conflict> mConflicts;

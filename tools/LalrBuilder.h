@@ -1,7 +1,8 @@
 #pragma once
-// Builds the LALR(1) parse table: the LR(0) automaton, then LALR lookaheads by the classic
-// "spontaneous generation and propagation" method (closures of kernel items with a dummy
-// lookahead), then the action table. A cell with more than one action is a conflict: it is
+// Builds the LALR(1) parse table: the LR(0) automaton (closures from each nonterminal's
+// precomputed list of the nonterminals that can start it), then LALR lookaheads by DeRemer
+// and Pennello's relations (reads, includes, lookback; each closed by the digraph
+// algorithm over strongly connected components), then the action table. A cell with more than one action is a conflict: it is
 // reported with a shortest example and a counterexample, and the table takes the
 // conventional choice (shift over reduce, the earlier rule between reductions).
 
