@@ -65,6 +65,9 @@ public:
     const ParseTree& Tree() const { return moTree; }
     // The node the step taken last made (a token's leaf or a reduction's node), or -1.
     std::int32_t CurrentNode() const { return mlCurrentNode; }
+    // The tree nodes on the state stack, bottom first: the roots of the forest the
+    // steps taken have built so far (inspect/ParseForest.h).
+    const std::vector<std::int32_t>& StackNodes() const { return mtStackNodes; }
 
 private:
     enum class eUnit { Action, Reduction, Statement, Continue };

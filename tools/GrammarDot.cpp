@@ -47,19 +47,48 @@ std::string GrammarDot::Dfa(const GrammarTables& tables) {
 }
 
 std::string GrammarDot::Lalr(const GrammarTables& tables, const LalrAutomaton& automaton) {
-    std::string out = "digraph LALR {\n  node [shape=box];\n  start [shape=point];\n  start -> " +
-                      std::to_string(tables.initialLalrState) + ";\n";
+    return Lalr(tables, automaton, LalrDotOptions{});
+}
+
+std::string GrammarDot::Lalr(const GrammarTables& tables, const LalrAutomaton& automaton, const LalrDotOptions& options) {
+    const std::size_t count = automaton.states.size();
+    std::vector<bool> drawn(count, options.states.empty());
+    for (int s : options.states)
+        if (s >= 0 && static_cast<std::size_t>(s) < count) drawn[static_cast<std::size_t>(s)] = true;
+    // A state with an edge to or from a state left out is dashed.
+    std::vector<bool> cut(count, false);
+    for (std::size_t s = 0; s < count; ++s)
+        for (const auto& edge : automaton.states[s].edges) {
+            const auto t = static_cast<std::size_t>(edge.second);
+            if (t >= count || drawn[s] == drawn[t]) continue;
+            cut[s] = cut[s] || drawn[s];
+            cut[t] = cut[t] || drawn[t];
+        }
+    const bool start = count > 0 && drawn[static_cast<std::size_t>(tables.initialLalrState) < count
+                                              ? static_cast<std::size_t>(tables.initialLalrState)
+                                              : 0];
+    std::string out = "digraph LALR {\n  node [shape=box];\n";
+    if (start) out += "  start [shape=point];\n  start -> " + std::to_string(tables.initialLalrState) + ";\n";
     bool accepts = false;
-    for (std::size_t s = 0; s < automaton.states.size(); ++s) {
+    for (std::size_t s = 0; s < count; ++s) {
+        if (!drawn[s]) continue;
         std::string label = "State " + std::to_string(s) + "\n";
         for (const LalrAutomaton::Item& item : automaton.states[s].items)
-            label += TableText::ItemText(tables, item.rule, item.dot) + "  " + LalrExplain::Lookaheads(tables, item) + "\n";
-        out += "  " + std::to_string(s) + " [label=" + Quoted(label) + "];\n";
+            if (options.allItems || item.kernel)
+                label += TableText::ItemText(tables, item.rule, item.dot) + "  " + LalrExplain::Lookaheads(tables, item) + "\n";
+        const bool lit = static_cast<int>(s) == options.current;
+        std::string style;
+        if (lit || cut[s])
+            style = std::string(", style=\"") + (lit ? "filled,bold" : "") + (lit && cut[s] ? "," : "") +
+                    (cut[s] ? "dashed" : "") + "\"" + (lit ? ", fillcolor=\"#ffe08a\"" : "");
+        out += "  " + std::to_string(s) + " [label=" + Quoted(label) + style + "];\n";
     }
-    for (std::size_t s = 0; s < automaton.states.size(); ++s) {
+    for (std::size_t s = 0; s < count; ++s) {
+        if (!drawn[s]) continue;
         for (const auto& [symbol, target] : automaton.states[s].edges)
-            out += "  " + std::to_string(s) + " -> " + std::to_string(target) + " [label=" +
-                   Quoted(LalrExplain::SymbolAt(tables, symbol)) + "];\n";
+            if (target >= 0 && static_cast<std::size_t>(target) < count && drawn[static_cast<std::size_t>(target)])
+                out += "  " + std::to_string(s) + " -> " + std::to_string(target) + " [label=" +
+                       Quoted(LalrExplain::SymbolAt(tables, symbol)) + "];\n";
         if (s < tables.lalrStates.size())
             for (const GrammarTables::Action& action : tables.lalrStates[s])
                 if (action.action == kActionAccept) {

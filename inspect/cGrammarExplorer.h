@@ -1,0 +1,173 @@
+#pragma once
+// The grammar explorer: a grammar's LALR(1) automaton made visible, for every
+// front end alike. Built from a grammar source by the table builder library
+// (tools/GrammarBuilder.h), it holds
+//  - for any state its view: the kernel and closure items with the dot and each
+//    item's lookahead set, its ACTION row (terminal -> shift, reduce, accept) and
+//    GOTO row, and a shortest path of symbols from state 0 that reaches it;
+//  - the whole ACTION/GOTO table as rows (states) by columns (terminals, then
+//    nonterminals) for a scrollable grid;
+//  - FIRST and FOLLOW sets and the nullable nonterminals (GrammarSets.h);
+//  - the automaton in DOT for a layout library, whole or a neighbourhood of one
+//    state, the current state lit (tools/GrammarDot.h writes it);
+//  - during a parse walk (cParseStepper), where the walk stands: the state, the
+//    look-ahead, its table row and column, and which items the look-ahead selects.
+//
+// The table is made from the automaton itself, not from the builder's action
+// list, so a grammar with conflicts still has its states and its table: a
+// conflicting cell holds all its actions, and the one the builder's resolution
+// takes (shift over reduce, the earlier rule between two reductions) is marked
+// as chosen. The tables are built with that resolution, so that such a grammar
+// can also be tried on texts.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "grammar/GrammarTables.h"
+#include "inspect/GrammarSets.h"
+#include "tools/LalrAutomaton.h"
+
+namespace nbx {
+
+class cParseStepper;
+
+// One action of a table cell.
+struct tCellAction {
+    enum class eKind { Shift, Reduce, Accept, Goto };
+    eKind eWhat = eKind::Shift;
+    std::int32_t lTarget = 0;  // Shift, Goto: the state entered; Reduce: the rule's table index; Accept: 0
+    // The action a parser takes: the only one of a cell, or the one the
+    // conventional resolution keeps in a conflicting cell.
+    bool bChosen = true;
+    bool operator==(const tCellAction&) const = default;
+};
+
+// A cell of the table: the symbol of its column and its actions (none: an error
+// entry; two or more: a conflict), the chosen one first.
+struct tTableCell {
+    std::int32_t lSymbol = -1;
+    std::vector<tCellAction> tActions;
+    bool IsConflict() const { return tActions.size() > 1; }
+};
+
+// An LR item as runs a front end can draw: the left side, the right side's
+// symbols as a rule writes them, and the dot's place among them.
+struct tItemView {
+    std::int32_t lRule = -1;  // a rule's table index, or the explorer's StartRule()
+    std::string sLeft;        // "<E>"; "(Start)" for the added start rule
+    std::vector<std::string> tRight;
+    std::int32_t lDot = 0;  // symbols of tRight before the dot
+    bool bKernel = false;
+    std::vector<std::int32_t> tLookaheads;  // symbol indices, ascending
+    // "<E> ::= <E> • '+' <T>" (the dot U+2022 in UTF-8).
+    std::string Text() const;
+};
+
+struct tStateView {
+    std::int32_t lState = -1;
+    std::vector<tItemView> tItems;    // kernel first, then the closure
+    std::vector<tTableCell> tActions;  // the ACTION row: terminals with any action, by symbol index
+    std::vector<tTableCell> tGotos;    // the GOTO row: nonterminals with an edge, by symbol index
+    // A shortest path from state 0: its symbols, and the states it passes, 0
+    // first and this state last (one state more than symbols).
+    std::vector<std::int32_t> tPathSymbols;
+    std::vector<std::int32_t> tPathStates;
+    // With a look-ahead (a symbol index, else -1): per item, true when the
+    // look-ahead selects it, that is when the look-ahead can come next with the
+    // item: it is in FIRST of what follows the dot, or that is nullable and the
+    // look-ahead is in the item's lookahead set.
+    std::int32_t lLookahead = -1;
+    std::vector<bool> tSelected;
+};
+
+// Where a parse walk stands in the automaton: the state on top of the stack, the
+// token the driver looks at, and the table cell they name (-1 for none).
+struct tWalkPlace {
+    std::int32_t lState = -1;
+    std::int32_t lLookahead = -1;
+    std::int32_t lColumn = -1;
+    bool operator==(const tWalkPlace&) const = default;
+};
+
+// How much of the automaton a DOT text draws.
+struct tDotRequest {
+    std::int32_t lCurrent = -1;  // the state lit, -1 for none
+    // A neighbourhood: the states within lRadius edges (either way) of lCentre;
+    // lCentre -1 draws every state.
+    std::int32_t lCentre = -1;
+    std::int32_t lRadius = 1;
+    // A state's label: its number and kernel items, or all its items.
+    bool bAllItems = false;
+};
+
+class cGrammarExplorer {
+public:
+    // Builds the grammar (source text in the notation of tools/nbxgram.md).
+    // True when the automaton was made, which it is also for a grammar with
+    // conflicts; the builder's messages, formatted with sName, go to sMessages.
+    bool Build(std::string_view sSource, std::string& sMessages, std::string_view sName = "grammar");
+    bool IsBuilt() const { return !moAutomaton.states.empty(); }
+    // True when the builder found no error and no conflict.
+    bool IsClean() const { return mbClean; }
+    // True when the tables are whole (conflicts resolved): a parser can use them.
+    bool HasTables() const { return mbTables; }
+
+    const GrammarTables& Tables() const { return moTables; }
+    const LalrAutomaton& Automaton() const { return moAutomaton; }
+    std::int32_t StateCount() const { return static_cast<std::int32_t>(moAutomaton.states.size()); }
+    // The added rule "(Start) ::= <start symbol>", one past the grammar's rules.
+    std::int32_t StartRule() const { return moAutomaton.startRule; }
+    // A symbol as a rule writes it: "'+'", "<E>", "(EOF)"; "?" out of range.
+    std::string SymbolName(std::int32_t lSymbol) const;
+    bool IsTerminal(std::int32_t lSymbol) const;
+
+    tStateView State(std::int32_t lState, std::int32_t lLookahead = -1) const;
+
+    // The table's columns: the terminals (end of file included), then the
+    // nonterminals, each group by symbol index.
+    const std::vector<std::int32_t>& Columns() const { return mtColumns; }
+    std::int32_t TerminalColumns() const { return mlTerminalColumns; }
+    // The column of a symbol, -1 when it has none.
+    std::int32_t ColumnOf(std::int32_t lSymbol) const;
+    // A cell's actions, the chosen one first; empty for an error entry or a cell
+    // out of range.
+    const std::vector<tCellAction>& Cell(std::int32_t lState, std::int32_t lColumn) const;
+    // "s4", "r2", "acc", a goto's state "7"; a conflict's actions joined by "/"
+    // ("s4/r2"); "" for an error entry.
+    std::string CellText(std::int32_t lState, std::int32_t lColumn) const;
+    // "shift to state 4", "reduce by rule 2 <E> ::= <T>", "accept", "go to state 7".
+    std::string ActionText(const tCellAction& oAction) const;
+    // The states with a conflicting cell, ascending.
+    std::vector<std::int32_t> ConflictStates() const;
+
+    const tGrammarSets& Sets() const { return moSets; }
+
+    // The automaton in DOT (tools/GrammarDot.h); a neighbourhood's states with
+    // edges to states left out are drawn dashed.
+    std::string Dot(const tDotRequest& oRequest) const;
+    // The states within lRadius edges of lCentre, either way along an edge, ascending.
+    std::vector<std::int32_t> Neighbourhood(std::int32_t lCentre, std::int32_t lRadius) const;
+
+    // Where the walk stands: the state on top of the stack before the next step
+    // (after the last step once all are taken), and that step's look-ahead.
+    // All -1 for a walk with no steps or steps recorded without their stacks.
+    tWalkPlace WalkPlace(const cParseStepper& oStepper) const;
+
+private:
+    void MakeTable();
+
+    GrammarTables moTables;
+    LalrAutomaton moAutomaton;
+    tGrammarSets moSets;
+    bool mbClean = false;
+    bool mbTables = false;
+    std::vector<std::int32_t> mtColumns;
+    std::vector<std::int32_t> mtColumnOf;  // per symbol, -1 for none
+    std::int32_t mlTerminalColumns = 0;
+    std::vector<std::vector<std::vector<tCellAction>>> mtCells;  // state, column
+    std::vector<std::pair<std::int32_t, std::int32_t>> mtPathFrom;  // per state: previous state, symbol
+};
+
+}  // namespace nbx
