@@ -9,7 +9,7 @@ endif()
 foreach(sFile bin/nbx share/nimbracomp3/nbx.cgt share/nimbracomp3/nbxres.vb share/nimbracomp3/start.txt
               share/nimbracomp3/language.md share/nimbracomp3/examples/procedures.vb
               share/applications/nimbracomp3.desktop share/icons/hicolor/scalable/apps/nimbracomp3.svg
-              share/mime/packages/nimbracomp3.xml)
+              share/mime/packages/nimbracomp3.xml share/doc/nimbracomp3/copyright)
   if(NOT EXISTS ${PREFIX}/${sFile})
     message(FATAL_ERROR "not installed: ${sFile}")
   endif()
