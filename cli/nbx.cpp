@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,22 @@ void PrintLines(std::FILE* pOut, const std::vector<std::string>& tLines) {
     }
 }
 
+// The program's text, from the file or from standard input ("-"), at most
+// kMaxProgramBytes of it.
 std::string ReadProgram(const std::string& sFile) {
-    if (sFile != "-") return ReadTextFile(sFile);
-    std::string sBytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
-    if (std::cin.bad()) throw cError(kErrGeneral, "nbx", "Input/output error (standard input)");
+    if (sFile != "-") return ReadTextFile(sFile, kMaxProgramBytes);
+    std::string sBytes, sReason;
+    if (!TryReadDescriptorBytes(STDIN_FILENO, kMaxProgramBytes, sBytes, sReason))
+        throw cError(kErrGeneral, "nbx", sReason + " (standard input)");
     return DecodeTextFileBytes(sBytes);
+}
+
+// Says why the grammar table did not load: the file and what is wrong with it.
+void ReportTableFailure(const std::string& sTable, const GrammarParser& oParser) {
+    const std::string& sWhy = oParser.LoadError();
+    const std::string sPrefix = sTable + ": ";
+    std::fprintf(stderr, "nbx: cannot load the grammar table %s: %s\n", sTable.c_str(),
+                 sWhy.rfind(sPrefix, 0) == 0 ? sWhy.substr(sPrefix.size()).c_str() : sWhy.c_str());
 }
 
 // Where a parse that was not accepted stopped, as "nbx: FILE:LINE:COLUMN: what".
@@ -75,7 +87,7 @@ int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std:
     const std::string sTable = (oDataDir / "nbx.cgt").string();
     GrammarParser oViewParser;
     if (!oViewParser.LoadCompiledGrammar(sTable)) {
-        std::fprintf(stderr, "nbx: cannot load the grammar table %s\n", sTable.c_str());
+        ReportTableFailure(sTable, oViewParser);
         return kNbxExitCompile;
     }
     if (o.eCommand == eNbxCommand::Tokens) {
@@ -152,8 +164,11 @@ int Main(int argc, char** argv) {
 
     GrammarParser oParser;
     const std::string sTable = (oDataDir / "nbx.cgt").string();
-    if (!oParser.LoadCompiledGrammar(sTable))
-        std::fprintf(stderr, "nbx: cannot load the grammar table %s\n", sTable.c_str());
+    // A table that does not load is not run on: nothing is compiled with it.
+    if (!oParser.LoadCompiledGrammar(sTable)) {
+        ReportTableFailure(sTable, oParser);
+        return kNbxExitCompile;
+    }
 
     cProgram oProgram(oParser, (oDataDir / "nbxres.vb").string());
     return CompileAndRun(o, oProgram, sSource, std::cin, std::cout, std::cerr);
@@ -163,7 +178,21 @@ int Main(int argc, char** argv) {
 
 int main(int argc, char** argv) {
     nbx::KeepTheHeap();
-    const int iExit = Main(argc, argv);
+    int iExit = kNbxExitRunTime;
+    // Nothing the library throws ends nbx in an abort: out of memory, a length beyond
+    // a container's, a file-system error are reported, with an exit status.
+    try {
+        iExit = Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("nbx: out of memory\n", stderr);
+        return kNbxExitRunTime;
+    } catch (const nbx::cError& e) {
+        std::fprintf(stderr, "nbx: %s\n", e.Description().c_str());
+        return kNbxExitRunTime;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nbx: internal error: %s\n", e.what());
+        return kNbxExitRunTime;
+    }
     // A write that failed earlier leaves the error flag; the output streams
     // write nothing more after it, so the last flush alone may not see it.
     if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && iExit == kNbxExitOk) {

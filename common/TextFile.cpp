@@ -2,7 +2,9 @@
 
 #include "common/cError.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 #include <cstdlib>
@@ -106,30 +108,6 @@ bool HasCrLfLineEnds(std::string_view sText) {
 
 namespace {
 
-std::string ReadAllBytes(const std::string& sFile) {
-    const int fd = ::open(sFile.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) RaiseFileError("modMain.ReadTextFile", errno, sFile);
-    std::string sBytes;
-    // Room for the whole of a regular file at once; the reads below still decide
-    // how much there is.
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) sBytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            const int iErr = errno;
-            ::close(fd);
-            RaiseFileError("modMain.ReadTextFile", iErr, sFile);
-        }
-        sBytes.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return sBytes;
-}
-
 bool WriteAll(int fd, std::string_view sText) {
     while (!sText.empty()) {
         const ssize_t n = ::write(fd, sText.data(), sText.size());
@@ -153,39 +131,6 @@ void WriteInPlace(const std::string& sFile, std::string_view sText) {
         RaiseFileError("modMain.WriteTextFile", iErr, sFile);
     }
     if (::close(fd) != 0) RaiseFileError("modMain.WriteTextFile", errno, sFile);
-}
-
-// Writes the old content back over a failed write; false when that fails too.
-bool PutBack(int fd, std::string_view sOld) {
-    return ::lseek(fd, 0, SEEK_SET) == 0 && WriteAll(fd, sOld) &&
-           ::ftruncate(fd, static_cast<off_t>(sOld.size())) == 0;
-}
-
-// Writes over an existing regular file that cannot be replaced by a rename (its
-// folder refuses new files). The new text goes over the old without cutting the
-// file first, and the file is cut to size only once all of it is written; when the
-// write fails half-way (a full disk, a size limit), the old content, kept in
-// memory, is put back, so a failed save does not leave the file cut short.
-void WriteOverFile(const std::string& sFile, std::string_view sText) {
-    std::string sOld;
-    try {
-        sOld = ReadAllBytes(sFile);
-    } catch (const cError&) {
-        WriteInPlace(sFile, sText);  // a file we may write but not read
-        return;
-    }
-    const int fd = ::open(sFile.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) RaiseFileError("modMain.WriteTextFile", errno, sFile);
-    if (WriteAll(fd, sText) && ::ftruncate(fd, static_cast<off_t>(sText.size())) == 0 &&
-        (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS)) {
-        if (::close(fd) != 0) RaiseFileError("modMain.WriteTextFile", errno, sFile);
-        return;
-    }
-    const int iErr = errno;
-    // The error reported stays the write's, whether or not the old content is back.
-    PutBack(fd, sOld);
-    ::close(fd);
-    RaiseFileError("modMain.WriteTextFile", iErr, sFile);
 }
 
 }  // namespace
@@ -251,8 +196,112 @@ std::string DecodeTextFileBytes(std::string_view sBytes) {
     return NormaliseLineEnds(Windows1252ToUtf8(sBytes));
 }
 
-std::string ReadTextFile(const std::string& sFile) {
-    return DecodeTextFileBytes(ReadAllBytes(sFile));
+std::string TooLargeReason(std::size_t lLimit) {
+    std::string sSize;
+    if (lLimit % (std::size_t{1} << 30) == 0) sSize = std::to_string(lLimit >> 30) + " GiB";
+    else if (lLimit % (std::size_t{1} << 20) == 0) sSize = std::to_string(lLimit >> 20) + " MiB";
+    else sSize = std::to_string(lLimit) + " bytes";
+    return "File too large (the limit is " + sSize + ")";
+}
+
+namespace {
+
+// Reads the rest of fd onto the end of sBytes, never past lLimit bytes in all.
+bool AppendDescriptorBytes(int fd, std::size_t lLimit, std::string& sBytes, std::string& sReason) {
+    struct stat st {};
+    if (::fstat(fd, &st) == 0) {
+        if (S_ISDIR(st.st_mode)) {
+            sReason = std::generic_category().message(EISDIR);
+            return false;
+        }
+        // Room for the whole of a regular file at once; the reads below still decide
+        // how much there is.
+        if (S_ISREG(st.st_mode) && st.st_size > 0) {
+            if (static_cast<std::uint64_t>(st.st_size) > lLimit) {
+                sReason = TooLargeReason(lLimit);
+                return false;
+            }
+            sBytes.reserve(static_cast<std::size_t>(st.st_size));
+        }
+    }
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            sReason = std::generic_category().message(errno);
+            sBytes = std::string();
+            return false;
+        }
+        const auto lGot = static_cast<std::size_t>(n);
+        if (lGot > lLimit - sBytes.size()) {
+            sReason = TooLargeReason(lLimit);
+            sBytes = std::string();
+            return false;
+        }
+        // Grown by doubling, but never past the limit, so an endless stream costs at
+        // most the limit (and the copy of one growth) before it is refused.
+        if (sBytes.size() + lGot > sBytes.capacity())
+            sBytes.reserve(std::min(lLimit, std::max(sBytes.capacity() * 2, sBytes.size() + lGot)));
+        sBytes.append(buf, lGot);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool TryReadDescriptorBytes(int fd, std::size_t lLimit, std::string& sBytes, std::string& sReason) {
+    sBytes.clear();
+    return AppendDescriptorBytes(fd, lLimit, sBytes, sReason);
+}
+
+bool TryReadFileBytes(const std::string& sFile, std::size_t lLimit, FileKinds eKinds, std::string& sBytes,
+                      std::string& sReason) {
+    sBytes.clear();
+    // Not blocking on the open: a FIFO that no writer holds would wait for one.
+    const int fd = ::open(sFile.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        sReason = std::generic_category().message(errno);
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        sReason = std::generic_category().message(errno);
+        ::close(fd);
+        return false;
+    }
+    if (S_ISDIR(st.st_mode) || (eKinds == FileKinds::RegularOnly && !S_ISREG(st.st_mode))) {
+        sReason = S_ISDIR(st.st_mode) ? std::generic_category().message(EISDIR) : std::string("Not a regular file");
+        ::close(fd);
+        return false;
+    }
+    // A FIFO that no process holds open for writing would read as empty (or, opened
+    // blocking, wait for a writer forever): it is refused. One that has a writer is
+    // read as standard input is.
+    if (S_ISFIFO(st.st_mode)) {
+        char c = 0;
+        const ssize_t n = ::read(fd, &c, 1);
+        if (n == 0) {
+            sReason = "No process writes to this FIFO";
+            ::close(fd);
+            return false;
+        }
+        if (n == 1) sBytes.push_back(c);
+    }
+    // Reads block again, as they do on standard input.
+    const int iFlags = ::fcntl(fd, F_GETFL);
+    if (iFlags >= 0) ::fcntl(fd, F_SETFL, iFlags & ~O_NONBLOCK);
+    const bool bOk = AppendDescriptorBytes(fd, lLimit, sBytes, sReason);
+    ::close(fd);
+    return bOk;
+}
+
+std::string ReadTextFile(const std::string& sFile, std::size_t lLimit) {
+    std::string sBytes, sReason;
+    if (!TryReadFileBytes(sFile, lLimit, FileKinds::Streams, sBytes, sReason))
+        throw cError(kErrGeneral, "modMain.ReadTextFile", sReason + " " + sFile);
+    return DecodeTextFileBytes(sBytes);
 }
 
 void WriteTextFile(const std::string& sFile, std::string_view sText) {
@@ -276,10 +325,14 @@ void WriteTextFile(const std::string& sFile, std::string_view sText) {
     std::string sTemp = sTarget + ".nbxsave-XXXXXX";
     const int fd = ::mkstemp(sTemp.data());
     if (fd < 0) {
-        // A folder we may not create files in can still hold a writable file.
+        // A folder that refuses new files may still hold a writable file, but writing
+        // over it in place is not safe: a save cut short (a full disk, a size limit,
+        // a signal) would leave part new text and part old. The save is refused and
+        // the file left as it is.
         if (bExists && (errno == EACCES || errno == EPERM || errno == EROFS)) {
-            WriteOverFile(sFile, sText);
-            return;
+            throw cError(kErrGeneral, "modMain.WriteTextFile",
+                         std::generic_category().message(errno) +
+                             " (a safe save writes a new file beside this one, and its folder refuses it) " + sFile);
         }
         RaiseFileError("modMain.WriteTextFile", errno, sFile);
     }

@@ -3,10 +3,34 @@
 // resource library) and the workbench (which loads and saves programs). Kept free
 // of any toolkit so the core can use it.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
 namespace nbx {
+
+// The most a tool reads of one file. A program (or standard input given as one)
+// may be 1 GiB; a grammar and a compiled table 64 MiB each, far beyond any real one.
+// A longer file, or an endless stream such as /dev/zero, is refused once the limit
+// is passed, with "File too large (the limit is ...)" and the path.
+inline constexpr std::size_t kMaxProgramBytes = std::size_t{1} << 30;
+inline constexpr std::size_t kMaxGrammarBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxTableBytes = std::size_t{64} << 20;
+
+// How ReadFileBytes treats what is not a regular file. A directory is always
+// refused ("Is a directory"). Streams: a FIFO or a character device is read like
+// standard input, up to the limit (a FIFO that no writer holds reads as empty).
+// RegularOnly: anything but a regular file is refused ("Not a regular file").
+enum class FileKinds { Streams, RegularOnly };
+
+// The file's bytes as they are, at most lLimit of them. Returns "" and sets sReason
+// (the system's words, or the limit's) on failure; the path is the caller's to add.
+bool TryReadFileBytes(const std::string& sFile, std::size_t lLimit, FileKinds eKinds, std::string& sBytes,
+                      std::string& sReason);
+// As TryReadFileBytes for an open descriptor (standard input: 0), which it leaves open.
+bool TryReadDescriptorBytes(int fd, std::size_t lLimit, std::string& sBytes, std::string& sReason);
+// The words of a read refused at the limit: "File too large (the limit is 1 GiB)".
+std::string TooLargeReason(std::size_t lLimit);
 
 // Reads the whole file as UTF-8 text and returns it with every line ended by
 // "\r\n", the last one included; an empty file gives "". A carriage return, a
@@ -14,12 +38,15 @@ namespace nbx {
 // that is not valid UTF-8 is taken to be Windows-1252 and converted, so older
 // 8-bit files still open. A leading UTF-8 byte-order mark is dropped.
 // Failure raises cError kErrGeneral whose description is the system's reason, a
-// blank and the path.
-std::string ReadTextFile(const std::string& sFile);
+// blank and the path. A directory is refused, a FIFO or a device read as a stream,
+// and the bytes are limited to lLimit, as TryReadFileBytes does.
+std::string ReadTextFile(const std::string& sFile, std::size_t lLimit = kMaxProgramBytes);
 
 // Writes sText (UTF-8, with its own line ends, nothing added) as the whole file.
 // A regular file is replaced only once the new content is completely written, so
-// a failed save leaves the old file intact. Failures raise as ReadTextFile does.
+// a failed save leaves the old file intact: where no new file can be made beside
+// it (a folder that refuses new files), the save is refused and the file is not
+// touched. Failures raise as ReadTextFile does.
 void WriteTextFile(const std::string& sFile, std::string_view sText);
 
 // The text conversions behind ReadTextFile, exposed for the tests and for

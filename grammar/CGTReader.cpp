@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/Host.h"
+#include "common/TextFile.h"
 
 namespace nbx {
 
@@ -56,36 +57,25 @@ bool CGTReader::OpenFile(const std::string& FileName, std::string_view Mode) {
     mcMode = bWrite ? 'W' : 'R';
     CloseFile();
 
-    errno = 0;
-    mpFile = std::fopen(FileName.c_str(), bWrite ? "wb" : "rb");
-    if (mpFile == nullptr) {
-        msErrorDescription = errno != 0 ? std::strerror(errno) : "Cannot open file";
-        mbFileOpen = false;
-        return false;
-    }
-    if (!bWrite) {
-        // Read to the end, then close: the reads below work on the bytes in memory.
-        // The file's size, where it has one, is read in one piece, without the copies
-        // of a growing buffer: the table is read at every start.
-        mtBytes.clear();
+    if (bWrite) {
+        errno = 0;
+        mpFile = std::fopen(FileName.c_str(), "wb");
+        if (mpFile == nullptr) {
+            msErrorDescription = errno != 0 ? std::strerror(errno) : "Cannot open file";
+            mbFileOpen = false;
+            return false;
+        }
+    } else {
+        // The whole file, read at once: the reads below work on the bytes in memory.
+        // Only a regular file of at most kMaxTableBytes is a table; a directory, a
+        // FIFO, a device or an endless stream is refused before anything is read.
+        std::string sBytes;
+        if (!TryReadFileBytes(FileName, kMaxTableBytes, FileKinds::RegularOnly, sBytes, msErrorDescription)) {
+            mbFileOpen = false;
+            return false;
+        }
+        mtBytes.assign(sBytes.begin(), sBytes.end());
         mlReadPosition = 0;
-        if (std::fseek(mpFile, 0, SEEK_END) == 0) {
-            const long lSize = std::ftell(mpFile);
-            if (lSize > 0) mtBytes.reserve(static_cast<std::size_t>(lSize) + 1);
-            std::rewind(mpFile);
-        }
-        for (;;) {
-            if (mtBytes.capacity() == mtBytes.size())
-                mtBytes.reserve(std::max<std::size_t>(mtBytes.capacity() * 2, 65536));
-            const std::size_t lHave = mtBytes.size();
-            const std::size_t lRoom = mtBytes.capacity() - lHave;
-            mtBytes.resize(lHave + lRoom);
-            const std::size_t n = std::fread(mtBytes.data() + lHave, 1, lRoom, mpFile);
-            mtBytes.resize(lHave + n);
-            if (n < lRoom) break;  // the end, or an error, which the file's records show
-        }
-        std::fclose(mpFile);
-        mpFile = nullptr;
     }
     mbEof = false;
     mbWriteFailed = false;

@@ -15,6 +15,8 @@
 //
 // The end-of-file test is called Eof() because EOF is a macro of the C library.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <initializer_list>
@@ -44,6 +46,8 @@ public:
     void CloseFile();
     bool Eof() const;
     bool FileOpen() const { return mbFileOpen; }
+    // Reading: the bytes of the file not read yet.
+    std::size_t RemainingBytes() const { return mtBytes.size() - std::min(mlReadPosition, mtBytes.size()); }
     // 'R', 'W', or '\0' while no OpenFile has set it.
     char Mode() const { return mcMode; }
 

@@ -89,6 +89,12 @@ public:
 
     // Loading and sources.
     bool LoadCompiledGrammar(const std::string& FileName);
+    // Why the last LoadCompiledGrammar failed, in words that name the file: it could
+    // not be read, or it is not a table, or it is damaged (a count that its records
+    // do not match, a record cut short). "" after a load that succeeded. A damaged
+    // table is not kept: the tables are emptied, so every parse then answers that no
+    // grammar is loaded.
+    const std::string& LoadError() const { return msLoadError; }
     // Tables held in memory, such as the table builder makes: loaded as a file of
     // them would be.
     bool LoadGrammarTables(const GrammarTables& Tables);
@@ -252,6 +258,7 @@ private:
     std::int16_t miInitialLALRState = 0;
     std::int32_t mlStartSymbolIndex = 0;
     std::string msName, msVersion, msAuthor, msAbout, msCaseSensitive, msStartSymbol;
+    std::string msLoadError;
     std::string msAboutText;  // the program's, not the grammar's "About" parameter
 
     // Source. OpenTextString starts a fresh string stream, so a text can follow a

@@ -2,8 +2,11 @@
 // handled in file order; each one resolves its references (a rule's symbols, an
 // LALR state's symbols, a DFA edge's character set) against the tables as they stand
 // then, so a table file lists character sets and symbols before what uses them.
-// Slots are written through ObjectArray::SetMember, which drops a record whose
-// index lies outside the counts the Table Counts record announced.
+// A table whose records do not match its counts (a count too large or too small, a
+// record outside them or twice, a file cut short) is refused and nothing of it kept.
+
+#include <algorithm>
+#include <vector>
 
 #include "common/Host.h"
 #include "grammar/GrammarParser.h"
@@ -11,27 +14,136 @@
 
 namespace nbx {
 
+namespace {
+
+constexpr const char* kTableNames[5] = {"symbol", "character set", "rule", "DFA state", "LALR state"};
+constexpr const char* kTableNamesPlural[5] = {"symbols", "character sets", "rules", "DFA states", "LALR states"};
+
+// The table a record of this kind fills a slot of (in the order of the counts), or -1.
+int TableOfKind(std::int32_t lKind) {
+    switch (lKind) {
+    case kRecordSymbol: return 0;
+    case kRecordCharacterSet: return 1;
+    case kRecordRule: return 2;
+    case kRecordDFAState: return 3;
+    case kRecordLALRState: return 4;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
 bool GrammarParser::LoadTables(const std::string& FileName) {
+    msLoadError.clear();
     // The engine takes what it can of any file; the builder's strict read is for
-    // checking tables, not for running them.
+    // checking tables, not for running them. What it does check is the table's
+    // shape: the counts against the bytes the file holds before anything is sized by
+    // them, and every slot they announce filled once by a record inside them, so
+    // that a table cut short or with damaged counts is refused, not half loaded.
     TableFileReader oReader(TableStrictness::Lenient, mpHost);
-    if (!oReader.Open(FileName)) return false;
+    if (!oReader.Open(FileName)) {
+        msLoadError = FileName + ": " + oReader.Error();
+        return false;
+    }
 
     bool bOk = true;
+    bool bCounted = false;
+    std::string sDamage;
+    std::vector<bool> tFilled[5];
+    std::size_t tHeld[5] = {};
     TableRecord r;
     for (;;) {
         const TableFileReader::Result eResult = oReader.Next(r);
-        if (eResult == TableFileReader::Result::End) break;
-        if (eResult == TableFileReader::Result::BadField) return false;  // the tables keep what was stored so far
+        if (eResult == TableFileReader::Result::End) {
+            if (oReader.EndedInsideARecord()) sDamage = "the file ends inside a record";
+            break;
+        }
+        if (eResult == TableFileReader::Result::BadField) {
+            // The tables keep what was stored so far.
+            msLoadError = FileName + ": " + oReader.Error();
+            return false;
+        }
         if (eResult == TableFileReader::Result::BadRecord) {
+            msLoadError = FileName + ": " + oReader.Error();
             bOk = false;  // a damaged table or an unknown record kind ends the load
             break;
+        }
+        if (r.lKind == kRecordTableCounts) {
+            if (bCounted) {
+                sDamage = "a second table counts record";
+                break;
+            }
+            std::size_t lSlots = 0;
+            for (int i = 0; i < 5 && sDamage.empty(); ++i) {
+                if (r.tCounts[i] < 0)
+                    sDamage = "a negative count of " + std::string(kTableNamesPlural[i]) + " (" +
+                              std::to_string(r.tCounts[i]) + ")";
+                else
+                    lSlots += static_cast<std::size_t>(r.tCounts[i]);
+            }
+            if (sDamage.empty() && lSlots > oReader.RemainingBytes() / kMinSlotRecordBytes) {
+                sDamage = "its counts (" + std::to_string(r.tCounts[0]) + " symbols, " + std::to_string(r.tCounts[1]) +
+                          " character sets, " + std::to_string(r.tCounts[2]) + " rules, " +
+                          std::to_string(r.tCounts[3]) + " DFA states, " + std::to_string(r.tCounts[4]) +
+                          " LALR states) need more records than the " + std::to_string(oReader.RemainingBytes()) +
+                          " bytes after them can hold";
+            }
+            if (!sDamage.empty()) break;
+            for (int i = 0; i < 5; ++i) tFilled[i].assign(static_cast<std::size_t>(r.tCounts[i]), false);
+            bCounted = true;
+        } else if (const int iTable = TableOfKind(r.lKind); iTable >= 0) {
+            std::vector<bool>& tSlots = tFilled[iTable];
+            if (!bCounted) {
+                sDamage = std::string("a ") + kTableNames[iTable] + " record comes before the table counts";
+                break;
+            }
+            if (r.lIndex < 0 || static_cast<std::size_t>(r.lIndex) >= tSlots.size()) {
+                sDamage = std::string(kTableNames[iTable]) + " " + std::to_string(r.lIndex) + " lies outside the " +
+                          std::to_string(tSlots.size()) + " " + kTableNamesPlural[iTable] + " the table counts";
+                break;
+            }
+            if (tSlots[static_cast<std::size_t>(r.lIndex)]) {
+                sDamage = std::string(kTableNames[iTable]) + " " + std::to_string(r.lIndex) + " comes twice";
+                break;
+            }
+            tSlots[static_cast<std::size_t>(r.lIndex)] = true;
+            ++tHeld[iTable];
         }
         ApplyTableRecord(r);
         if (mpHost != nullptr) mpHost->PumpEvents();
     }
+    // Every slot the counts announce must have had its record (unless the load
+    // stopped at damage found on the way).
+    const bool bReadToTheEnd = sDamage.empty() || oReader.EndedInsideARecord();
+    for (int i = 0; bOk && bReadToTheEnd && i < 5; ++i) {
+        if (tHeld[i] == tFilled[i].size()) continue;
+        const auto it = std::find(tFilled[i].begin(), tFilled[i].end(), false);
+        std::string sMissing = "the table counts " + std::to_string(tFilled[i].size()) + " " + kTableNamesPlural[i] +
+                               " and the file holds " + std::to_string(tHeld[i]) + " (" + kTableNames[i] + " " +
+                               std::to_string(it - tFilled[i].begin()) + " is missing)";
+        sDamage = sDamage.empty() ? sMissing : sDamage + "; " + sMissing;
+        break;
+    }
+    // A file with no counts (a header alone) is no table; FinishLoad refuses it for
+    // want of a start symbol, as it always has.
+    if (bOk && !bCounted && sDamage.empty()) msLoadError = FileName + ": no table counts record: the file holds no grammar";
+    if (bOk && !sDamage.empty()) {
+        msLoadError = FileName + ": a damaged grammar table: " + sDamage;
+        // Nothing of a damaged table is kept: a parse then says no grammar is loaded
+        // instead of running on part of one.
+        mtSymbolTable.Clear();
+        mtCharacterSetTable.Clear();
+        mtRuleTable.Clear();
+        mtDFATable.Clear();
+        mtLALRTable.Clear();
+        msStartSymbol.clear();
+        return false;
+    }
 
-    return FinishLoad() && bOk;
+    const bool bFinished = FinishLoad();
+    if (!bFinished && msLoadError.empty())
+        msLoadError = FileName + ": the start symbol " + std::to_string(mlStartSymbolIndex) + " names no symbol";
+    return bFinished && bOk;
 }
 
 void GrammarParser::ApplyTableRecord(TableRecord& r) {

@@ -1,9 +1,9 @@
 #include "grammar/Stream.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "common/Host.h"
+#include "common/TextFile.h"
 #include "common/cError.h"
 
 namespace nbx {
@@ -37,20 +37,11 @@ void Stream::SetText(std::u16string sText) {
 bool Stream::OpenFile(const std::string& FileName, std::int32_t FileType, bool DetectEncodingFromByteOrderMarks) {
     CloseFile();
     mlFileType = FileType;
-    std::FILE* pFile = std::fopen(FileName.c_str(), "rb");
-    if (pFile == nullptr) {
-        mbFileOpen = false;
-        return false;
-    }
     // The whole file is read at once; the stream then walks it by position, which
-    // keeps looking ahead and taking characters cheap.
-    std::string sBytes;
-    char aChunk[65536];
-    std::size_t lGot = 0;
-    while ((lGot = std::fread(aChunk, 1, sizeof aChunk, pFile)) > 0) sBytes.append(aChunk, lGot);
-    const bool bReadFailed = std::ferror(pFile) != 0;
-    std::fclose(pFile);
-    if (bReadFailed) {
+    // keeps looking ahead and taking characters cheap. A directory, a read error or a
+    // file past the limit of a program's size fails the open.
+    std::string sBytes, sReason;
+    if (!TryReadFileBytes(FileName, kMaxProgramBytes, FileKinds::Streams, sBytes, sReason)) {
         mbFileOpen = false;
         return false;
     }

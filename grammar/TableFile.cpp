@@ -14,6 +14,7 @@ TableFileReader::TableFileReader(TableStrictness eStrictness, Host* pHost)
 
 bool TableFileReader::Open(const std::string& FileName) {
     msError.clear();
+    mbCut = false;
     if (moReader.OpenFile(FileName, "R")) return true;
     msError = moReader.ErrorDescription();
     return false;
@@ -27,7 +28,10 @@ TableFileReader::Result TableFileReader::Next(TableRecord& oRecord) {
     }
     // A complete last record leaves the end-of-file flag clear; only a cut one sets it.
     if (moReader.Eof()) {
-        if (meStrictness == TableStrictness::Lenient) return Result::End;
+        if (meStrictness == TableStrictness::Lenient) {
+            mbCut = true;
+            return Result::End;
+        }
         msError = "the file ends inside a record";
         return Result::BadRecord;
     }

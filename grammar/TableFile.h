@@ -22,6 +22,11 @@ namespace nbx {
 
 class Host;
 
+// The fewest bytes a record that fills a table slot can take: the marker, the count,
+// the kind ('b' and a byte) and the index (at least 'b' and a byte). A table's counts
+// are checked against this before anything is sized by them.
+inline constexpr std::size_t kMinSlotRecordBytes = 7;
+
 // The first entry of every record: its kind, an ASCII letter.
 enum TableRecordKind : std::int32_t {
     kRecordParameters = 'P',
@@ -74,6 +79,10 @@ public:
     bool Open(const std::string& FileName);
     Result Next(TableRecord& oRecord);
     const std::string& Error() const { return msError; }
+    // The bytes not read yet: what the records still to come must fit in.
+    std::size_t RemainingBytes() const { return moReader.RemainingBytes(); }
+    // Lenient reading: the End came from a record cut short by the end of the file.
+    bool EndedInsideARecord() const { return mbCut; }
 
 private:
     bool Fail(const char* sWhat);
@@ -87,6 +96,7 @@ private:
     CGTReader moReader;
     TableStrictness meStrictness;
     std::string msError;
+    bool mbCut = false;
 };
 
 // The builder's reader: the whole file, strictly. False with a reason in Error.

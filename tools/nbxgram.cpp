@@ -44,24 +44,23 @@ int Usage(const std::string& problem) {
     return kExitUsage;
 }
 
-bool ReadAll(const std::string& path, std::string& text) {
-    std::ostringstream buffer;
-    if (path == "-") {
-        buffer << std::cin.rdbuf();
-        text = buffer.str();
-        return !std::cin.bad();
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return !in.bad();
+// The whole of a file (or of stdin, "-"), at most limit bytes; a directory, a read
+// error or a file past the limit is said on stderr, with the path, and gives false.
+bool ReadAll(const std::string& path, std::string& text, std::size_t limit = nbx::kMaxProgramBytes) {
+    std::string reason;
+    const bool ok = path == "-" ? nbx::TryReadDescriptorBytes(0, limit, text, reason)
+                                : nbx::TryReadFileBytes(path, limit, nbx::FileKinds::Streams, text, reason);
+    if (!ok) std::cerr << "nbxgram: " << (path == "-" ? std::string("stdin") : path) << ": " << reason << '\n';
+    return ok;
 }
 
 int Parse(const std::string& table, const std::string& file, bool trace) {
     nbx::GrammarParser parser;
     if (!parser.LoadCompiledGrammar(table)) {
-        std::cerr << "nbxgram: cannot load the table " << table << '\n';
+        // The engine's reason begins with the path, which is named first here.
+        std::string why = parser.LoadError();
+        if (why.rfind(table + ": ", 0) == 0) why.erase(0, table.size() + 2);
+        std::cerr << "nbxgram: cannot load the table " << table << (why.empty() ? "" : ": " + why) << '\n';
         return kExitFile;
     }
     std::string text;
@@ -98,7 +97,7 @@ int Parse(const std::string& table, const std::string& file, bool trace) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Main(int argc, char** argv) {
     std::string input, output, dump, dot, explain, table;
     bool parse = false, trace = false;
     for (int i = 1; i < argc; ++i) {
@@ -163,7 +162,7 @@ int main(int argc, char** argv) {
     if (!explain.empty() && !output.empty()) return Usage("--explain writes to stdout; -o does not go with it");
 
     std::string text;
-    if (!ReadAll(input, text)) {
+    if (!ReadAll(input, text, nbx::kMaxGrammarBytes)) {
         std::cerr << "nbxgram: cannot read " << input << '\n';
         return kExitFile;
     }
@@ -205,4 +204,16 @@ int main(int argc, char** argv) {
         return kExitFile;
     }
     return 0;
+}
+
+// Nothing the library throws ends nbxgram in an abort: it is reported, with an exit status.
+int main(int argc, char** argv) {
+    try {
+        return Main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fputs("nbxgram: out of memory\n", stderr);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "nbxgram: internal error: %s\n", e.what());
+    }
+    return kExitFile;
 }

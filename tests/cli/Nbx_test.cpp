@@ -179,8 +179,9 @@ TEST(Nbx, DataDirChoosesTableAndLibrary) {
     empty.Write("nbxres.vb", "");
     const tChildResult noTable = RunNbx({"check", "--data-dir", empty.Path(), "-"}, Input("print(1)\n"));
     EXPECT_EQ(noTable.iExit, 1);
+    // Nothing is compiled without a table: the reason is the only line.
     EXPECT_EQ(noTable.sErr, "nbx: cannot load the grammar table " + empty.Path() +
-                                "/nbx.cgt\nNOT LOADED ERROR! Compiled Grammar Table not loaded\n");
+                                "/nbx.cgt: No such file or directory\n");
 }
 
 // tokens, tree and trace: what each prints, where a text stops them, and the

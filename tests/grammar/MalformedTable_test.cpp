@@ -60,7 +60,8 @@ TEST(MalformedTable, EveryDamageEndsInAMessage) {
         {"initial DFA state out of range", [](HandTable& t) { t.iInitialDfa = 5; }, true, "8"},
         {"accept symbol out of range", [](HandTable& t) { t.tDfa[1].iAccept = 40; }, true, "8"},
         {"start symbol out of range", [](HandTable& t) { t.iStart = 40; }, false, "1 1 2 3"},
-        {"empty symbol slot", [](HandTable& t) { t.iExtraSymbolSlots = 2; }, true, "1 1 2 3"},
+        // Counts larger than the records: the table is refused and nothing of it kept.
+        {"empty symbol slot", [](HandTable& t) { t.iExtraSymbolSlots = 2; }, false, "4"},
         {"no LALR states", [](HandTable& t) { t.tLalr.clear(); }, true, "4"},
         {"no DFA states", [](HandTable& t) { t.tDfa.clear(); }, true, "4"},
     };

@@ -106,9 +106,9 @@ TEST(TableFile, StrictReadRefusesWhatTheEngineStillLoads) {
         {"no reserved field after an action", edit('L', [](Fields& f) { f.pop_back(); }),
          "record 'L': bad or missing reserved field", true, "1 1 2 3"},
         {"a slot the counts announce but no record fills", [](HandTable& t) { t.iExtraSymbolSlots = 1; },
-         "symbol 5 is missing", true, "1 1 2 3"},
+         "symbol 5 is missing", false, ""},
         {"a rule index outside the counts", edit('R', [](Fields& f) { f[0] = EntryValue::Integer(7); }),
-         "rule index out of range", true, "1 1 8"},
+         "rule index out of range", false, ""},
         {"a negative count", edit('T', [](Fields& f) { f[0] = EntryValue::Integer(-1); }),
          "negative table count", false, ""},
         // Refused by both: the engine's lenient fields still want something that stands for a number.
@@ -140,8 +140,8 @@ TEST(TableFile, StrictReadRefusesWhatTheEngineStillLoads) {
     }
 }
 
-// Damage to the file's structure ends both reads; a record cut short by the end of
-// the file ends only the engine's, quietly, as if the file stopped before it.
+// Damage to the file's structure ends both reads, a record cut short by the end of
+// the file included.
 TEST(TableFile, StructuralDamage) {
     TempFile good;
     ASSERT_TRUE(TinyTable().Write(good.Path()));
@@ -156,7 +156,7 @@ TEST(TableFile, StructuralDamage) {
     const Case tCases[] = {
         {"unknown record kind", test::Concat(tGood, {0x4D, 0x01, 0x00, 0x62, 'Z'}), "unknown record kind 90", false},
         {"no record marker", test::Concat(tGood, {0x01}), "a byte that should start a record is not the record marker", false},
-        {"last record cut short", tCut, "the file ends inside a record", true},
+        {"last record cut short", tCut, "the file ends inside a record", false},
         {"header only", test::HeaderBytes(), "no table counts record", false},
         {"wrong header", test::HeaderBytes(u"Some other table"), "Invalid file", false},
     };

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -208,7 +209,7 @@ TEST_F(DamagedTables, MissingTableIsNamed) {
     const tChildResult r = RunNbx({"check", "--data-dir", mDir.Path(), "-"});
     ExpectCleanEnd(r, "missing table");
     EXPECT_EQ(r.iExit, 1);
-    EXPECT_EQ(r.sErr.rfind("nbx: cannot load the grammar table " + mDir.File("nbx.cgt") + "\n", 0), 0u) << r.sErr;
+    EXPECT_EQ(r.sErr, "nbx: cannot load the grammar table " + mDir.File("nbx.cgt") + ": No such file or directory\n");
 }
 
 // ---- Program files -----------------------------------------------------------------
@@ -272,7 +273,8 @@ tChildResult Save(const std::string& sPath, const std::string& sText, tChildOpti
 
 // Without the right to create files in the folder, the save cannot go through a
 // temporary file: a read-only file there stays as it was, a new file is refused,
-// and (the one exception) a file that is itself writable is written in place.
+// and so is a file that is itself writable, which is not written over in place
+// (a write cut short there would leave part new text, part old).
 TEST(FailedSaves, ReadOnlyFolder) {
     TempDir dir;
     const std::string sFolder = dir.File("locked");
@@ -284,11 +286,12 @@ TEST(FailedSaves, ReadOnlyFolder) {
     ::chmod(sWritable.c_str(), 0666);
     ::chmod(sFolder.c_str(), 0555);
 
+    const std::string sWhy = "Permission denied (a safe save writes a new file beside this one, and its folder refuses it) ";
     const tChildResult r = Save(sPath, "new text\r\n", AsUnprivilegedUser());
     SKIP_IF_USER_SWITCH_FAILED(r);
     ExpectCleanEnd(r, "save into a read-only folder");
     EXPECT_EQ(r.iExit, 1);
-    EXPECT_EQ(r.sErr, "Permission denied " + sPath + "\n");
+    EXPECT_EQ(r.sErr, sWhy + sPath + "\n");
     EXPECT_EQ(ReadBytes(sPath), "old text\r\n");
 
     const tChildResult rNew = Save(sFolder + "/new.vb", "x", AsUnprivilegedUser());
@@ -297,38 +300,38 @@ TEST(FailedSaves, ReadOnlyFolder) {
     EXPECT_FALSE(fs::exists(sFolder + "/new.vb"));
 
     const tChildResult rOpen = Save(sWritable, "new text\r\n", AsUnprivilegedUser());
-    EXPECT_EQ(rOpen.iExit, 0) << rOpen.sErr;
-    EXPECT_EQ(ReadBytes(sWritable), "new text\r\n");
+    EXPECT_EQ(rOpen.iExit, 1);
+    EXPECT_EQ(rOpen.sErr, sWhy + sWritable + "\n");
+    EXPECT_EQ(ReadBytes(sWritable), "old text\r\n");
     // Nothing half-written is left beside them.
     EXPECT_EQ(std::distance(fs::directory_iterator(sFolder), fs::directory_iterator()), 2);
 }
 
-// A writable file in such a folder is written over in place; when that write fails
-// half-way (here at a file size limit, as at a full disk), the old content is put
-// back instead of leaving the file cut short.
-TEST(FailedSaves, FailedWriteInPlaceKeepsTheOldText) {
+// The save that once wrote over the file in place, cut short by a file size limit,
+// left 4 KB of new text before the old: now the file is not touched, whatever the
+// limit, and a shorter text does not replace it either.
+TEST(FailedSaves, AWritableFileInALockedFolderIsNeverWrittenOverInPlace) {
     TempDir dir;
     const std::string sFolder = dir.File("locked");
     fs::create_directory(sFolder);
     const std::string sPath = sFolder + "/open.vb";
-    const std::string sOld = "print(\"old\")\r\n";
+    const std::string sOld = std::string(6000, 'o') + "\r\n";
     WriteBytes(sPath, sOld);
     ::chmod(sPath.c_str(), 0666);
     ::chmod(sFolder.c_str(), 0555);
 
-    tChildOptions o = AsUnprivilegedUser();
-    o.lFileSizeBytes = 4096;
-    const tChildResult r = Save(sPath, std::string(20000, 'x'), o);
-    SKIP_IF_USER_SWITCH_FAILED(r);
-    ExpectCleanEnd(r, "save past a size limit");
-    EXPECT_EQ(r.iExit, 1);
-    EXPECT_EQ(r.sErr, "File too large " + sPath + "\n");
-    EXPECT_EQ(ReadBytes(sPath), sOld);
-
-    // A shorter text still replaces a longer one whole.
-    const tChildResult rShort = Save(sPath, "x", o);
-    EXPECT_EQ(rShort.iExit, 0) << rShort.sErr;
-    EXPECT_EQ(ReadBytes(sPath), "x");
+    for (const std::optional<std::uint64_t> lLimit : {std::optional<std::uint64_t>(4096), std::optional<std::uint64_t>()}) {
+        tChildOptions o = AsUnprivilegedUser();
+        o.lFileSizeBytes = lLimit;
+        for (const std::string& sNew : {std::string(20000, 'x'), std::string("x")}) {
+            const tChildResult r = Save(sPath, sNew, o);
+            SKIP_IF_USER_SWITCH_FAILED(r);
+            ExpectCleanEnd(r, "save into a locked folder");
+            EXPECT_EQ(r.iExit, 1) << sNew.size();
+            EXPECT_NE(r.sErr.find("its folder refuses it) " + sPath), std::string::npos) << r.sErr;
+            EXPECT_EQ(ReadBytes(sPath), sOld) << sNew.size();
+        }
+    }
 }
 
 TEST(FailedSaves, SavingOverAFolderOrToAFullDeviceIsNamed) {
