@@ -61,7 +61,8 @@ frmNimbraComp::frmNimbraComp(const cWorkbenchSetup& oSetup)
             moSetup.iRecoveryDelayMs);
     }
     FileNew();
-    LoadFile(moSetup.sProgramFolder + QStringLiteral("/start.txt"));
+    if (moSetup.tFiles.isEmpty()) LoadFile(moSetup.sProgramFolder + QStringLiteral("/start.txt"));
+    else OpenCommandLineFiles(moSetup.tFiles);
     RestoreLostWork();
 }
 

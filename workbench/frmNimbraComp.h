@@ -69,6 +69,9 @@ struct cWorkbenchSetup {
     QString sRecoveryFolder;
     int iRecoveryDelayMs = 3000;
     bool bRestoreWithoutAsking = false;  // a copy an ended session left is restored at once
+    // The files of the command line: the first is opened instead of start.txt, the
+    // others go to the top of the recent files in this order.
+    QStringList tFiles;
 };
 
 class frmNimbraComp : public QMainWindow, public iHook {
@@ -76,7 +79,8 @@ class frmNimbraComp : public QMainWindow, public iHook {
 public:
     static constexpr const char* kNewFile = "NewFile";
 
-    // Builds the window and runs its load steps: the hook, New, then start.txt.
+    // Builds the window and runs its load steps: the hook, New, then start.txt (or
+    // the first file of the command line).
     explicit frmNimbraComp(const cWorkbenchSetup& oSetup);
     ~frmNimbraComp() override;
 
@@ -156,6 +160,7 @@ public:
     cPresentation& Model() const { return *moModel; }
 
     bool LoadFile(const QString& sPath);
+    void OpenCommandLineFiles(const QStringList& tFiles);
 
     QString FileName() const { return msFileName; }
     bool IsChanged() const { return mbChanged; }

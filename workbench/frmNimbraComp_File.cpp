@@ -146,6 +146,20 @@ void frmNimbraComp::OpenRecent(const QString& sPath) {
     RebuildRecentMenu();
 }
 
+// The files of the command line, as a double click or "open with" gives them: the
+// first in the editor, all of them (by full path, the working folder of this start
+// means nothing to the next) on top of the recent files in their order. One that
+// cannot be read says so in its box; of the others only those that exist are listed.
+void frmNimbraComp::OpenCommandLineFiles(const QStringList& tFiles) {
+    for (qsizetype i = tFiles.size() - 1; i >= 1; --i) {
+        const QFileInfo oFile(tFiles[i]);
+        if (oFile.isFile()) moRecent.Add(oFile.absoluteFilePath());
+    }
+    const QString sFirst = QFileInfo(tFiles.first()).absoluteFilePath();
+    if (LoadFile(sFirst)) moRecent.Add(sFirst);
+    RebuildRecentMenu();
+}
+
 void frmNimbraComp::RebuildRecentMenu() {
     mnuRecent->clear();
     const QStringList tFiles = moRecent.Files();

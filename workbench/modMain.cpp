@@ -8,6 +8,7 @@
 #include "workbench/cQtHost.h"
 #include "workbench/cCodeEditor.h"
 #include "workbench/cRecovery.h"
+#include "workbench/StartArguments.h"
 #include "workbench/cScreenshots.h"
 #include "workbench/frmNimbraComp.h"
 
@@ -18,6 +19,9 @@
 #include <QGuiApplication>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace nbx {
 
@@ -58,7 +62,67 @@ QString EditorTextToSource(const QString& sText) { return QString::fromStdString
 
 QString SourceToEditorText(const QString& sText) { return QString::fromStdString(ToLf(sText.toStdString())); }
 
-int Main(QApplication& oApp) {
+QStringList ArgumentList(int argc, char* argv[]) {
+    QStringList t;
+    for (int i = 1; i < argc; ++i) t.append(QString::fromLocal8Bit(argv[i]));
+    return t;
+}
+
+namespace {
+
+// Writes the whole text; false when the stream failed (a closed or full output).
+bool WriteAll(std::FILE* oStream, const QString& sText) {
+    const QByteArray a = sText.toLocal8Bit();
+    const bool bWritten = std::fwrite(a.constData(), 1, static_cast<std::size_t>(a.size()), oStream) == static_cast<std::size_t>(a.size());
+    return std::fflush(oStream) == 0 && bWritten && !std::ferror(oStream);
+}
+
+bool HasEnvironment(const char* sName) {
+    const char* s = std::getenv(sName);
+    return s && *s;
+}
+
+QtMessageHandler moQtHandler = nullptr;
+
+void DisplayGuard(QtMsgType eType, const QMessageLogContext& oContext, const QString& sMessage) {
+    if (eType != QtFatalMsg) {
+        if (moQtHandler) moQtHandler(eType, oContext, sMessage);
+        return;
+    }
+    WriteAll(stderr, QStringLiteral("%1\n%2").arg(sMessage, NoDisplayText()));
+    std::_Exit(kWorkbenchExitNoDisplay);
+}
+
+}  // namespace
+
+int AnswerWithoutWindow(const tStartArguments& oStart) {
+    using eAction = tStartArguments::eAction;
+    switch (oStart.eWhat) {
+    case eAction::Help:
+        return WriteAll(stdout, StartUsage()) ? kWorkbenchExitOk : 1;
+    case eAction::Version:
+        return WriteAll(stdout, QStringLiteral("nimbracomp3 %1\n").arg(QLatin1String(NBX_VERSION_TEXT))) ? kWorkbenchExitOk : 1;
+    case eAction::UsageError:
+        WriteAll(stderr, QStringLiteral("nimbracomp3: %1\n%2").arg(oStart.sError, StartHelpHint()));
+        return kWorkbenchExitUsage;
+    case eAction::Start:
+        break;
+    }
+    // Qt would try X11 and abort; with no display named anywhere there is nothing to try.
+    if (!oStart.bPlatformGiven && !HasEnvironment("QT_QPA_PLATFORM") && !HasEnvironment("DISPLAY") &&
+        !HasEnvironment("WAYLAND_DISPLAY")) {
+        WriteAll(stderr, NoDisplayText());
+        return kWorkbenchExitNoDisplay;
+    }
+    return -1;
+}
+
+void GuardDisplayOpening(bool bOn) {
+    if (bOn) moQtHandler = qInstallMessageHandler(DisplayGuard);
+    else qInstallMessageHandler(moQtHandler);
+}
+
+int Main(QApplication& oApp, const QStringList& tFiles) {
     cQtDialogs oDialogs;
     cQtHost oEngineHost(oDialogs, nullptr);
     GrammarParser oParser(&oEngineHost);
@@ -86,6 +150,7 @@ int Main(QApplication& oApp) {
     // asking; --insert-text=TEXT types TEXT at the start, as the user would.
     const QStringList tArguments = oApp.arguments().mid(1);
     oSetup.bRestoreWithoutAsking = tArguments.contains(QStringLiteral("--restore"));
+    if (!bShots) oSetup.tFiles = tFiles;
     frmNimbraComp oMain(oSetup);
     oMain.show();
     if (bShots) return TakeScreenshots(oMain, sShotFolder, tShotFiles) == 0 ? 0 : 1;

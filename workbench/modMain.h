@@ -14,6 +14,7 @@ namespace nbx {
 
 class ListBox;
 class iDialogs;
+struct tStartArguments;
 
 // The caption of the application's own boxes.
 QString AppTitle();
@@ -44,7 +45,21 @@ QFont OutputFont();
 QString EditorTextToSource(const QString& sText);
 QString SourceToEditorText(const QString& sText);
 
-// The start-up: loads the grammar tables, shows the main window, runs the event loop.
-int Main(QApplication& oApp);
+// The arguments after the program's name, as the system gave them.
+QStringList ArgumentList(int argc, char* argv[]);
+
+// What the command line asks that needs no window: help or the version on
+// standard output, a usage error, or no display to open the window on, each on
+// standard error. Returns the exit status, or -1 when the window is to be opened.
+int AnswerWithoutWindow(const tStartArguments& oStart);
+
+// While bOn, a display that cannot be opened (Qt reports it as fatal and would
+// abort) ends the program with the explanation and kWorkbenchExitNoDisplay.
+void GuardDisplayOpening(bool bOn);
+
+// The start-up: loads the grammar tables, shows the main window with the first of
+// tFiles (start.txt when there are none) and the others in the recent files, runs
+// the event loop.
+int Main(QApplication& oApp, const QStringList& tFiles);
 
 }  // namespace nbx

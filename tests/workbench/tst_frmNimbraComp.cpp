@@ -100,6 +100,40 @@ private slots:
         QVERIFY(!oWindow->IsChanged());
     }
 
+    // nimbracomp3 FILE...: a double click or "open with" names the files.
+    void startUpOpensTheCommandLineFiles() {
+        moFolder->Write("start.txt", "tour");
+        moFolder->Write("a.vb", "print 1\r\n");
+        moFolder->Write("b.vb", "print 2\r\n");
+        moFolder->Write("c.vb", "print 3\r\n");
+        cWorkbenchSetup oSetup;
+        oSetup.oDialogs = moDialogs.get();
+        oSetup.sProgramFolder = moFolder->Path();
+        // The second file does not exist: it is not listed; the others are, by full path.
+        const QString sRelative = QDir::current().relativeFilePath(moFolder->File("c.vb"));
+        oSetup.tFiles = {moFolder->File("a.vb"), moFolder->File("gone.vb"), sRelative, moFolder->File("b.vb")};
+        frmNimbraComp oWindow(oSetup);
+        QCOMPARE(oWindow.FileName(), moFolder->File("a.vb"));
+        QCOMPARE(oWindow.SourceText(), QStringLiteral("print 1\r\n"));
+        QVERIFY(!oWindow.IsChanged());
+        QVERIFY(moDialogs->tBoxes.empty());
+        QCOMPARE(oWindow.RecentFiles(), QStringList({moFolder->File("a.vb"), moFolder->File("c.vb"), moFolder->File("b.vb")}));
+    }
+
+    void startUpWithAnUnreadableCommandLineFile() {
+        moFolder->Write("start.txt", "tour");
+        cWorkbenchSetup oSetup;
+        oSetup.oDialogs = moDialogs.get();
+        oSetup.sProgramFolder = moFolder->Path();
+        oSetup.tFiles = {moFolder->File("gone.vb")};
+        frmNimbraComp oWindow(oSetup);
+        QCOMPARE(moDialogs->tBoxes.size(), size_t(1));
+        QVERIFY2(moDialogs->tBoxes.front().sText.endsWith(moFolder->File("gone.vb")), qPrintable(moDialogs->tBoxes.front().sText));
+        QCOMPARE(oWindow.FileName(), QStringLiteral("NewFile"));
+        QCOMPARE(oWindow.SourceText(), QString());
+        QVERIFY(oWindow.RecentFiles().isEmpty());
+    }
+
     void menusCaptionsAndShortcuts_data() {
         QTest::addColumn<QString>("sName");
         QTest::addColumn<QString>("sCaption");
