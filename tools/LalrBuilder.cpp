@@ -386,7 +386,7 @@ private:
                 std::sort(prods.begin(), prods.end());
                 const auto shift = actions.find(a);
                 const bool shifts = shift != actions.end();
-                auto reduceAction = [&](int p) {
+                auto reduceAction = [&, a = a](int p) {  // a copy: Clang 14 cannot capture a binding
                     return p == mAugmented ? GrammarTables::Action{a, kActionAccept, 0}
                                            : GrammarTables::Action{a, kActionReduce, p};
                 };
