@@ -1,6 +1,7 @@
 #include "workbench/cLegend.h"
 
 #include "inspect/Decode.h"
+#include "inspect/InstructionNotes.h"
 #include "vm/IstroTable.h"
 
 #include <QDialogButtonBox>
@@ -11,36 +12,10 @@
 #include <QTextBrowser>
 #include <QVBoxLayout>
 
-#include <array>
 
 namespace nbx {
 
 namespace {
-
-struct tIstroText {
-    const char* sOperands;
-    const char* sMeaning;
-};
-
-// Indexed by opcode, in the order of kIstroTable.
-constexpr std::array<tIstroText, kOpCodeCount> kIstroTexts = {{
-    {"", "does nothing"},
-    {"type code; constant", "pushes the constant with its type code"},
-    {"", "opens a call frame: the cell for a function's result"},
-    {"target address; parameter count", "calls the compiled Sub or Function at the target"},
-    {"built-in id", "calls a built-in procedure (print, msgbox, ...)"},
-    {"number of cells", "reserves cells for variables"},
-    {"offset; local flag", "pops the top into a variable (local 1: in the current frame)"},
-    {"offset; local flag", "pushes a variable's value (local 1: in the current frame)"},
-    {"", "drops the top value (an unused result)"},
-    {"", "returns from a Sub or Function to its caller"},
-    {"target address", "jumps to the target"},
-    {"", "ends the program"},
-    {"operator", "pops two values, pushes the operator's result"},
-    {"operator", "pops one value, pushes the operator's result"},
-    {"source row", "sets the source row that runs now (shown with errors)"},
-    {"target address", "pops a boolean and jumps to the target when it is False"},
-}};
 
 // The names the listing and the stack panes use, so that the Legend can never
 // call a thing otherwise than they do.
@@ -73,12 +48,14 @@ QString Mnemonic(int iOpCode) {
 
 QString InstructionOperands(int iOpCode) {
     if (iOpCode < 0 || iOpCode >= kOpCodeCount) return {};
-    return QString::fromLatin1(kIstroTexts[static_cast<std::size_t>(iOpCode)].sOperands);
+    const std::string_view s = InstructionNote(iOpCode).sOperands;
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 QString InstructionMeaning(int iOpCode) {
     if (iOpCode < 0 || iOpCode >= kOpCodeCount) return {};
-    return QString::fromLatin1(kIstroTexts[static_cast<std::size_t>(iOpCode)].sMeaning);
+    const std::string_view s = InstructionNote(iOpCode).sMeaning;
+    return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
 cLegendDialog::cLegendDialog(QWidget* oParent) : QDialog(oParent) {
@@ -92,9 +69,19 @@ cLegendDialog::cLegendDialog(QWidget* oParent) : QDialog(oParent) {
         tIstros.push_back({QString::number(i), Mnemonic(i),
                            QString::number(kIstroTable[static_cast<std::size_t>(i)].lLength), InstructionOperands(i),
                            InstructionMeaning(i)});
-    oTabs->addTab(NewTable("tblInstructions", {QStringLiteral("Code"), QStringLiteral("Mnemonic"), QStringLiteral("Cells"),
-                            QStringLiteral("Operands"), QStringLiteral("Meaning")},
-                           tIstros),
+    QTableWidget* tblInstructions =
+        NewTable("tblInstructions", {QStringLiteral("Code"), QStringLiteral("Mnemonic"), QStringLiteral("Cells"),
+                                     QStringLiteral("Operands"), QStringLiteral("Meaning")},
+                 tIstros);
+    // What each does to the two stacks, as the instruction reference says it.
+    for (int i = 0; i < kOpCodeCount; ++i) {
+        const tInstructionNote& o = InstructionNote(i);
+        tblInstructions->item(i, 4)->setToolTip(
+            QStringLiteral("Variable stack: %1\nAddress stack: %2")
+                .arg(QString::fromLatin1(o.sVarStack.data(), static_cast<qsizetype>(o.sVarStack.size())),
+                     QString::fromLatin1(o.sAddrStack.data(), static_cast<qsizetype>(o.sAddrStack.size()))));
+    }
+    oTabs->addTab(tblInstructions,
                   QStringLiteral("&Instructions"));
 
     std::vector<QStringList> tOperators;

@@ -2,6 +2,7 @@
 
 #include "cScriptedDialogs.h"
 #include "grammar/GrammarParser.h"
+#include "inspect/InstructionNotes.h"
 #include "inspect/cPresentation.h"
 #include "workbench/cBusyFlag.h"
 #include "workbench/cPaneModel.h"
@@ -126,7 +127,11 @@ private slots:
         QCOMPARE(tMnemonics.size(), kOpCodeCount);
         for (int i = 0; i < kOpCodeCount; ++i) {
             QCOMPARE(tMnemonics[i], QString::fromLatin1(kIstroTable[static_cast<std::size_t>(i)].sMnemonic.data()));
-            QVERIFY(!tTables[0]->item(i, 4)->text().isEmpty());  // a meaning for each
+            // The meaning and the stack effects are the instruction reference's.
+            const tInstructionNote& o = InstructionNote(i);
+            QCOMPARE(tTables[0]->item(i, 4)->text(), QString::fromLatin1(o.sMeaning.data(), o.sMeaning.size()));
+            QVERIFY(tTables[0]->item(i, 4)->toolTip().contains(
+                QString::fromLatin1(o.sAddrStack.data(), o.sAddrStack.size())));
         }
         QStringList tTypes;
         for (int i = 0; i < tTables[3]->rowCount(); ++i) tTypes << tTables[3]->item(i, 1)->text();

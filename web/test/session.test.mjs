@@ -390,7 +390,10 @@ test("an animation's step says whether the animation goes on: not on a breakpoin
 test("the Legend's words are the core's: instructions from the instruction table, type and frame names", () => {
   const w = JSON.parse(nbx.vocabulary());
   assert.equal(w.instructions.length, 16);
-  assert.deepEqual(w.instructions[3], [3, "IFCALL", 3, ["addr", "pars"]]);
+  assert.deepEqual(w.instructions[3].slice(0, 4), [3, "IFCALL", 3, ["addr", "pars"]]);
+  // What it does, to each stack, in the words of the instruction reference.
+  assert.equal(w.instructions[3][4], "calls the compiled Sub or Function at the target");
+  assert.match(w.instructions[3][6], /pushes the return address/);
   assert.deepEqual(w.types.map(([, n]) => n), ["empty", "integer", "string", "boolean", "real"]);
   assert.deepEqual(w.frames, { main: "main", newFrame: "new frame" });
   assert.ok(w.binaryOperators.some(([, n]) => n === "&"));

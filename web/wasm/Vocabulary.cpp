@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "inspect/Decode.h"
+#include "inspect/InstructionNotes.h"
 #include "inspect/cMachineWatch.h"
 #include "vm/IstroTable.h"
 #include "web/wasm/Json.h"
@@ -34,7 +35,16 @@ std::string Vocabulary() {
         JsonArray tOperands;
         for (const tOperandInfo& p : o.tOperands)
             if (!p.sLabel.empty()) tOperands.Text(Label(p.sLabel));
-        tIstros.Raw(JsonArray().Number(o.lOpCode).Text(o.sMnemonic).Number(o.lLength).Raw(tOperands.Done()).Done());
+        const tInstructionNote& n = InstructionNote(o.lOpCode);
+        tIstros.Raw(JsonArray()
+                        .Number(o.lOpCode)
+                        .Text(o.sMnemonic)
+                        .Number(o.lLength)
+                        .Raw(tOperands.Done())
+                        .Text(n.sMeaning)
+                        .Text(n.sVarStack)
+                        .Text(n.sAddrStack)
+                        .Done());
     }
     return JsonObject()
         .Raw("instructions", tIstros.Done())
