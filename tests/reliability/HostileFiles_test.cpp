@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -210,6 +211,238 @@ TEST_F(DamagedTables, MissingTableIsNamed) {
     ExpectCleanEnd(r, "missing table");
     EXPECT_EQ(r.iExit, 1);
     EXPECT_EQ(r.sErr, "nbx: cannot load the grammar table " + mDir.File("nbx.cgt") + ": No such file or directory\n");
+}
+
+// A cap on the address space of every hostile run: the bound on memory each one must
+// keep (none under AddressSanitizer, whose shadow memory rules a cap out).
+tChildOptions Capped(std::uint64_t lBytes, std::string sStdin = "") {
+    tChildOptions o;
+    o.sStdin = std::move(sStdin);
+    if (!UnderSanitizer()) o.lAddressSpaceBytes = lBytes;
+    return o;
+}
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+
+tChildResult RunNbxgram(const std::vector<std::string>& tArgs, const tChildOptions& o) {
+    return RunChild(NBX_TEST_BIN_DIR "/nbxgram", tArgs, o);
+}
+
+// Cut after every record, the table is refused by name before anything runs (the
+// last cut, the whole file, runs); so is a table whose counts are too large or too
+// small for its records, and none of them costs more than a small address space.
+TEST_F(DamagedTables, CutAtEveryRecordOrWithWrongCountsIsRefusedByName) {
+    const tTableFile t = tTableFile::Split(msTable);
+    const std::string sPrefix = "nbx: cannot load the grammar table " + mDir.File("nbx.cgt") + ": ";
+    auto runCapped = [&](const std::string& sTable) {
+        WriteBytes(mDir.File("nbx.cgt"), sTable);
+        return RunNbx({"run", "--data-dir", mDir.Path(), "-"}, Capped(256 * kMiB, "print(1)\n"));
+    };
+    std::string sCut = t.sHeader;
+    for (std::size_t i = 0; i + 1 < t.tRecords.size(); ++i) {
+        sCut += t.tRecords[i];
+        const tChildResult r = runCapped(sCut);
+        const std::string sWhat = "cut after record " + std::to_string(i);
+        ExpectCleanEnd(r, sWhat);
+        EXPECT_EQ(r.iExit, 1) << sWhat;
+        EXPECT_EQ(r.sOut, "") << sWhat;
+        EXPECT_EQ(r.sErr.rfind(sPrefix, 0), 0u) << sWhat << "\n" << r.sErr;
+    }
+
+    // The counts are the five integers of the 'T' record: 'M', count, 'b' 'T', then 'I' and 16 bits each.
+    auto withCounts = [&](const std::function<int(int iTable, int iCount)>& f) {
+        tTableFile c = t;
+        for (auto& r : c.tRecords) {
+            if (tTableFile::Kind(r) != 'T') continue;
+            for (int k = 0; k < 5; ++k) {
+                const std::size_t p = 6 + 3 * static_cast<std::size_t>(k);
+                const int n = static_cast<unsigned char>(r[p]) | static_cast<unsigned char>(r[p + 1]) << 8;
+                const int m = f(k, n);
+                r[p] = static_cast<char>(m & 0xFF);
+                r[p + 1] = static_cast<char>((m >> 8) & 0xFF);
+            }
+        }
+        return c.Join();
+    };
+    // The record of LALR state 0 twice, in place of state 1.
+    tTableFile twice = t;
+    {
+        auto itFirst = std::find_if(twice.tRecords.begin(), twice.tRecords.end(),
+                                    [](const std::string& r) { return tTableFile::Kind(r) == 'L'; });
+        ASSERT_NE(itFirst, twice.tRecords.end());
+        *(itFirst + 1) = *itFirst;
+    }
+    const struct {
+        const char* sWhat;
+        std::string sTable;
+        const char* sReason;
+    } tCases[] = {
+        {"the last 545 bytes cut", msTable.substr(0, msTable.size() - 545), "LALR state"},
+        {"every count 32,767", withCounts([](int, int) { return 32767; }), "need more records than the"},
+        {"every count one too many", withCounts([](int, int n) { return n + 1; }), "is missing"},
+        {"every count one too few", withCounts([](int, int n) { return n - 1; }), "lies outside the"},
+        {"a negative count", withCounts([](int k, int n) { return k == 2 ? -5 : n; }), "a negative count of rules"},
+        {"a state twice", twice.Join(), "LALR state 0 comes twice"},
+        {"the header and then zero bytes", t.sHeader + std::string(65536, '\0'), "not the record marker"},
+        {"zero bytes only", std::string(65536, '\0'), "Invalid file"},
+    };
+    for (const auto& c : tCases) {
+        const tChildResult r = runCapped(c.sTable);
+        ExpectCleanEnd(r, c.sWhat);
+        EXPECT_EQ(r.iExit, 1) << c.sWhat;
+        EXPECT_EQ(r.sOut, "") << c.sWhat;
+        EXPECT_EQ(r.sErr.rfind(sPrefix, 0), 0u) << c.sWhat << "\n" << r.sErr;
+        EXPECT_NE(r.sErr.find(c.sReason), std::string::npos) << c.sWhat << "\n" << r.sErr;
+        // nbxgram's parse loads a table the same way and names it the same way.
+        const tChildResult g = RunNbxgram({"--parse", mDir.File("nbx.cgt"), "-"}, Capped(256 * kMiB, "print(1)\n"));
+        ExpectCleanEnd(g, c.sWhat);
+        EXPECT_EQ(g.iExit, 3) << c.sWhat;
+        EXPECT_EQ(g.sErr.rfind("nbxgram: cannot load the table " + mDir.File("nbx.cgt") + ": ", 0), 0u)
+            << c.sWhat << "\n" << g.sErr;
+        EXPECT_NE(g.sErr.find(c.sReason), std::string::npos) << c.sWhat << "\n" << g.sErr;
+    }
+}
+
+// ---- Paths that are not plain files ------------------------------------------------
+
+// Where a program, a table or a grammar is read: a directory, a FIFO without a
+// writer, a device, an endless stream, a link to any of them, a link to nothing, and
+// NUL bytes. Each ends in bounded memory with an error that names the path (and,
+// for an endless stream, the limit), or, for a link to a sound file, as that file.
+class HostilePaths : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::copy_file(NBX_TEST_BIN_DIR "/nbx.cgt", mDir.File("good.cgt"));
+        fs::create_directory(mDir.File("folder"));
+        ASSERT_EQ(::mkfifo(mDir.File("fifo").c_str(), 0644), 0);
+        fs::create_symlink("/dev/zero", mDir.File("zero-link"));
+        fs::create_symlink(mDir.File("no-such-file"), mDir.File("dangling"));
+        WriteBytes(mDir.File("prog.vb"), "print(6 * 7)\n");
+        fs::create_symlink(mDir.File("prog.vb"), mDir.File("prog-link.vb"));
+        WriteBytes(mDir.File("nul.vb"), std::string("print(1)\n\0\0\0print(2)\n", 22));
+        WriteBytes(mDir.File("g.grm"), "\"Start Symbol\" = <S>\nId = {Letter}+\n<S> ::= Id\n");
+        WriteBytes(mDir.File("nul.grm"), std::string("\"Start Symbol\" = <S>\n\0\0<S> ::= Id\n", 36));
+    }
+    // A data folder whose nbx.cgt is sTarget, by a symbolic link, or the folder itself.
+    std::string DataDirWithTable(const std::string& sTarget) {
+        const std::string sDir = mDir.File("data-" + std::to_string(++miDirs));
+        fs::create_directory(sDir);
+        fs::copy_file(NBX_TEST_DATA_SOURCE_DIR "/nbxres.vb", sDir + "/nbxres.vb");
+        if (sTarget == "folder") fs::create_directory(sDir + "/nbx.cgt");
+        else if (sTarget == "fifo") ::mkfifo((sDir + "/nbx.cgt").c_str(), 0644);
+        else fs::create_symlink(sTarget, sDir + "/nbx.cgt");
+        return sDir;
+    }
+    TempDir mDir;
+    int miDirs = 0;
+};
+
+TEST_F(HostilePaths, TheTable) {
+    const struct {
+        const char* sWhat;
+        std::string sTarget;
+        const char* sReason;
+    } tCases[] = {
+        {"a directory", "folder", "Is a directory"},
+        {"a FIFO", "fifo", "Not a regular file"},
+        {"/dev/zero", "/dev/zero", "Not a regular file"},
+        {"a link to /dev/zero", mDir.File("zero-link"), "Not a regular file"},
+        {"a link to nothing", mDir.File("no-such-file"), "No such file or directory"},
+        {"a link to a folder", mDir.File("folder"), "Is a directory"},
+    };
+    for (const auto& c : tCases) {
+        const std::string sDir = DataDirWithTable(c.sTarget);
+        const std::string sTable = sDir + "/nbx.cgt";
+        const tChildResult r = RunNbx({"run", "--data-dir", sDir, mDir.File("prog.vb")}, Capped(256 * kMiB));
+        ExpectCleanEnd(r, c.sWhat);
+        EXPECT_EQ(r.iExit, 1) << c.sWhat;
+        EXPECT_EQ(r.sErr, "nbx: cannot load the grammar table " + sTable + ": " + c.sReason + "\n") << c.sWhat;
+        for (const std::vector<std::string>& tArgs :
+             {std::vector<std::string>{"--parse", sTable, mDir.File("prog.vb")}, std::vector<std::string>{"--dump", sTable}}) {
+            const std::string& sMode = tArgs[0];
+            const tChildResult g = RunNbxgram(tArgs, Capped(256 * kMiB));
+            ExpectCleanEnd(g, std::string(c.sWhat) + " " + sMode);
+            EXPECT_EQ(g.iExit, 3) << c.sWhat << " " << sMode;
+            EXPECT_NE(g.sErr.find(sTable + ": " + c.sReason), std::string::npos) << c.sWhat << " " << sMode << "\n" << g.sErr;
+        }
+    }
+    // Through a link to a sound table, the table is read.
+    const std::string sLinked = DataDirWithTable(mDir.File("good.cgt"));
+    const tChildResult r = RunNbx({"run", "--data-dir", sLinked, mDir.File("prog.vb")}, Capped(256 * kMiB));
+    EXPECT_EQ(r.iExit, 0) << r.sErr;
+    EXPECT_EQ(r.sOut, "42\n");
+}
+
+TEST_F(HostilePaths, TheProgram) {
+    const struct {
+        const char* sWhat;
+        std::string sPath;
+        const char* sReason;
+    } tCases[] = {
+        {"a directory", mDir.File("folder"), "Is a directory"},
+        {"a FIFO without a writer", mDir.File("fifo"), "No process writes to this FIFO"},
+        {"/dev/zero", "/dev/zero", "File too large (the limit is 1 GiB)"},
+        {"a link to /dev/zero", mDir.File("zero-link"), "File too large (the limit is 1 GiB)"},
+        {"a link to nothing", mDir.File("dangling"), "No such file or directory"},
+    };
+    for (const auto& c : tCases) {
+        for (const char* sCommand : {"check", "tokens", "tree"}) {
+            const std::string sWhat = std::string(c.sWhat) + ", " + sCommand;
+            // The limit's gigabyte, read before it is refused (and, while the buffer
+            // grows to it, the half before), and nbx itself.
+            const tChildResult r = RunNbx({sCommand, c.sPath}, Capped(2048 * kMiB));
+            ExpectCleanEnd(r, sWhat);
+            EXPECT_EQ(r.iExit, 66) << sWhat;
+            EXPECT_EQ(r.sErr, "nbx: cannot read the program: " + std::string(c.sReason) + " " + c.sPath + "\n") << sWhat;
+        }
+    }
+    // The text of the --parse mode of nbxgram, read the same way.
+    for (const auto& c : tCases) {
+        const tChildResult g = RunNbxgram({"--parse", mDir.File("good.cgt"), c.sPath}, Capped(2048 * kMiB));
+        ExpectCleanEnd(g, c.sWhat);
+        EXPECT_EQ(g.iExit, 3) << c.sWhat;
+        EXPECT_EQ(g.sErr.rfind("nbxgram: " + c.sPath + ": " + c.sReason + "\n", 0), 0u) << c.sWhat << "\n" << g.sErr;
+    }
+
+    const tChildResult rLink = RunNbx({"run", mDir.File("prog-link.vb")}, Capped(256 * kMiB));
+    EXPECT_EQ(rLink.iExit, 0) << rLink.sErr;
+    EXPECT_EQ(rLink.sOut, "42\n");
+    // NUL bytes are text the tokenizer does not read: a compile error, by line.
+    const tChildResult rNul = RunNbx({"run", mDir.File("nul.vb")}, Capped(256 * kMiB));
+    ExpectCleanEnd(rNul, "NUL bytes");
+    EXPECT_EQ(rNul.iExit, 1) << rNul.sErr;
+    EXPECT_EQ(rNul.sOut, "");
+    EXPECT_EQ(rNul.sErr.rfind("LEXICAL ERROR. Line 2.", 0), 0u) << rNul.sErr;
+}
+
+TEST_F(HostilePaths, TheGrammar) {
+    const struct {
+        const char* sWhat;
+        std::string sPath;
+        const char* sReason;
+    } tCases[] = {
+        {"a directory", mDir.File("folder"), "Is a directory"},
+        {"a FIFO without a writer", mDir.File("fifo"), "No process writes to this FIFO"},
+        {"/dev/zero", "/dev/zero", "File too large (the limit is 64 MiB)"},
+        {"a link to /dev/zero", mDir.File("zero-link"), "File too large (the limit is 64 MiB)"},
+        {"a link to nothing", mDir.File("dangling"), "No such file or directory"},
+    };
+    for (const auto& c : tCases) {
+        const std::vector<std::vector<std::string>> tModes = {
+            {c.sPath, "-o", mDir.File("out.cgt")}, {"--dot", "dfa", c.sPath}, {"--explain", "0", c.sPath}};
+        for (const auto& tArgs : tModes) {
+            const tChildResult g = RunNbxgram(tArgs, Capped(512 * kMiB));
+            const std::string sWhat = std::string(c.sWhat) + ", " + tArgs[0];
+            ExpectCleanEnd(g, sWhat);
+            EXPECT_EQ(g.iExit, 3) << sWhat;
+            EXPECT_EQ(g.sErr.rfind("nbxgram: " + c.sPath + ": " + c.sReason + "\n", 0), 0u) << sWhat << "\n" << g.sErr;
+        }
+    }
+    EXPECT_FALSE(fs::exists(mDir.File("out.cgt")));
+    // NUL bytes: a grammar error, not a crash.
+    const tChildResult g = RunNbxgram({mDir.File("nul.grm"), "-o", mDir.File("out.cgt")}, Capped(512 * kMiB));
+    ExpectCleanEnd(g, "NUL bytes");
+    EXPECT_EQ(g.iExit, 1) << g.sErr;
+    EXPECT_FALSE(g.sErr.empty());
 }
 
 // ---- Program files -----------------------------------------------------------------

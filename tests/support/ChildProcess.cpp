@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -52,10 +53,16 @@ tChildResult RunChild(const std::string& sExe, const std::vector<std::string>& t
     for (const auto& a : tArgs) tArgv.push_back(const_cast<char*>(a.c_str()));
     tArgv.push_back(nullptr);
 
+    const pid_t pidParent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) {
         // Only async-signal-safe calls from here to exec.
+        // A group of its own, so that a time-out ends whatever it started too; and
+        // killed when the test process dies, so that nothing outlives the test (a
+        // test stopped by ctest's time limit leaves no nbx spinning).
+        // (The death signal is set after any change of user, which clears it.)
+        ::setpgid(0, 0);
         if (o.lAddressSpaceBytes) {
             struct rlimit r {};
             r.rlim_cur = r.rlim_max = *o.lAddressSpaceBytes;
@@ -70,6 +77,8 @@ tChildResult RunChild(const std::string& sExe, const std::vector<std::string>& t
         if (o.iUser) {
             if (::setgroups(0, nullptr) != 0 || ::setgid(*o.iUser) != 0 || ::setuid(*o.iUser) != 0) ::_exit(125);
         }
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) ::_exit(125);
+        if (::getppid() != pidParent) ::_exit(125);  // the parent died before the line above
         const int fdIn = ::open(in.Path().c_str(), O_RDONLY);
         const int fdOut = ::open(o.sStdoutPath ? o.sStdoutPath->c_str() : out.Path().c_str(), O_WRONLY | O_TRUNC);
         const int fdErr = ::open(err.Path().c_str(), O_WRONLY | O_TRUNC);
@@ -85,6 +94,9 @@ tChildResult RunChild(const std::string& sExe, const std::vector<std::string>& t
     tChildResult r;
     int iStatus = 0;
     struct rusage ru {};
+    // Set here too, so that the group exists before the first kill, whichever of the
+    // two runs first.
+    ::setpgid(pid, pid);
     const auto tEnd = std::chrono::steady_clock::now() + std::chrono::seconds(o.iTimeoutSeconds);
     for (;;) {
         const pid_t w = ::wait4(pid, &iStatus, WNOHANG, &ru);
@@ -92,10 +104,13 @@ tChildResult RunChild(const std::string& sExe, const std::vector<std::string>& t
         if (w < 0 && errno != EINTR) throw std::runtime_error("wait4 failed");
         if (std::chrono::steady_clock::now() > tEnd && !r.bTimedOut) {
             r.bTimedOut = true;
-            ::kill(pid, SIGKILL);
+            ::killpg(pid, SIGKILL);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    // Whatever the child left behind in its group (a process it started and did not
+    // wait for) goes with it.
+    ::killpg(pid, SIGKILL);
     if (WIFEXITED(iStatus)) {
         r.iExit = WEXITSTATUS(iStatus);
     } else if (WIFSIGNALED(iStatus)) {

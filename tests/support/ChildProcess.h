@@ -4,6 +4,10 @@
 // which it is killed (so a hang fails the test instead of stalling the suite), and
 // for the hostile-input tests an optional cap on its address space and file sizes,
 // and optionally another user. Reports how it ended and its peak resident memory.
+// The child runs in a process group of its own: on a time-out the whole group is
+// killed, whatever is left of it once the child ends too, and the child is killed
+// when the test process dies (so a test stopped by ctest's time limit leaves no
+// child running).
 
 #include <cstdint>
 #include <optional>
