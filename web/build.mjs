@@ -1,7 +1,8 @@
 // Bundles the page into a site folder beside the WebAssembly module:
 //   node build.mjs SITE_DIR
-// app.js (the page) and worker.js (the machine's thread) come from src/ through
-// esbuild; static/ is copied; sw.js learns the list of files to keep offline.
+// app.js (the page), worker.js (the machine's thread) and layout.js (Graphviz, which
+// lays out the automaton) come from src/ through esbuild; static/ is copied; sw.js
+// learns the list of files to keep offline.
 import { build } from "esbuild";
 import { createHash } from "node:crypto";
 import { copyFileSync, readFileSync, readdirSync, writeFileSync } from "node:fs";
@@ -16,7 +17,9 @@ if (!site) {
 }
 
 await build({
-  entryPoints: { app: join(here, "src/main.js"), worker: join(here, "src/worker.js") },
+  entryPoints: {
+    app: join(here, "src/main.js"), worker: join(here, "src/worker.js"), layout: join(here, "src/layout.js"),
+  },
   outdir: site,
   bundle: true,
   minify: true,

@@ -9,7 +9,8 @@ source scripts/setup.sh
 
 nbx_ensure_packages "${NBX_PACKAGES[@]}"
 nbx_ensure_web "$@"
-jobs=$(nproc)
+# NBX_JOBS: how many compilers run at once (all cores unless told).
+jobs=${NBX_JOBS:-$(nproc)}
 
 nbx_configure build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs" --target nbx_data nbx >/dev/null

@@ -4,6 +4,8 @@
 // breakpoints, the named cells, the output, the hints) and works none of it out:
 // it only lays it out, and keeps the keys and the scroll positions.
 import { createEditor } from "./editor.js";
+import { drawAutomaton, drawForest, drawSets, drawState, drawSteps, drawTable, markStep, markTable,
+  zoomAutomaton } from "./grammar.js";
 import { builtins } from "./nbxlang.js";
 import { decodeProgram, encodeProgram } from "./share.js";
 import { createStackTable } from "./stacktable.js";
@@ -93,6 +95,7 @@ const editor = createEditor($("editor"), (line) => toggleBreakpoint(line), () =>
   markPending();
   viewsStale = true;
   if (frontEndTabShown()) requestViews();
+  if (walkLive()) walkStale();
 });
 // The whole text, for scripts that drive the page (the editor shows only what is in view).
 $("editor").programText = () => editor.text();
@@ -119,6 +122,7 @@ function openProgram(name, text) {
   fillCompiled();
   send({ cmd: "open", name, text });
   if (frontEndTabShown()) requestViews();
+  if (walkLive()) walkStale();
 }
 
 function toggleBreakpoint(line) {
@@ -354,11 +358,165 @@ function showViews(v) {
       (cls === "whitespace" ? "  white space" : cls === "comment" ? "  comment" : cls === "error" ? "  lexical error" : ""),
     span, cls: cls === "terminal" || cls === "end" ? "" : "quiet " + cls,
   })));
+  finishedTree = v;
+  drawTree();
+  drawSteps($("parser"), v.steps, { selectSpan: (span) => editor.selectSpan(span), openState });
+  stepsVersion = walkLive() ? walkVersion : -1;
+  if (walkLive()) markStep($("parser"), moment.current);
+}
+
+// The Parse Tree pane: the tree that grows during a parse walk, else the
+// finished tree of the text.
+let finishedTree = null;
+function drawTree() {
+  if (walkLive()) {
+    drawForest($("tree"), moment.forest, (span) => editor.selectSpan(span));
+    const trees = moment.forest.filter((r) => r[0] === 0).length;
+    $("treeNote").textContent = moment.done === 0
+      ? "The parse walk has taken no step yet: nothing is reduced."
+      : `Reduced so far, after step ${moment.done} of ${moment.total}: the stack holds ` +
+        `${trees} ${trees === 1 ? "tree" : "trees"}.`;
+    return;
+  }
+  $("treeNote").textContent = "The finished tree; a parse walk (Parse toolbar) grows it step by step.";
+  const v = finishedTree;
+  if (!v || v.error) return;
   fillViewList($("tree"), v.accepted
     ? v.tree.map(([depth, label, span, addr]) => ({
       text: `${label}  ${spanText(span)}` + (addr ? `  @${addr}` : ""), span, depth }))
     : [{ text: "No tree: the parse stopped at a syntax error (see Parser)." }]);
-  fillViewList($("parser"), v.steps.map(([text, span], i) => ({ text: `${i + 1}  ${text}`, span })));
+}
+
+// --- the parse walk and the grammar explorer -----------------------------------------
+//
+// The worker holds the walk (web/wasm/ParseWalk.h); each command answers the
+// moment: the step, the state, the table cell, the growing tree and the
+// automaton's DOT around the state, which Graphviz (layout.js) lays out.
+
+let moment = null;       // the walk's last moment
+let walkVersion = -1;    // the text version the walk walks
+let stepsVersion = -1;   // the text version the Parser pane's steps are of, while a walk is live
+let stateFollows = true; // the State tab shows the walk's state
+let grammar = null;
+let tableDrawn = false;
+const walkLive = () => !!moment?.open && walkVersion === textVersion;
+
+function walkMessage(extra = {}) {
+  return { cmd: "walk", fold: $("foldChains").checked, whole: $("wholeAutomaton").checked, ...extra };
+}
+function parseCommand(what) {
+  if ($("box").open) return;
+  const msg = walkMessage({ what });
+  if (walkVersion !== textVersion) {
+    msg.text = editor.text();
+    walkVersion = textVersion;
+  }
+  stateFollows = true;
+  worker.postMessage(msg);
+}
+// The text changed under the walk: the panes show the text again, not the walk.
+function walkStale() {
+  $("parseStatus").textContent = "The text changed: the next parse command walks it from the start.";
+  $("parseBack").disabled = true;
+  drawTree();
+  if (stateFollows && document.querySelector("#tab-state[aria-selected=true]")) showWalkState();
+}
+function askMoment() {
+  worker.postMessage(walkMessage());
+}
+
+function showMoment(m) {
+  moment = m;
+  document.body.dataset.walkDone = String(m.done);
+  const live = walkLive();
+  const status = !m.open || !live ? ""
+    : m.done === 0 ? `Before the first of ${m.total} steps, in state ${m.place.state}`
+      : `Step ${m.done} of ${m.total}: ${m.step}`;
+  if (live || !m.open) $("parseStatus").textContent = status;
+  $("parseBack").disabled = !live || !m.canStepBack;
+  $("parseBack").dataset.unit = m.stepBackUnit;
+  $("parseBack").firstChild.textContent = `Back: ${m.stepBackUnit} `;
+  $("parseBack").title = `Parse: step back by the last command's unit: ${m.stepBackUnit} (Alt+Shift+F11)`;
+  if (stateFollows) showWalkState();
+  if (tableDrawn) markTable($("lalrTable"), live ? m.place.state : -1, live ? m.place.column : -1, tableScroller());
+  if (stepsVersion === walkVersion && live) markStep($("parser"), m.current);
+  else if (live && frontEndTabShown()) {
+    viewsStale = true;
+    requestViews();
+  }
+  drawTree();
+  if (automatonShown()) layout(m.dot, live ? m.place.state : -1);
+}
+
+function tableScroller() {
+  return document.querySelector("#tab-table[aria-selected=true]") ? $("tableScroll") : null;
+}
+
+function showWalkState() {
+  if (walkLive() && moment.view) {
+    drawState($("stateView"), moment.view, { openState, walkState: moment.place.state });
+    $("stateNumber").value = String(moment.view.state);
+  } else {
+    worker.postMessage({ cmd: "state", state: Number($("stateNumber").value) || 0 });
+  }
+}
+
+// Opens a state in the State tab (with the walk's look-ahead when the walk stands in it).
+function openState(n) {
+  stateFollows = walkLive() && moment.place.state === n;
+  const lookahead = stateFollows ? moment.place.lookaheadSymbol : -1;
+  $("stateNumber").value = String(n);
+  if (stateFollows) showWalkState();
+  else worker.postMessage({ cmd: "state", state: n, lookahead });
+  const tab = $("tab-state");
+  selectTab(tab);
+  tab.focus();
+}
+
+// Graphviz runs in a worker of its own; only the answer to the last request is drawn.
+let layoutWorker = null;
+let layoutSeq = 0;
+let laidOut = null;
+function layout(dot, current) {
+  if (!dot || laidOut === dot + current) return;
+  laidOut = dot + current;
+  if (!layoutWorker) {
+    layoutWorker = new Worker("layout.js");
+    layoutWorker.onmessage = (e) => {
+      if (e.data.seq !== layoutSeq) return;
+      const box = $("automaton");
+      if (e.data.error) {
+        box.textContent = "The layout failed: " + e.data.error;
+        return;
+      }
+      drawAutomaton(box, e.data.svg, box.dataset.want === "" ? -1 : Number(box.dataset.want), openState);
+      zoomAutomaton(box, $("zoomAutomaton").value);
+      $("automatonNote").textContent = moment?.whole ? "Every state of the automaton."
+        : `State ${Math.max(moment?.place.state ?? 0, 0)} and its neighbours; dashed states have edges to states not drawn.`;
+      box.querySelector("g.node.current")?.scrollIntoView({ block: "center", inline: "center" });
+    };
+  }
+  $("automaton").dataset.want = String(current);
+  $("automatonNote").textContent = "Laying out…";
+  layoutWorker.postMessage({ dot, seq: ++layoutSeq });
+}
+const automatonShown = () => !!document.querySelector("#tab-automaton[aria-selected=true]");
+
+function grammarTabShown(tab) {
+  if (tab.id === "tab-state") {
+    if (!moment) askMoment();
+    else if (stateFollows) showWalkState();
+  }
+  if (tab.id === "tab-table") {
+    if (!tableDrawn) worker.postMessage({ cmd: "table" });
+    else markTable($("lalrTable"), walkLive() ? moment.place.state : -1, walkLive() ? moment.place.column : -1,
+      $("tableScroll"));
+  }
+  if (tab.id === "tab-sets" && !grammar) worker.postMessage({ cmd: "grammar" });
+  if (tab.id === "tab-automaton") {
+    if (moment) layout(moment.dot, walkLive() ? moment.place.state : -1);
+    else askMoment();
+  }
 }
 
 // The Legend: the core's own tables of instructions, operators, built-ins and types.
@@ -418,6 +576,27 @@ const handlers = {
   },
   views({ views }) {
     showViews(views);
+  },
+  moment({ moment: m }) {
+    showMoment(m);
+  },
+  state({ view: v }) {
+    drawState($("stateView"), v, { openState, walkState: walkLive() ? moment.place.state : -1 });
+  },
+  grammar({ grammar: g }) {
+    grammar = g;
+    drawSets($("sets"), g.sets);
+  },
+  table({ table: t }) {
+    if (tableDrawn) return;
+    tableDrawn = true;
+    drawTable($("lalrTable"), t, openState);
+    $("tableNote").textContent = `${t.rows.length} states; ${t.terminalColumns} ACTION columns (terminals), ` +
+      `${t.columns.length - t.terminalColumns} GOTO columns (nonterminals); ` +
+      (t.conflicts.length ? `${t.conflicts.length} conflicting cells show all their actions.` : "no conflicts.") +
+      " sN: shift to state N, rN: reduce by rule N, acc: accept; a GOTO cell is the state entered.";
+    markTable($("lalrTable"), walkLive() ? moment.place.state : -1, walkLive() ? moment.place.column : -1,
+      tableScroller());
   },
   span({ span, seqs }) {
     answered(seqs);
@@ -519,6 +698,12 @@ const commands = {
   stepOut: () => command("out"),
   stepBack: () => command("back"),
   runToCaret: () => command("toLine", editor.caretRow()),
+  parseStep: () => parseCommand("step"),
+  parseReduction: () => parseCommand("reduction"),
+  parseStatement: () => parseCommand("statement"),
+  parseContinue: () => parseCommand("continue"),
+  parseBack: () => { if (walkLive()) parseCommand("back"); },
+  parseRestart: () => parseCommand("restart"),
   // One step of the animation per tick; the model's answer says when it is over.
   animate() {
     if (animating || phase() === "running" || phase() === "box") return;
@@ -570,12 +755,13 @@ $("speed").addEventListener("input", () => {
   animating = setInterval(animationTick, animationInterval());
 });
 
-// The desktop workbench's keys.
+// The desktop workbench's keys, its Parse menu's too.
 const keys = { F5: "run", "Shift+F5": "stop", F6: "continue", F7: "pause", F8: "animate", F9: "breakpoint",
   F10: "stepLine", F11: "stepIstro", "Shift+F11": "stepBack", "Shift+F10": "stepOver", "Ctrl+Shift+F10": "stepOut",
-  "Ctrl+o": "open" };
+  "Ctrl+o": "open", "Ctrl+F11": "parseStep", "Ctrl+Shift+F11": "parseReduction", "Ctrl+F10": "parseStatement",
+  "Ctrl+F6": "parseContinue", "Alt+Shift+F11": "parseBack", "Ctrl+Shift+F5": "parseRestart" };
 window.addEventListener("keydown", (e) => {
-  const name = (e.ctrlKey ? "Ctrl+" : "") + (e.shiftKey ? "Shift+" : "") + e.key;
+  const name = (e.ctrlKey ? "Ctrl+" : "") + (e.altKey ? "Alt+" : "") + (e.shiftKey ? "Shift+" : "") + e.key;
   if (!keys[name] || $("box").open) return;
   // Also keeps Shift+F10 from opening the browser's context menu.
   e.preventDefault();
@@ -634,6 +820,7 @@ function selectTab(tab) {
     $(t.getAttribute("aria-controls")).hidden = !on;
   }
   if (viewTabs.has(tab.id)) requestViews();
+  grammarTabShown(tab);
 }
 tabs.forEach((t, i) => {
   t.addEventListener("click", () => selectTab(t));
@@ -644,6 +831,18 @@ tabs.forEach((t, i) => {
     selectTab(next);
     next.focus();
   });
+});
+
+$("foldChains").addEventListener("change", askMoment);
+$("wholeAutomaton").addEventListener("change", askMoment);
+$("zoomAutomaton").addEventListener("change", () => zoomAutomaton($("automaton"), $("zoomAutomaton").value));
+$("stateGo").addEventListener("click", () => openState(Math.max(0, Math.trunc(Number($("stateNumber").value) || 0))));
+$("stateNumber").addEventListener("keydown", (e) => {
+  if (e.key === "Enter") $("stateGo").click();
+});
+$("stateFollow").addEventListener("click", () => {
+  stateFollows = true;
+  showWalkState();
 });
 
 // Choosing an instruction selects the statement it belongs to, while the text is

@@ -12,6 +12,7 @@ const kViewMs = 50;
 
 let nbx = null;
 let session = null;
+let walk = null;      // the grammar explorer and the parse walk, made when first asked for
 let running = false;  // calls of the command go on
 let waiting = false;  // a box is open on the page
 let command = null;   // the command in progress, then "resume"
@@ -91,6 +92,11 @@ function warmUp() {
   s.delete();
 }
 
+function parseWalk() {
+  if (!walk) walk = new nbx.ParseWalk();
+  return walk;
+}
+
 // Each message names a call of the session; seq comes back with its report.
 const commands = {
   examples() {
@@ -106,6 +112,23 @@ const commands = {
   },
   views({ source }) {
     post("views", { views: JSON.parse(nbx.frontEnd(source)) });
+  },
+  // The parse walk: a text to walk (optional), a walk command (optional), and
+  // how the moment is drawn (the tree folded, the whole automaton).
+  walk({ text, what, fold, whole }) {
+    const w = parseWalk();
+    if (text !== undefined) w.open(text);
+    if (what) w.command(what);
+    post("moment", { moment: JSON.parse(w.moment(!!fold, !!whole)) });
+  },
+  grammar() {
+    post("grammar", { grammar: JSON.parse(parseWalk().grammar()) });
+  },
+  table() {
+    post("table", { table: JSON.parse(parseWalk().table()) });
+  },
+  state({ state, lookahead }) {
+    post("state", { view: JSON.parse(parseWalk().state(state, lookahead ?? -1)) });
   },
   open({ name, text, breakpoints, seq }) {
     const ended = endCommand();

@@ -7,12 +7,14 @@
 //   frontEnd(source)               the Tokens, Parse Tree and Parser panes (FrontEndJson.h)
 //   vocabulary()                   the Legend's words (Vocabulary.h)
 //   Session                        the workbench: one presentation model (WorkbenchSession.h)
+//   ParseWalk                      the dialect's grammar explorer and a parse walk (ParseWalk.h)
 
 #include <emscripten/bind.h>
 
 #include "web/wasm/BatchRun.h"
 #include "web/wasm/DataFiles.h"
 #include "web/wasm/FrontEndJson.h"
+#include "web/wasm/ParseWalk.h"
 #include "web/wasm/Vocabulary.h"
 #include "web/wasm/WorkbenchSession.h"
 
@@ -39,4 +41,13 @@ EMSCRIPTEN_BINDINGS(nbx) {
         .function("setWindow", &WorkbenchSession::SetWindow)
         .function("view", &WorkbenchSession::View)
         .function("spanOfRow", &WorkbenchSession::SpanOfRow);
+    class_<nbx::ParseWalk>("ParseWalk")
+        .constructor<>()
+        .function("grammar", &nbx::ParseWalk::Grammar)
+        .function("table", &nbx::ParseWalk::Table)
+        .function("state", &nbx::ParseWalk::State)
+        .function("dot", &nbx::ParseWalk::Dot)
+        .function("open", &nbx::ParseWalk::Open)
+        .function("command", &nbx::ParseWalk::Command)
+        .function("moment", &nbx::ParseWalk::Moment);
 }

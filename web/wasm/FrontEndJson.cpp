@@ -1,5 +1,6 @@
 #include "web/wasm/FrontEndJson.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +24,46 @@ std::string SpanJson(const SourceSpan& o) {
            "," + std::to_string(o.EndColumn) + "]";
 }
 
+// A step's text (StepText) in parts, [[text, state]...], state -1 for words: the
+// states of the stack and the state a shift or goto enters, so that the page can
+// make each state number a link without reading the text.
+std::string StepPartsJson(const ParseStep& o) {
+    JsonArray a;
+    std::string sWords = "stack ";
+    bool bFirst = true;
+    for (const auto& [iState, sSymbol] : o.Stack) {
+        if (!sSymbol.empty()) {
+            sWords += (bFirst ? "" : " ") + sSymbol;
+            bFirst = false;
+        }
+        if (!bFirst) sWords += " ";
+        a.Raw(JsonArray().Text(sWords).Number(-1).Done());
+        a.Raw(JsonArray().Text(std::to_string(iState)).Number(iState).Done());
+        sWords.clear();
+        bFirst = false;
+    }
+    if (o.Stack.empty()) a.Raw(JsonArray().Text(sWords).Number(-1).Done());
+    const std::string sText = StepText(o);
+    const std::size_t lStack = 6 + StackText(o).size();
+    std::string sRest = sText.substr(std::min(lStack, sText.size()));
+    const std::int32_t lTarget = o.What == ParseStep::Kind::Shift ? o.State
+                                 : o.What == ParseStep::Kind::Reduce ? o.Goto
+                                                                     : -1;
+    const std::string sTarget = std::to_string(lTarget);
+    if (lTarget >= 0 && sRest.size() >= sTarget.size() && sRest.ends_with(sTarget)) {
+        a.Raw(JsonArray().Text(sRest.substr(0, sRest.size() - sTarget.size())).Number(-1).Done());
+        a.Raw(JsonArray().Text(sTarget).Number(lTarget).Done());
+    } else {
+        a.Raw(JsonArray().Text(sRest).Number(-1).Done());
+    }
+    return a.Done();
+}
+
 }  // namespace
 
 // The front end's views of a text: {tokens: [[class, symbol, text, span]...],
-// tree: [[depth, label, span, addresses]...], steps: [[text, span]...], accepted}.
+// tree: [[depth, label, span, addresses]...], steps: [[text, span, parts]...],
+// accepted} (parts: StepPartsJson).
 // A span is [line, column, end line, end column] as the engine counts (from 1,
 // UTF-16 columns); the tree's addresses are the instructions a node produced.
 // The views parse on an engine of their own, loaded once: it reports every
@@ -56,7 +93,7 @@ std::string FrontEnd(const std::string& sSource) {
         if (sSteps.size() > 1) sSteps += ',';
         sSteps += "[";
         AppendJsonString(sSteps, StepText(o));
-        sSteps += "," + SpanJson(o.LookaheadSpan) + "]";
+        sSteps += "," + SpanJson(o.LookaheadSpan) + "," + StepPartsJson(o) + "]";
     }
 
     std::string sTree = "[";

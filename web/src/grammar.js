@@ -1,0 +1,303 @@
+// The grammar explorer's panes and the parse walk's tree: the State tab, the
+// ACTION/GOTO table, FIRST/FOLLOW and nullable, the automaton laid out by
+// Graphviz, the growing tree and the Parser pane's steps. Everything drawn here
+// comes from the module (web/wasm/ParseWalk.h, FrontEndJson.cpp); these
+// functions only lay it out and turn state numbers into links.
+
+const el = (tag, cls, text) => {
+  const e = document.createElement(tag);
+  if (cls) e.className = cls;
+  if (text !== undefined) e.textContent = text;
+  return e;
+};
+
+// A state number as a link that opens the state.
+export function stateLink(n, openState, text = String(n)) {
+  const b = el("button", "state-link", text);
+  b.type = "button";
+  b.dataset.state = String(n);
+  b.title = `Open state ${n}`;
+  b.setAttribute("aria-label", `state ${n}`);
+  b.addEventListener("click", (e) => {
+    e.stopPropagation();
+    openState(n);
+  });
+  return b;
+}
+
+// A right side with its dot: the symbols before it, "•", the symbol after it
+// marked (the one the state waits for).
+function itemBody(item) {
+  const span = el("span", "item-rule");
+  span.append(el("span", "item-left", item.left), " ::= ");
+  item.right.forEach((sym, i) => {
+    if (i === item.dot) span.append(el("span", "item-dot", "•"), " ");
+    span.append(el("span", i === item.dot ? "item-next" : "", sym), " ");
+  });
+  if (item.dot >= item.right.length) span.append(el("span", "item-dot", "•"));
+  return span;
+}
+
+function lookaheadSet(names, current) {
+  const span = el("span", "item-la");
+  span.append("{");
+  names.forEach((n, i) => {
+    if (i) span.append(", ");
+    span.append(n === current ? el("mark", "", n) : n);
+  });
+  span.append("}");
+  return span;
+}
+
+function actionRow(title, cells, current, openState) {
+  const section = el("section", "state-row");
+  section.append(el("h4", "", title));
+  if (!cells.length) {
+    section.append(el("p", "note", "none"));
+    return section;
+  }
+  const t = el("table", "row-table");
+  const head = t.createTHead().insertRow();
+  for (const c of ["Symbol", "Action"]) {
+    const th = el("th", "", c);
+    th.scope = "col";
+    head.append(th);
+  }
+  const body = t.createTBody();
+  for (const cell of cells) {
+    const tr = body.insertRow();
+    if (cell.symbol === current) {
+      tr.className = "current";
+      tr.setAttribute("aria-current", "true");
+    }
+    tr.insertCell().textContent = cell.symbol;
+    const td = tr.insertCell();
+    if (cell.conflict) td.append(el("span", "conflict-tag", "conflict: "));
+    cell.actions.forEach((a, i) => {
+      const line = el("span", "action" + (a.chosen ? "" : " not-chosen"));
+      line.append(a.text);
+      if (a.target >= 0) line.append(" ", stateLink(a.target, openState, `→ ${a.target}`));
+      if (cell.conflict) line.append(el("span", "note", a.chosen ? "  (taken)" : "  (not taken)"));
+      if (i) td.append(el("br"));
+      td.append(line);
+    });
+  }
+  section.append(t);
+  return section;
+}
+
+// The State tab: the state's items with the dot and lookaheads (the ones the
+// look-ahead selects marked), its ACTION and GOTO rows and a shortest path to it.
+export function drawState(container, v, { openState, walkState }) {
+  if (!v) {
+    container.replaceChildren(el("p", "note", "No state to show."));
+    return;
+  }
+  const head = el("h3", "state-title", `State ${v.state}`);
+  const notes = [];
+  if (v.state === walkState) notes.push("the parse walk stands here");
+  if (v.lookahead) notes.push(`look-ahead ${v.lookahead}`);
+  if (notes.length) head.append(el("span", "note", `  (${notes.join("; ")})`));
+  const path = el("p", "state-path");
+  path.append(el("span", "note", "Shortest path from state 0: "));
+  v.path.states.forEach((s, i) => {
+    if (i) path.append(` ${v.path.symbols[i - 1]} `);
+    path.append(stateLink(s, openState));
+  });
+  if (!v.path.symbols.length) path.append(el("span", "note", " (the start state)"));
+  const items = el("ol", "items");
+  for (const item of v.items) {
+    const li = el("li", (item.kernel ? "kernel" : "closure") + (item.selected ? " selected" : ""));
+    li.append(el("span", "item-kind", item.kernel ? "kernel " : "closure"), " ", itemBody(item), " ",
+      lookaheadSet(item.lookaheads, v.lookahead));
+    if (item.selected) li.append(el("span", "item-selected", "  ◀ the look-ahead selects it"));
+    items.append(li);
+  }
+  container.replaceChildren(head, path, el("h4", "", "Items"), items,
+    actionRow("ACTION", v.actions, v.lookahead, openState), actionRow("GOTO", v.gotos, null, openState));
+  container.dataset.state = String(v.state);
+}
+
+// The whole table, built once: a row per state, ACTION columns then GOTO.
+export function drawTable(table, t, openState) {
+  const head = table.createTHead();
+  const groups = head.insertRow();
+  const corner = el("th", "", "");
+  corner.rowSpan = 2;
+  corner.textContent = "State";
+  corner.scope = "col";
+  groups.append(corner);
+  const action = el("th", "group", "ACTION");
+  action.colSpan = t.terminalColumns;
+  action.scope = "colgroup";
+  const go = el("th", "group", "GOTO");
+  go.colSpan = t.columns.length - t.terminalColumns;
+  go.scope = "colgroup";
+  groups.append(action, go);
+  const names = head.insertRow();
+  t.columns.forEach((c, i) => {
+    const th = el("th", i === t.terminalColumns ? "goto-start" : "", c);
+    th.scope = "col";
+    names.append(th);
+  });
+  const conflicts = new Map(t.conflicts.map(([r, c, texts]) => [`${r},${c}`, texts]));
+  const body = table.createTBody();
+  t.rows.forEach((row, r) => {
+    const tr = body.insertRow();
+    const th = el("th");
+    th.scope = "row";
+    th.append(stateLink(r, openState));
+    tr.append(th);
+    row.forEach((text, c) => {
+      const td = tr.insertCell();
+      td.textContent = text;
+      if (c === t.terminalColumns) td.className = "goto-start";
+      const all = conflicts.get(`${r},${c}`);
+      if (all) {
+        td.classList.add("conflict");
+        td.title = all.join("\n");
+      }
+    });
+  });
+}
+
+let marked = { row: -1, column: -1 };
+// Marks the walk's row and column (-1: none) and scrolls the cell into view.
+export function markTable(table, row, column, scroller) {
+  const body = table.tBodies[0];
+  if (!body) return;
+  const rows = body.rows;
+  rows[marked.row]?.classList.remove("current-row");
+  rows[marked.row]?.removeAttribute("aria-current");
+  const names = table.tHead.rows[1].cells;
+  if (marked.column >= 0) {
+    names[marked.column]?.classList.remove("current-col");
+    for (const tr of rows) tr.cells[marked.column + 1]?.classList.remove("current-col");
+  }
+  marked = { row, column };
+  if (column >= 0) {
+    names[column]?.classList.add("current-col");
+    for (const tr of rows) tr.cells[column + 1]?.classList.add("current-col");
+  }
+  const tr = rows[row];
+  if (!tr) return;
+  tr.classList.add("current-row");
+  tr.setAttribute("aria-current", "true");
+  const cell = tr.cells[column + 1] ?? tr.cells[0];
+  if (scroller && !scroller.hidden) {
+    // Into view below the sticky head and right of the sticky state column.
+    const head = table.tHead.offsetHeight;
+    const first = tr.cells[0].offsetWidth;
+    const top = tr.offsetTop - head - scroller.clientHeight / 3;
+    const left = column >= 0 ? cell.offsetLeft - first - scroller.clientWidth / 3 : 0;
+    scroller.scrollTo({ top: Math.max(0, top), left: Math.max(0, left) });
+  }
+}
+
+// FIRST, FOLLOW and nullable of every nonterminal.
+export function drawSets(container, sets) {
+  const nullable = new Set(sets.nullable);
+  const follow = new Map(sets.follow);
+  const t = el("table", "sets-table");
+  const head = t.createTHead().insertRow();
+  for (const c of ["Nonterminal", "Nullable", "FIRST", "FOLLOW"]) {
+    const th = el("th", "", c);
+    th.scope = "col";
+    head.append(th);
+  }
+  const body = t.createTBody();
+  for (const [name, first] of sets.first) {
+    const tr = body.insertRow();
+    tr.insertCell().textContent = name;
+    tr.insertCell().textContent = nullable.has(name) ? "yes" : "";
+    tr.insertCell().textContent = `{${first.join(", ")}}`;
+    tr.insertCell().textContent = `{${(follow.get(name) ?? []).join(", ")}}`;
+  }
+  const list = el("p", "note", `Nullable: ${sets.nullable.length ? sets.nullable.join(", ") : "none"}`);
+  container.replaceChildren(list, t);
+}
+
+// Rows of the tree or the forest; choosing one selects its text in the editor.
+export function drawForest(list, rows, selectSpan) {
+  list.replaceChildren(...rows.map(([depth, text, span, current, folded]) => {
+    const li = el("li", current ? "current" : "");
+    if (current) li.setAttribute("aria-current", "step");
+    const b = el("button", "", text + (folded > 1 ? `  (${folded} nodes folded)` : ""));
+    if (depth) b.style.paddingLeft = `${depth * 1.2}ch`;
+    if (span && span[0] > 0) b.addEventListener("click", () => selectSpan(span));
+    li.append(b);
+    return li;
+  }));
+  list.querySelector(".current")?.scrollIntoView({ block: "nearest" });
+}
+
+// The Parser pane: a step per row, its state numbers links; the words after the
+// stack select the look-ahead's text.
+export function drawSteps(list, steps, { selectSpan, openState }) {
+  list.replaceChildren(...steps.map(([text, span, parts], i) => {
+    const li = el("li");
+    li.append(el("span", "step-no", `${i + 1}  `));
+    if (!parts) parts = [[text, -1]];
+    const last = parts.findLastIndex(([, state]) => state < 0);
+    parts.forEach(([words, state], k) => {
+      if (state >= 0) li.append(stateLink(state, openState));
+      else if (k === last) {
+        const b = el("button", "step-words", words);
+        b.type = "button";
+        if (span && span[0] > 0) b.addEventListener("click", () => selectSpan(span));
+        li.append(b);
+      } else li.append(words);
+    });
+    return li;
+  }));
+}
+
+let currentStep = -1;
+export function markStep(list, index) {
+  const items = list.children;
+  items[currentStep]?.classList.remove("current");
+  items[currentStep]?.removeAttribute("aria-current");
+  currentStep = index;
+  const li = items[index];
+  if (!li) return;
+  li.classList.add("current");
+  li.setAttribute("aria-current", "step");
+  if (!list.closest("[hidden]")) li.scrollIntoView({ block: "nearest" });
+}
+
+// The automaton's SVG from Graphviz: each state's box becomes a button that opens
+// the state (Graphviz names a node's group by the node's name, the state number).
+export function drawAutomaton(container, svg, current, openState) {
+  container.innerHTML = svg;
+  for (const g of container.querySelectorAll("g.node")) {
+    const n = Number(g.querySelector("title")?.textContent);
+    if (!Number.isInteger(n)) continue;
+    g.dataset.state = String(n);
+    g.setAttribute("tabindex", "0");
+    g.setAttribute("role", "button");
+    g.setAttribute("aria-label", `State ${n}` + (n === current ? ", the parse walk stands here" : ""));
+    if (n === current) g.classList.add("current");
+    g.addEventListener("click", () => openState(n));
+    g.addEventListener("keydown", (e) => {
+      if (e.key === "Enter" || e.key === " ") {
+        e.preventDefault();
+        openState(n);
+      }
+    });
+  }
+  container.dataset.current = String(current);
+}
+
+// The drawing at a scale ("fit": as wide as the pane), from Graphviz's own size.
+export function zoomAutomaton(container, zoom) {
+  const svg = container.querySelector("svg");
+  if (!svg) return;
+  const box = svg.viewBox.baseVal;
+  if (zoom === "fit") {
+    svg.setAttribute("width", "100%");
+    svg.removeAttribute("height");
+    return;
+  }
+  svg.setAttribute("width", String(Math.round(box.width * Number(zoom))));
+  svg.setAttribute("height", String(Math.round(box.height * Number(zoom))));
+}
