@@ -43,6 +43,9 @@ std::string NbxUsage() {
            "  --seed N         (run) a fixed sequence for rnd\n"
            "  --max-steps N    (run) stop a program after about N instructions\n"
            "  --max-stack N    (run) at most N cells on the variable stack (default 4194304)\n"
+           "  --error-format F (run, check, list) write errors as the system does (F system,\n"
+           "                   the default) or as FILE:LINE:COL: error: TEXT (F gnu), the form\n"
+           "                   editors, graders and make read\n"
            "\n"
            "Exit status: 0 success, 1 compilation failed (tokens: a character no terminal\n"
            "reads; tree, trace: a syntax error), 2 run-time error, 64 usage error, 66 the\n"
@@ -72,6 +75,7 @@ tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
 
     std::vector<std::string> tFiles;
     bool bOptionsDone = false;
+    bool bErrorFormat = false;
     for (std::size_t i = 1; i < tArgs.size(); ++i) {
         const std::string& a = tArgs[i];
         if (bOptionsDone || a == "-" || a.size() < 2 || a[0] != '-') {
@@ -116,6 +120,12 @@ tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
                 throw NbxUsageError("--max-stack needs a number of cells from 1 to " +
                                     std::to_string(cStack::kMaxLimit));
             o.lMaxStack = static_cast<std::int32_t>(lCells);
+        } else if (sName == "--error-format") {
+            const std::string sFormat = value();
+            if (sFormat == "gnu") o.eErrors = eNbxErrorFormat::Gnu;
+            else if (sFormat == "system") o.eErrors = eNbxErrorFormat::System;
+            else throw NbxUsageError("--error-format is gnu or system, not '" + sFormat + "'");
+            bErrorFormat = true;
         } else {
             throw NbxUsageError("unknown option '" + a + "'");
         }
@@ -125,6 +135,7 @@ tNbxOptions ParseNbxOptions(const std::vector<std::string>& tArgs) {
     if (o.eCommand != eNbxCommand::Run && o.lMaxStack) throw NbxUsageError("--max-stack applies to run only");
     const bool bView = o.eCommand == eNbxCommand::Tokens || o.eCommand == eNbxCommand::Tree ||
                        o.eCommand == eNbxCommand::Trace;
+    if (bView && bErrorFormat) throw NbxUsageError("--error-format applies to run, check and list only");
     if (o.bLibrary && !bView) throw NbxUsageError("--library applies to tokens, tree and trace only");
     if (o.bLibrary) {
         if (!tFiles.empty()) throw NbxUsageError("--library takes no program file");

@@ -1,8 +1,9 @@
 #pragma once
 // The command line of the runner nbx:
-//   nbx run [--stacks] [--data-dir DIR] [--seed N] [--max-steps N] [--max-stack N] FILE
-//   nbx check [--data-dir DIR] FILE
-//   nbx list  [--data-dir DIR] FILE
+//   nbx run [--stacks] [--data-dir DIR] [--seed N] [--max-steps N] [--max-stack N]
+//           [--error-format=system|gnu] FILE
+//   nbx check [--data-dir DIR] [--error-format=system|gnu] FILE
+//   nbx list  [--data-dir DIR] [--error-format=system|gnu] FILE
 //   nbx tokens|tree|trace [--data-dir DIR] (FILE | --library)
 //   nbx --help | --version
 // Options may also be written --name=value; "--" ends the options; FILE "-" is
@@ -18,6 +19,10 @@ namespace nbx {
 
 enum class eNbxCommand { Run, Check, List, Tokens, Tree, Trace, Help, Version };
 
+// How compile and run-time errors are written: as the system writes them, or as
+// FILE:LINE:COL: error: TEXT (GNU's form, which editors and make read).
+enum class eNbxErrorFormat { System, Gnu };
+
 struct tNbxOptions {
     eNbxCommand eCommand = eNbxCommand::Help;
     std::string sFile;
@@ -27,6 +32,9 @@ struct tNbxOptions {
     std::optional<std::int32_t> lMaxStack;  // variable-stack cells; the machine's default if absent
     bool bStacks = false;
     bool bLibrary = false;  // tokens, tree, trace: the resource library instead of FILE
+    eNbxErrorFormat eErrors = eNbxErrorFormat::System;
+    // The program's name in errors of the GNU form: FILE, or "stdin" for "-".
+    std::string FileLabel() const { return sFile == "-" ? std::string("stdin") : sFile; }
 };
 
 // A command line nbx cannot act on; what() says why.

@@ -7,6 +7,7 @@
 #include "common/cError.h"
 #include "compiler/cProgram.h"
 #include "compiler/cSymbTable.h"
+#include "inspect/Diagnostics.h"
 #include "vm/cByteCode.h"
 #include "vm/cVirtualMachine.h"
 
@@ -15,6 +16,12 @@ namespace {
 
 void PrintLines(std::ostream& oOut, const std::vector<std::string>& tLines) {
     for (const auto& s : tLines) oOut << s << '\n';
+}
+
+void ReportRunTimeError(const tNbxOptions& o, const std::string& sDescription, std::int32_t lRow, std::ostream& oErr) {
+    const tDiagnostic oError = RunTimeDiagnostic(sDescription, lRow);
+    if (o.eErrors == eNbxErrorFormat::Gnu) oErr << GnuDiagnostics(o.FileLabel(), {oError});
+    else oErr << oError.sText << '\n';
 }
 
 int Run(const tNbxOptions& o, const cProgram& oProgram, std::istream& oIn, std::ostream& oOut, std::ostream& oErr) {
@@ -28,11 +35,11 @@ int Run(const tNbxOptions& o, const cProgram& oProgram, std::istream& oIn, std::
         oMachine.Execute(*oProgram.GetByteCode(), txtOut);
     } catch (const cError& e) {
         oOut.flush();
-        oErr << "Runtime Error: " << e.Description() << '\n';
+        ReportRunTimeError(o, e.Description(), oMachine.GetRow(), oErr);
         return kNbxExitRunTime;
     } catch (const std::bad_alloc&) {
         oOut.flush();
-        oErr << "Runtime Error: Out of memory\n";
+        ReportRunTimeError(o, "Out of memory", oMachine.GetRow(), oErr);
         return kNbxExitRunTime;
     }
     if (o.bStacks) {
@@ -53,7 +60,10 @@ int CompileAndRun(const tNbxOptions& o, cProgram& oProgram, const std::string& s
                   std::ostream& oOut, std::ostream& oErr) {
     LineList lstLog;
     if (!oProgram.Compile(sSource, lstLog)) {
-        PrintLines(oErr, lstLog.Lines());
+        if (o.eErrors == eNbxErrorFormat::Gnu)
+            oErr << GnuDiagnostics(o.FileLabel(), DiagnosticsOf(lstLog.Lines(), sSource, oProgram.GetSymbTable().get()));
+        else
+            PrintLines(oErr, lstLog.Lines());
         return kNbxExitCompile;
     }
     switch (o.eCommand) {

@@ -65,6 +65,9 @@ TEST(Nbx, UsageErrorsExitWith64) {
         {{"run", "a.vb", "--data-dir"}, "nbx: --data-dir needs a value"},
         {{"check", "--stacks", "a.vb"}, "nbx: --stacks, --seed and --max-steps apply to run only"},
         {{"list", "--seed", "1", "a.vb"}, "nbx: --stacks, --seed and --max-steps apply to run only"},
+        {{"tree", "--error-format=gnu", "a.vb"}, "nbx: --error-format applies to run, check and list only"},
+        {{"run", "--error-format", "vs", "a.vb"}, "nbx: --error-format is gnu or system, not 'vs'"},
+        {{"check", "a.vb", "--error-format"}, "nbx: --error-format needs a value"},
     };
     for (const auto& c : tCases) {
         const tChildResult r = RunNbx(c.tArgs);
@@ -73,6 +76,49 @@ TEST(Nbx, UsageErrorsExitWith64) {
         EXPECT_NE(r.sErr.find("Usage: nbx run"), std::string::npos) << c.sFirstLine;
         EXPECT_EQ(r.sOut, "");
     }
+}
+
+// --error-format=gnu: every error as FILE:LINE[:COL]: error: TEXT, the system's
+// own text; without it (or with =system) exactly the system's lines.
+TEST(Nbx, ErrorFormats) {
+    const std::string sErrors = NBX_TEST_EXAMPLES_DIR "/errors/";
+    const struct {
+        std::vector<std::string> tArgs;  // the program file comes last
+        const char* sProgram;
+        int iExit;
+        const char* sGnu;  // FILE stands for the file's name as given
+    } tCases[] = {
+        {{"run"}, "runtime_type_mismatch.vb", 2, "FILE:4: error: Runtime Error: (1) Type Mismatch Line: 4\n"},
+        {{"run", "--max-steps", "1000"}, "runtime_endless_loop.vb", 2,
+         "FILE:4: error: Runtime Error: (1D) Step limit reached Line: 4\n"},
+        {{"check"}, "lexical_error.vb", 1, "FILE:3: error: LEXICAL ERROR. Line 3. Cannot recognize token: $\n"},
+        {{"list"}, "e04_already_defined.vb", 1,
+         "FILE:3:10: error: Compiler Error: (4) Variable/Function Already Defined Line: 3 Col: 10\n"},
+        {{"run"}, "e04_already_defined.vb", 1,
+         "FILE:3:10: error: Compiler Error: (4) Variable/Function Already Defined Line: 3 Col: 10\n"},
+    };
+    for (const auto& c : tCases) {
+        const std::string sFile = sErrors + c.sProgram;
+        const std::string sSystem = ReadFileBytes(sErrors + std::string(c.sProgram).replace(std::string(c.sProgram).size() - 3, 3, ".err"));
+        ASSERT_FALSE(sSystem.empty()) << c.sProgram;
+        std::string sGnu = c.sGnu;
+        sGnu.replace(0, 4, sFile);
+        for (const char* sFormat : {"", "--error-format=system", "--error-format=gnu"}) {
+            std::vector<std::string> tArgs = c.tArgs;
+            if (*sFormat) tArgs.push_back(sFormat);
+            tArgs.push_back(sFile);
+            const tChildResult r = RunNbx(tArgs);
+            EXPECT_EQ(r.iExit, c.iExit) << c.sProgram << ' ' << sFormat;
+            EXPECT_EQ(r.sErr, std::string(sFormat) == "--error-format=gnu" ? sGnu : sSystem) << c.sProgram << ' ' << sFormat;
+        }
+    }
+    // From standard input the file is called stdin; a syntax error's expected words
+    // are a note at its place.
+    const tChildResult r = RunNbx({"check", "--error-format", "gnu", "-"}, Input("Dim a\nDim b = a +\n"));
+    EXPECT_EQ(r.iExit, 1);
+    EXPECT_EQ(r.sErr,
+              "stdin:2:9: error: SYNTAX ERROR. Line:2, Column:9.\n"
+              "stdin:2:9: note: Expecting word like: Integer HexInteger OctInteger Real String Empty True False.\n");
 }
 
 TEST(Nbx, UnreadableProgramExitsWith66NamingThePath) {
