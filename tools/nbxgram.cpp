@@ -37,10 +37,12 @@ const char* const kUsage =
     "                                               parse a text (stdin without FILE or with -)\n"
     "                                               and print its tree, or the parser's steps\n"
     "       nbxgram --help                          show this text\n"
+    "       nbxgram --version                       show nbxgram's version\n"
+    "An argument after -- is a file, also one starting with -.\n"
     "The grammar notation and the options are described in tools/nbxgram.md.\n";
 
 int Usage(const std::string& problem) {
-    std::cerr << "nbxgram: " << problem << '\n' << kUsage;
+    std::cerr << "nbxgram: " << problem << "\nTry 'nbxgram --help' for more information.\n";
     return kExitUsage;
 }
 
@@ -100,9 +102,18 @@ int Parse(const std::string& table, const std::string& file, bool trace) {
 int Main(int argc, char** argv) {
     std::string input, output, dump, dot, explain, table;
     bool parse = false, trace = false;
+    bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
+        if (optionsDone) {
+            if (!input.empty()) return Usage(parse ? "more than one text file given" : "more than one grammar file given");
+            input = arg;
+        } else if (arg == "--") {
+            optionsDone = true;
+        } else if (arg == "--version") {
+            std::cout << "nbxgram " NBX_VERSION_TEXT "\n";
+            return 0;
+        } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
         } else if (arg == "-o") {
@@ -207,9 +218,17 @@ int Main(int argc, char** argv) {
 }
 
 // Nothing the library throws ends nbxgram in an abort: it is reported, with an exit status.
+// Whatever went to stdout must have reached it: a full disk or a closed stdout,
+// seen only when the buffer is flushed at the end, fails the run too.
 int main(int argc, char** argv) {
     try {
-        return Main(argc, argv);
+        const int code = Main(argc, argv);
+        std::cout.flush();
+        if ((!std::cout.good() || std::fflush(stdout) != 0 || std::ferror(stdout)) && code != kExitFile) {
+            std::perror("nbxgram: standard output");
+            return kExitFile;
+        }
+        return code;
     } catch (const std::bad_alloc&) {
         std::fputs("nbxgram: out of memory\n", stderr);
     } catch (const std::exception& e) {

@@ -75,5 +75,55 @@ TEST(Cli, UsageAndFileProblemsHaveTheirOwnExitCodes) {
     EXPECT_NE(help.out.find("usage: nbxgram GRAMMAR.grm -o OUT.cgt"), std::string::npos) << help.out;
 }
 
+// The exit status of a shell command line that names nbxgram itself.
+int Shell(const std::string& command) {
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(Cli, FollowsTheConventionsOfTheToolsAroundIt) {
+    const std::string grm = ScratchPath("conv.grm"), cgt = ScratchPath("conv.cgt"), text = ScratchPath("conv.txt");
+    WriteBytes(grm, "token Id = {letter}+;\nwhitespace Blank = {whitespace}+;\n<S> ::= 'go' Id;\n");
+    WriteBytes(text, "go there\n");
+    ASSERT_EQ(Nbxgram(Quote(grm) + " -o " + Quote(cgt)).code, 0);
+
+    // A usage error says what is wrong and where the help is, not the whole help.
+    const CliRun usage = Nbxgram("--frobnicate");
+    EXPECT_EQ(usage.code, 2);
+    EXPECT_EQ(usage.err, "nbxgram: unknown option --frobnicate\nTry 'nbxgram --help' for more information.\n");
+    EXPECT_EQ(usage.out, "");
+
+    const CliRun version = Nbxgram("--version");
+    EXPECT_EQ(version.code, 0);
+    EXPECT_EQ(version.out, "nbxgram " NBX_VERSION_TEXT "\n");
+    EXPECT_EQ(version.err, "");
+
+    // After -- a name that starts with - is a file.
+    const std::string odd = ScratchPath("-odd.grm"), oddCgt = ScratchPath("odd.cgt");
+    WriteBytes(odd, ReadBytes(grm));
+    std::filesystem::remove(oddCgt);
+    const CliRun dashed = Nbxgram("-o " + Quote(oddCgt) + " -- " + Quote(odd));
+    EXPECT_EQ(dashed.code, 0) << dashed.err;
+    EXPECT_EQ(ReadBytes(oddCgt), ReadBytes(cgt));
+
+    // Output that cannot be written (a full disk, a closed stdout) fails the run.
+    const std::string exe = Quote(NBXGRAM_PATH), err = " 2>" + Quote(ScratchPath("conv.err"));
+    const struct { std::string args, redirect; } failed[] = {
+        {"--help", " >/dev/full"},
+        {"--version", " >/dev/full"},
+        {"--explain 0 " + Quote(grm), " >/dev/full"},
+        {"--dump " + Quote(cgt), " >/dev/full"},
+        {"--parse " + Quote(cgt) + " " + Quote(text), " >&-"},
+        {"--parse " + Quote(cgt) + " --trace " + Quote(text), " >&-"},
+    };
+    for (const auto& c : failed) {
+        EXPECT_EQ(Shell(exe + " " + c.args + c.redirect + err), 3) << c.args << c.redirect;
+        EXPECT_NE(ReadBytes(ScratchPath("conv.err")).find("nbxgram: standard output"), std::string::npos)
+            << c.args << c.redirect << ": " << ReadBytes(ScratchPath("conv.err"));
+    }
+    // The same runs succeed where the output can go.
+    for (const auto& c : failed) EXPECT_EQ(Shell(exe + " " + c.args + " >/dev/null" + err), 0) << c.args;
+}
+
 }  // namespace
 }  // namespace nbx::test
