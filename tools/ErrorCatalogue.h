@@ -19,7 +19,8 @@ struct ErrorCatalogue {
         std::vector<int> unexpected;  // terminals that can be the lookahead there with no action, ascending
     };
     // By state. The search runs over the parser's own configurations (state stacks), by
-    // increasing input length, at most kMaxConfigurations of them.
+    // increasing input length: at most kMaxConfigurations of them, each stack at most one
+    // deeper than the table has states.
     static constexpr std::size_t kMaxConfigurations = 100000;
     std::vector<Entry> entries;
     bool complete = true;  // false when the bound stopped the search before it ran out of configurations

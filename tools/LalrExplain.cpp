@@ -44,8 +44,16 @@ std::string LalrExplain::State(const GrammarTables& tables, const LalrAutomaton&
     }
     out += "  Actions\n";
     if (static_cast<std::size_t>(state) < tables.lalrStates.size())
-        for (const GrammarTables::Action& action : tables.lalrStates[static_cast<std::size_t>(state)])
-            out += "    " + ActionText(tables, action) + "\n";
+        for (const GrammarTables::Action& action : tables.lalrStates[static_cast<std::size_t>(state)]) {
+            const LalrAutomaton::Conflict* conflict = automaton.ConflictAt(state, action.symbol);
+            if (conflict == nullptr) {
+                out += "    " + ActionText(tables, action) + "\n";
+                continue;
+            }
+            for (std::size_t i = 0; i < conflict->actions.size(); ++i)
+                out += "    " + ActionText(tables, conflict->actions[i]) +
+                       (static_cast<int>(i) == conflict->chosen ? "  [conflict: taken]\n" : "  [conflict: not taken]\n");
+        }
     return out;
 }
 

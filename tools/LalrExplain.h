@@ -25,6 +25,8 @@ public:
     //       ...
     //     Actions
     //       '+'  shift 4
+    // A cell with a conflict lists every action of it, the one the table took marked
+    // "[conflict: taken]", the others "[conflict: not taken]".
     // A state the automaton does not hold gives "".
     static std::string State(const GrammarTables& tables, const LalrAutomaton& automaton, int state);
 };
