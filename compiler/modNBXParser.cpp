@@ -274,6 +274,9 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
                 break;
             case GrammarParser::MessageInternalError:
                 lstLog.AddItem("INTERNAL ERROR! Something is horribly wrong");
+                // What the engine met, which is damage to the grammar table, not to the program.
+                if (!oParser.InternalErrorReason().empty())
+                    lstLog.AddItem("The grammar table is damaged: " + oParser.InternalErrorReason());
                 bDone = true;
                 break;
             default:

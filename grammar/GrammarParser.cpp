@@ -26,6 +26,8 @@ bool GrammarParser::LoadCompiledGrammar(const std::string& FileName) {
     return bLoaded;
 }
 
+void GrammarParser::SetInternalError(std::string sReason) { msInternalError = std::move(sReason); }
+
 bool GrammarParser::OpenTextString(std::string_view Text) { return OpenTextStringUtf16(Utf8ToUtf16(Text)); }
 
 bool GrammarParser::OpenTextStringUtf16(std::u16string Text) {
@@ -69,6 +71,7 @@ void GrammarParser::Reset() {
     miCommentLevel = 0;
     mbHaveReduction = false;
     mpLastReducedRule = nullptr;
+    msInternalError.clear();
     mLastAction = Action();
     mlReductionsSinceShift = 0;
     mlStackDepthAtShift = 0;

@@ -95,6 +95,10 @@ public:
     // table is not kept: the tables are emptied, so every parse then answers that no
     // grammar is loaded.
     const std::string& LoadError() const { return msLoadError; }
+    // What a parse that ended in MessageInternalError met: a state, rule, symbol or
+    // goto the table does not hold, an action code that is none, reductions that go
+    // round without end. "" until then; each parse's start clears it.
+    const std::string& InternalErrorReason() const { return msInternalError; }
     // Tables held in memory, such as the table builder makes: loaded as a file of
     // them would be.
     bool LoadGrammarTables(const GrammarTables& Tables);
@@ -217,6 +221,8 @@ private:
     void PushStartToken();
     std::int32_t ParseStep(const std::shared_ptr<Token>& NextToken);
     bool ReductionRunTooLong();
+    // Says why a run of reductions was stopped; MessageInternalError.
+    std::int32_t ReductionsWithoutEnd();
     std::int64_t ReductionLimit() const;
     // The same for a stack that was lDepthAtShift deep at the latest shift.
     std::int64_t ReductionLimit(std::int64_t lDepthAtShift) const;
@@ -259,6 +265,9 @@ private:
     std::int32_t mlStartSymbolIndex = 0;
     std::string msName, msVersion, msAuthor, msAbout, msCaseSensitive, msStartSymbol;
     std::string msLoadError;
+    std::string msInternalError;
+    // Sets msInternalError; only on the way to MessageInternalError.
+    void SetInternalError(std::string sReason);
     std::string msAboutText;  // the program's, not the grammar's "About" parameter
 
     // Source. OpenTextString starts a fresh string stream, so a text can follow a

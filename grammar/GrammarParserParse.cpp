@@ -8,6 +8,8 @@
 // shift all end the call with MessageInternalError.
 
 #include "grammar/GrammarParser.h"
+
+#include <string>
 #include "grammar/ParsePool.h"
 
 namespace nbx {
@@ -61,7 +63,10 @@ std::int32_t GrammarParser::Parse() {
     if (mtLALRTable.Count() == 0 || mtDFATable.Count() == 0) return MessageNotLoadedError;
     // Without these two the tokenizer could not label the end of the text or a
     // character it cannot take; such a table is refused here rather than at load.
-    if (!mpEndSymbol || !mpErrorSymbol) return MessageInternalError;
+    if (!mpEndSymbol || !mpErrorSymbol) {
+        SetInternalError(std::string("the grammar table has no ") + (!mpEndSymbol ? "end-of-file" : "error") + " symbol");
+        return MessageInternalError;
+    }
 
     for (;;) {
         if (mtInputStack.Count() == 0) {
@@ -69,7 +74,7 @@ std::int32_t GrammarParser::Parse() {
             bool bDropped = false;
             std::shared_ptr<Token> pRead = ScanToken(miCommentLevel == 0, bDropped);
             if (bDropped) continue;
-            if (!pRead) return MessageInternalError;
+            if (!pRead) return MessageInternalError;  // ScanToken said why
             const std::int32_t lKind = pRead->Kind();
             mtInputStack.Push(std::move(pRead));
             if (miCommentLevel == 0 && lKind != kSymbolCommentLine && lKind != kSymbolCommentStart &&
@@ -100,7 +105,7 @@ std::int32_t GrammarParser::Parse() {
                 // climbing the precedence levels); they are taken here in a row.
                 std::int32_t lStep = ParseStep(pToken);
                 while (lStep == kStepReduceTrimmed) {
-                    if (ReductionRunTooLong()) return MessageInternalError;
+                    if (ReductionRunTooLong()) return ReductionsWithoutEnd();
                     lStep = ParseStep(pToken);
                 }
                 switch (lStep) {
@@ -112,7 +117,7 @@ std::int32_t GrammarParser::Parse() {
                     mlStackDepthAtShift = mtLALRStack.Count();
                     break;
                 case kStepReduce:
-                    if (ReductionRunTooLong()) return MessageInternalError;
+                    if (ReductionRunTooLong()) return ReductionsWithoutEnd();
                     return MessageReduction;
                 case kStepSyntaxError: return MessageSyntaxError;
                 default: return MessageInternalError;  // internal error, or no result
@@ -159,6 +164,12 @@ std::int64_t GrammarParser::ReductionLimit(std::int64_t lDepthAtShift) const {
 
 bool GrammarParser::ReductionRunTooLong() { return ++mlReductionsSinceShift > ReductionLimit(); }
 
+std::int32_t GrammarParser::ReductionsWithoutEnd() {
+    SetInternalError("more than " + std::to_string(ReductionLimit()) +
+                     " reductions on one token, which no sound grammar table makes: its rules or gotos go round");
+    return MessageInternalError;
+}
+
 void GrammarParser::BuildActionCache() {
     mlActionCacheStates = mtLALRTable.Count();
     mlActionCacheSymbols = mtSymbolTable.Count();
@@ -193,7 +204,12 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     std::int16_t iValue = 0;
     if (!CachedAction(mlCurrentLALRState, NextToken->TableIndex(), lAction, iValue)) {
         const LRActionTable* pState = mtLALRTable.Get(mlCurrentLALRState);
-        if (pState == nullptr) return kStepInternalError;
+        if (pState == nullptr) {
+            SetInternalError("the parser reached LALR state " + std::to_string(mlCurrentLALRState) +
+                             ", which the grammar table does not hold (it has " + std::to_string(mtLALRTable.Count()) +
+                             ")");
+            return kStepInternalError;
+        }
 
         const std::int16_t i = pState->ActionIndexForSymbol(NextToken->TableIndex());
         if (i == -1) {
@@ -225,14 +241,27 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
         RecordAction(Action::Shift, NextToken->TableIndex(), iValue, -1);
         return kStepShift;
     case kActionReduce: break;
-    default: return kStepNone;
+    default:
+        SetInternalError("LALR state " + std::to_string(mlCurrentLALRState) + " has the action code " +
+                         std::to_string(lAction) + " on symbol " + std::to_string(NextToken->TableIndex()) +
+                         ", which is no action");
+        return kStepNone;
     }
 
     const std::shared_ptr<Rule>& pRule = mtRuleTable.Member(iValue);
-    if (!pRule) return kStepInternalError;
+    if (!pRule) {
+        SetInternalError("LALR state " + std::to_string(mlCurrentLALRState) + " reduces by rule " +
+                         std::to_string(iValue) + ", which the grammar table does not hold (it has " +
+                         std::to_string(mtRuleTable.Count()) + ")");
+        return kStepInternalError;
+    }
     const std::int16_t n = pRule->SymbolCount();
     // The children and the token below them, whose state the goto starts from.
-    if (mtLALRStack.Count() <= n) return kStepInternalError;
+    if (mtLALRStack.Count() <= n) {
+        SetInternalError("rule " + std::to_string(iValue) + " takes " + std::to_string(n) +
+                         " symbols, more than the parse stack holds in LALR state " + std::to_string(mlCurrentLALRState));
+        return kStepInternalError;
+    }
 
     mpLastReducedRule = pRule.get();
     // A trimmed reduction leaves its one child where it stands on the stack and
@@ -263,6 +292,8 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
         const std::int16_t j = pGotoState ? pGotoState->ActionIndexForSymbol(pHead->TableIndex()) : std::int16_t{-1};
         if (j == -1) {
             // A reduction without a goto leaves neither its children nor its head.
+            SetInternalError("LALR state " + std::to_string(pBelow->State()) + " has no goto on symbol " +
+                             std::to_string(pHead->TableIndex()) + " after a reduction by rule " + std::to_string(iValue));
             mtLALRStack.Pop();
             return kStepInternalError;
         }
@@ -271,8 +302,10 @@ std::int32_t GrammarParser::ParseStep(const std::shared_ptr<Token>& NextToken) {
     mlCurrentLALRState = iNext;
     pHead->SetState(iNext);
     RecordAction(Action::Reduce, NextToken->TableIndex(), iValue, iNext);
-    if (lResult == kStepReduceTrimmed && !TakeTrimmedRun(*pHead, pBelow->State(), NextToken->TableIndex()))
+    if (lResult == kStepReduceTrimmed && !TakeTrimmedRun(*pHead, pBelow->State(), NextToken->TableIndex())) {
+        ReductionsWithoutEnd();
         return kStepInternalError;
+    }
     return lResult;
 }
 

@@ -12,6 +12,8 @@
 
 #include "common/Host.h"
 #include "grammar/GrammarParser.h"
+
+#include <string>
 #include "grammar/ParsePool.h"
 
 namespace nbx {
@@ -119,8 +121,11 @@ const std::shared_ptr<Symbol>* GrammarParser::ScanSymbol(std::int32_t& lLength) 
     const std::int16_t* aMoves = mtDFACache.data();
     const std::size_t lStates = mtDFAAccept.size();
     std::int32_t lState = miInitialDFAState;
-    if (lState < 0 || static_cast<std::size_t>(lState) >= lStates || aAccept[lState] == kDFANoState)
+    if (lState < 0 || static_cast<std::size_t>(lState) >= lStates || aAccept[lState] == kDFANoState) {
+        SetInternalError("the tokenizer's initial DFA state " + std::to_string(lState) +
+                         " is not in the grammar table (it has " + std::to_string(lStates) + ")");
         return nullptr;  // a state the table does not hold
+    }
     Host* const pHost = mpHost;
     // The characters already in the buffer are read in place; the buffer grows
     // only when the scan runs past its end.
@@ -157,6 +162,8 @@ const std::shared_ptr<Symbol>* GrammarParser::ScanSymbol(std::int32_t& lLength) 
             break;
         }
         if (static_cast<std::size_t>(lTarget) >= lStates || aAccept[lTarget] == kDFANoState) {
+            SetInternalError("DFA state " + std::to_string(lState) + " moves to state " + std::to_string(lTarget) +
+                             ", which the grammar table does not hold (it has " + std::to_string(lStates) + ")");
             ++lAt;
             bFailed = true;
             break;
@@ -200,6 +207,7 @@ std::shared_ptr<Token> GrammarParser::ScanToken(bool bDropWhitespace, bool& bDro
         pToken->SetPosition(mlCurrentLineNumber, mlCurrentColumnNumber);
     }
     if (lLength > 0) DropBuffer(lLength);
+    if (!pToken) SetInternalError("a DFA state accepts a symbol the grammar table does not hold");
     return pToken;
 }
 

@@ -162,6 +162,7 @@ TEST_F(DamagedTables, EveryDamageEndsInACompileFailure) {
     struct tCase {
         const char* sWhat;
         std::string sTable;
+        const char* sErrPart = "";  // what the error says, where it is sure
     };
     const std::vector<tCase> tCases = {
         {"empty file", ""},
@@ -192,7 +193,7 @@ TEST_F(DamagedTables, EveryDamageEndsInACompileFailure) {
              recordsOfKind(c, 'L', [](std::string& r) {
                  for (std::size_t p = 9; p + 10 <= r.size(); p += 10) r[p + 8] = 0x70;
              });
-         })},
+         }), "INTERNAL ERROR! Something is horribly wrong\nThe grammar table is damaged: the parser reached LALR state "},
         {"no LALR states", changed([](tTableFile& c) {
              std::erase_if(c.tRecords, [](const std::string& r) { return tTableFile::Kind(r) == 'L'; });
          })},
@@ -203,6 +204,7 @@ TEST_F(DamagedTables, EveryDamageEndsInACompileFailure) {
         EXPECT_EQ(r.iExit, 1) << c.sWhat << "\n" << r.sErr;
         EXPECT_EQ(r.sOut, "") << c.sWhat;
         EXPECT_FALSE(r.sErr.empty()) << c.sWhat;
+        EXPECT_NE(r.sErr.find(c.sErrPart), std::string::npos) << c.sWhat << "\n" << r.sErr;
     }
 }
 
