@@ -71,7 +71,7 @@ public:
 
     bool Run() {
         if (!CheckProductive()) return false;
-        ComputeFirst();
+        ComputeNullable();
         if (!BuildLr0()) {
             mDiags.push_back({0, "the grammar needs more than " + std::to_string(kMaxStates) +
                                      " LALR states, more than the table format can hold", false});
@@ -126,23 +126,22 @@ private:
         return ok;
     }
 
-    void ComputeFirst() {
+    // Which nonterminals derive the empty text, and how wide a set of terminals is.
+    void ComputeNullable() {
         mNullable.assign(mSymbols + 1, false);
-        mFirst.assign(mSymbols + 1, Bits(mSymbols + 1));
-        for (std::size_t s = 0; s < mSymbols; ++s)
-            if (!IsNonterminal(static_cast<int>(s))) mFirst[s].Set(s);
         for (bool changed = true; changed;) {
             changed = false;
             for (const Production& p : mProds) {
                 const auto lhs = static_cast<std::size_t>(p.lhs);
-                bool allNullable = true;
-                for (int s : p.rhs) {
-                    if (mFirst[lhs].Merge(mFirst[static_cast<std::size_t>(s)])) changed = true;
-                    if (!mNullable[static_cast<std::size_t>(s)]) { allNullable = false; break; }
+                if (mNullable[lhs]) continue;
+                if (std::all_of(p.rhs.begin(), p.rhs.end(), [&](int s) { return mNullable[static_cast<std::size_t>(s)]; })) {
+                    mNullable[lhs] = true;
+                    changed = true;
                 }
-                if (allNullable && !mNullable[lhs]) { mNullable[lhs] = true; changed = true; }
             }
         }
+        for (std::size_t s = 0; s < mSymbols; ++s)
+            if (!IsNonterminal(static_cast<int>(s))) mTerminalBits = s + 1;
     }
 
     // For every nonterminal x, the nonterminals that can stand first after a dot once x
@@ -212,21 +211,19 @@ private:
         return true;
     }
 
-    int GotoOf(int state, int symbol) const {
-        const auto& gotos = mGoto[static_cast<std::size_t>(state)];
-        const auto found = gotos.find(symbol);
-        return found == gotos.end() ? -1 : found->second;
-    }
-
     std::size_t KernelIndex(int state, const Item& item) const {
         const auto& k = mKernels[static_cast<std::size_t>(state)];
         return static_cast<std::size_t>(std::lower_bound(k.begin(), k.end(), item) - k.begin());
     }
 
-    // The index of the goto on nonterminal symbol out of state (it exists).
-    std::size_t TransitionIndex(int state, int symbol) const {
-        const auto& list = mTransitionsOf[static_cast<std::size_t>(state)];
-        return std::lower_bound(list.begin(), list.end(), std::make_pair(symbol, std::size_t{0}))->second;
+    // A goto, and the index of its Follow set when it is on a nonterminal.
+    static constexpr std::size_t kNoTransition = static_cast<std::size_t>(-1);
+    struct Edge { int symbol, target; std::size_t transition; };
+
+    // The goto of state on symbol (it exists), from the flat copy of the gotos.
+    const Edge& EdgeOf(int state, int symbol) const {
+        const auto& edges = mEdges[static_cast<std::size_t>(state)];
+        return *std::lower_bound(edges.begin(), edges.end(), symbol, [](const Edge& e, int s) { return e.symbol < s; });
     }
 
     // DeRemer and Pennello's digraph: F(x) = F'(x) united with F(y) for every x R y, by
@@ -283,77 +280,93 @@ private:
     // (p, A): Read(p, A) are the terminals that can be shifted right after A is taken in p,
     // through any nullable nonterminals (the "reads" relation); Follow(p, A) adds
     // Follow(p', B) for every rule B ::= beta A gamma with gamma nullable and beta leading
-    // from p' to p ("includes"). An item A ::= alpha . beta of state q then has the union of
-    // Follow(p, A) over the states p from which alpha leads to q: the closure's items
-    // (alpha empty) have Follow(q, A), the kernel's are found by walking each rule of A from
-    // each p ("lookback", extended to every kernel item).
+    // from p' to p ("includes"). An item A ::= . alpha of the closure of p has Follow(p, A);
+    // an item of a kernel has the union of the lookaheads of the items it was moved from
+    // (which, followed back to the closures, is Bison's "lookback").
     void ComputeLookaheads() {
-        mTransitions.clear();
-        mTransitionsOf.assign(mKernels.size(), {});
+        mEdges.assign(mKernels.size(), {});
+        std::size_t count = 0;
         for (std::size_t s = 0; s < mKernels.size(); ++s)
             for (const auto& [symbol, target] : mGoto[s])
-                if (IsNonterminal(symbol)) {
-                    mTransitionsOf[s].emplace_back(symbol, mTransitions.size());
-                    mTransitions.push_back({static_cast<int>(s), symbol, target});
+                mEdges[s].push_back({symbol, target, IsNonterminal(symbol) ? count++ : kNoTransition});
+
+        // Directly read terminals, and the reads relation.
+        mFollow.assign(count, Bits(mTerminalBits));
+        std::vector<std::vector<std::size_t>> relation(count);
+        for (std::size_t s = 0; s < mKernels.size(); ++s)
+            for (const Edge& e : mEdges[s]) {
+                if (e.transition == kNoTransition) continue;
+                for (const Edge& next : mEdges[static_cast<std::size_t>(e.target)]) {
+                    if (next.transition == kNoTransition) mFollow[e.transition].Set(static_cast<std::size_t>(next.symbol));
+                    else if (mNullable[static_cast<std::size_t>(next.symbol)]) relation[e.transition].push_back(next.transition);
                 }
-        const std::size_t count = mTransitions.size();
-        mNullableSuffix.assign(mProds.size(), 0);
+                // The start rule's item is followed by end of file.
+                if (s == 0 && e.symbol == mTables.startSymbol) mFollow[e.transition].Set(static_cast<std::size_t>(mEnd));
+            }
+        Digraph(relation, mFollow);
+
+        // includes: walk every rule of every goto's nonterminal from the goto's state, up
+        // to the last symbol after which the rest of the rule is nullable.
+        std::vector<std::size_t> nullableFrom(mProds.size(), 0);
         for (std::size_t p = 0; p < mProds.size(); ++p) {
             std::size_t from = mProds[p].rhs.size();
             while (from > 0 && mNullable[static_cast<std::size_t>(mProds[p].rhs[from - 1])]) --from;
-            mNullableSuffix[p] = from;
+            nullableFrom[p] = from;
         }
-
-        // Directly read terminals, and the reads relation.
-        mFollow.assign(count, Bits(mSymbols + 1));
-        std::vector<std::vector<std::size_t>> relation(count);
-        for (std::size_t t = 0; t < count; ++t) {
-            const Transition& tr = mTransitions[t];
-            for (const auto& [symbol, target] : mGoto[static_cast<std::size_t>(tr.target)]) {
-                if (!IsNonterminal(symbol)) mFollow[t].Set(static_cast<std::size_t>(symbol));
-                else if (mNullable[static_cast<std::size_t>(symbol)]) relation[t].push_back(TransitionIndex(tr.target, symbol));
-            }
-            // The start rule's item is followed by end of file.
-            if (tr.state == 0 && tr.symbol == mTables.startSymbol) mFollow[t].Set(static_cast<std::size_t>(mEnd));
-        }
-        Digraph(relation, mFollow);
-
-        // includes: walk every rule of every goto's nonterminal from the goto's state.
         for (auto& r : relation) r.clear();
-        for (std::size_t t = 0; t < count; ++t) {
-            const Transition& tr = mTransitions[t];
-            for (int p : mProdsOf[static_cast<std::size_t>(tr.symbol)]) {
-                const std::vector<int>& rhs = mProds[static_cast<std::size_t>(p)].rhs;
-                const std::size_t nullableFrom = mNullableSuffix[static_cast<std::size_t>(p)];
-                int state = tr.state;
-                for (std::size_t k = 0; k < rhs.size(); ++k) {
-                    if (k + 1 >= nullableFrom && IsNonterminal(rhs[k])) relation[TransitionIndex(state, rhs[k])].push_back(t);
-                    state = GotoOf(state, rhs[k]);
+        for (std::size_t s = 0; s < mKernels.size(); ++s)
+            for (const Edge& e : mEdges[s]) {
+                if (e.transition == kNoTransition) continue;
+                for (int p : mProdsOf[static_cast<std::size_t>(e.symbol)]) {
+                    const std::vector<int>& rhs = mProds[static_cast<std::size_t>(p)].rhs;
+                    const std::size_t from = nullableFrom[static_cast<std::size_t>(p)];
+                    int state = static_cast<int>(s);
+                    for (std::size_t k = 0; k < rhs.size(); ++k) {
+                        const Edge& step = EdgeOf(state, rhs[k]);
+                        if (k + 1 >= from && step.transition != kNoTransition) relation[step.transition].push_back(e.transition);
+                        if (k + 1 == rhs.size()) break;
+                        state = step.target;
+                    }
                 }
             }
-        }
         for (auto& r : relation) {
             std::sort(r.begin(), r.end());
             r.erase(std::unique(r.begin(), r.end()), r.end());
         }
         Digraph(relation, mFollow);
 
+        // Kernel items: the closures' items moved over their first symbol, then every kernel
+        // item moved on, by increasing dot, so that each is complete before it is passed on.
         mLookahead.resize(mKernels.size());
-        for (std::size_t s = 0; s < mKernels.size(); ++s) mLookahead[s].assign(mKernels[s].size(), Bits(mSymbols + 1));
-        mLookahead[0][0].Set(static_cast<std::size_t>(mEnd));
-        const int accepting = GotoOf(0, mTables.startSymbol);
-        mLookahead[static_cast<std::size_t>(accepting)][KernelIndex(accepting, {mAugmented, 1})].Set(static_cast<std::size_t>(mEnd));
-        for (std::size_t t = 0; t < count; ++t) {
-            const Transition& tr = mTransitions[t];
-            for (int p : mProdsOf[static_cast<std::size_t>(tr.symbol)]) {
-                const std::vector<int>& rhs = mProds[static_cast<std::size_t>(p)].rhs;
-                int state = tr.state;
-                for (std::size_t k = 0; k < rhs.size(); ++k) {
-                    state = GotoOf(state, rhs[k]);
-                    mLookahead[static_cast<std::size_t>(state)][KernelIndex(state, {p, static_cast<int>(k) + 1})].Merge(mFollow[t]);
-                }
+        std::vector<std::vector<std::pair<int, std::size_t>>> byDot;
+        for (std::size_t s = 0; s < mKernels.size(); ++s) {
+            mLookahead[s].assign(mKernels[s].size(), Bits(mTerminalBits));
+            for (std::size_t k = 0; k < mKernels[s].size(); ++k) {
+                const auto dot = static_cast<std::size_t>(mKernels[s][k].dot);
+                if (byDot.size() <= dot) byDot.resize(dot + 1);
+                byDot[dot].emplace_back(static_cast<int>(s), k);
             }
         }
+        mLookahead[0][0].Set(static_cast<std::size_t>(mEnd));
+        for (std::size_t s = 0; s < mKernels.size(); ++s)
+            for (const Edge& e : mEdges[s]) {
+                if (e.transition == kNoTransition) continue;
+                for (int p : mProdsOf[static_cast<std::size_t>(e.symbol)]) {
+                    const std::vector<int>& rhs = mProds[static_cast<std::size_t>(p)].rhs;
+                    if (rhs.empty()) continue;
+                    const int target = EdgeOf(static_cast<int>(s), rhs[0]).target;
+                    mLookahead[static_cast<std::size_t>(target)][KernelIndex(target, {p, 1})].Merge(mFollow[e.transition]);
+                }
+            }
+        for (const auto& items : byDot)
+            for (const auto& [s, k] : items) {
+                const Item& it = mKernels[static_cast<std::size_t>(s)][k];
+                const int x = After(it);
+                if (x < 0) continue;
+                const int target = EdgeOf(s, x).target;
+                mLookahead[static_cast<std::size_t>(target)][KernelIndex(target, {it.prod, it.dot + 1})].Merge(
+                    mLookahead[static_cast<std::size_t>(s)][k]);
+            }
     }
 
     // A state's items with their lookaheads: the kernel in kernel order, then the closure
@@ -362,7 +375,7 @@ private:
         std::vector<std::pair<Item, Bits>> items;
         for (std::size_t k = 0; k < mKernels[s].size(); ++k) items.emplace_back(mKernels[s][k], mLookahead[s][k]);
         for (int p : ClosureRules(mKernels[s]))
-            items.emplace_back(Item{p, 0}, mFollow[TransitionIndex(static_cast<int>(s), mProds[static_cast<std::size_t>(p)].lhs)]);
+            items.emplace_back(Item{p, 0}, mFollow[EdgeOf(static_cast<int>(s), mProds[static_cast<std::size_t>(p)].lhs).transition]);
         return items;
     }
 
@@ -527,18 +540,16 @@ private:
     std::vector<Production> mProds;
     std::vector<std::vector<int>> mProdsOf;
     std::vector<bool> mNullable;
-    std::vector<Bits> mFirst;
     std::vector<std::vector<Item>> mKernels;
     std::vector<std::map<int, int>> mGoto;
     std::vector<std::vector<Bits>> mLookahead;
-    // Lookahead computation: the gotos on nonterminals, each with its Follow set.
-    struct Transition { int state, symbol, target; };
+    // The lookahead computation's: the gotos of every state by symbol, each with its Follow
+    // set when it is on a nonterminal.
+    std::size_t mTerminalBits = 0;                      // width of a set of terminals
     std::vector<std::vector<int>> mClosureOf;          // nonterminal -> nonterminals first after a dot
     mutable std::vector<std::uint64_t> mNtStamp;        // ClosureRules' marks, by nonterminal
     mutable std::uint64_t mStamp = 0;
-    std::vector<std::size_t> mNullableSuffix;           // rule -> first position of its nullable tail
-    std::vector<Transition> mTransitions;
-    std::vector<std::vector<std::pair<int, std::size_t>>> mTransitionsOf;  // state -> (symbol, transition), by symbol
+    std::vector<std::vector<Edge>> mEdges;
     std::vector<Bits> mFollow;                          // by transition
     LalrAutomaton* mAutomaton;
     bool mResolve = false;
