@@ -181,7 +181,10 @@ int Main(int argc, char** argv) {
     std::vector<nbx::GrammarDiagnostic> diagnostics;
     nbx::GrammarTables tables;
     nbx::LalrAutomaton automaton;
-    const bool ok = nbx::GrammarBuilder::BuildTables(text, tables, diagnostics, &automaton);
+    // Only the views need the automaton's items and lookaheads: for deep grammars they are
+    // far larger than the table.
+    const bool ok = nbx::GrammarBuilder::BuildTables(text, tables, diagnostics,
+                                                     explain.empty() && dot.empty() ? nullptr : &automaton);
     std::cerr << nbx::GrammarBuilder::Format(diagnostics, input);
     if (!ok) return kExitGrammar;
 
