@@ -110,7 +110,10 @@ private:
             work.pop_back();
             const int x = config.pos < form.size() ? form[config.pos] : mEnd;
             const int top = config.stack.back().first;
-            const bool atConflict = config.choice < 0 && top == mConflict.state && x == mConflict.lookahead;
+            // The conflict is met with its lookahead next, or a nonterminal that begins with it.
+            const bool atConflict = config.choice < 0 && top == mConflict.state &&
+                                    (x == mConflict.lookahead ||
+                                     (IsNonterminal(x) && mFirst[static_cast<std::size_t>(x)][static_cast<std::size_t>(mConflict.lookahead)]));
             // The actions to try: -1 for the shift or goto on x, else a rule to reduce.
             std::vector<int> moves;
             if (x != mEnd && Target(top, x) >= 0) moves.push_back(-1);
@@ -169,26 +172,143 @@ private:
         return false;
     }
 
-    // Sentential forms of the start symbol, fewest expansions first.
+    // A nonterminal above the conflict, with the sentential form of the start symbol it
+    // stands in: prefix, the nonterminal, suffix.
+    struct Root {
+        int symbol;
+        std::vector<int> prefix, suffix;
+    };
+
+    // The nonterminals the conflict's first reduction lies under, innermost first, each
+    // in a context that leads the parser through the conflicting state: from the reduced
+    // rule's item back along the shortest path to the state, through the items whose
+    // closure brought each one in, up to the start symbol.
+    std::vector<Root> Roots() const {
+        const std::vector<int> path = PathTo(mConflict.state);
+        std::vector<int> states{0};
+        for (int symbol : path) states.push_back(Target(states.back(), symbol));
+        int rule = -1;
+        for (const GrammarTables::Action& a : mConflict.actions)
+            if (a.action == kActionReduce) { rule = a.target; break; }
+        struct Level {
+            int symbol;
+            std::size_t start;
+            std::vector<int> after;  // what follows the level below in this level's rule
+        };
+        std::vector<Level> levels;
+        if (rule >= 0 && std::find(states.begin(), states.end(), -1) == states.end()) {
+            const std::size_t length = RuleLength(rule);
+            if (length <= path.size()) {
+                std::size_t pos = path.size() - length;
+                int symbol = mTables.rules[static_cast<std::size_t>(rule)].nonterminal;
+                levels.push_back({symbol, pos, {}});
+                // Each step finds, in the state where symbol's rule started, an item with the
+                // dot before symbol: closure items stay in the state, a kernel item moves back
+                // by its dot.
+                for (std::size_t guard = 0; guard < 4 * (path.size() + 1) * (mSymbols + 1); ++guard) {
+                    const auto& items = mAutomaton.states[static_cast<std::size_t>(states[pos])].items;
+                    // Breadth first upward through the closure to a kernel item.
+                    std::map<int, std::pair<int, const LalrAutomaton::Item*>> cameFrom;  // nonterminal -> (child, item)
+                    std::deque<int> queue{symbol};
+                    cameFrom[symbol] = {-1, nullptr};
+                    const LalrAutomaton::Item* kernel = nullptr;
+                    int kernelChild = -1;
+                    while (!queue.empty() && kernel == nullptr) {
+                        const int x = queue.front();
+                        queue.pop_front();
+                        for (const LalrAutomaton::Item& item : items) {
+                            if (static_cast<std::size_t>(item.dot) >= RuleLength(item.rule)) continue;
+                            const int after = item.rule == mAutomaton.startRule
+                                                  ? mTables.startSymbol
+                                                  : mTables.rules[static_cast<std::size_t>(item.rule)].symbols[static_cast<std::size_t>(item.dot)];
+                            if (after != x) continue;
+                            if (item.dot > 0 || item.rule == mAutomaton.startRule) {
+                                kernel = &item;
+                                kernelChild = x;
+                                break;
+                            }
+                            const int lhs = mTables.rules[static_cast<std::size_t>(item.rule)].nonterminal;
+                            if (cameFrom.count(lhs) == 0) {
+                                cameFrom[lhs] = {x, &item};
+                                queue.push_back(lhs);
+                            }
+                        }
+                    }
+                    if (kernel == nullptr) break;
+                    // The closure items from symbol up to the kernel item's child, innermost first.
+                    std::vector<const LalrAutomaton::Item*> chain;
+                    for (int x = kernelChild; cameFrom.at(x).second != nullptr; x = cameFrom.at(x).first)
+                        chain.push_back(cameFrom.at(x).second);
+                    std::reverse(chain.begin(), chain.end());
+                    auto rest = [&](const LalrAutomaton::Item& item) {
+                        if (item.rule == mAutomaton.startRule) return std::vector<int>{};
+                        const auto& rhs = mTables.rules[static_cast<std::size_t>(item.rule)].symbols;
+                        return std::vector<int>(rhs.begin() + item.dot + 1, rhs.end());
+                    };
+                    for (const LalrAutomaton::Item* item : chain)
+                        levels.push_back({mTables.rules[static_cast<std::size_t>(item->rule)].nonterminal, pos, rest(*item)});
+                    if (kernel->rule == mAutomaton.startRule) break;
+                    pos -= static_cast<std::size_t>(kernel->dot);
+                    symbol = mTables.rules[static_cast<std::size_t>(kernel->rule)].nonterminal;
+                    levels.push_back({symbol, pos, rest(*kernel)});
+                }
+            }
+        }
+        std::vector<Root> roots;
+        std::vector<int> suffix;
+        for (std::size_t j = levels.size(); j-- > 0;) {
+            roots.push_back({levels[j].symbol, std::vector<int>(path.begin(), path.begin() + static_cast<std::ptrdiff_t>(levels[j].start)), suffix});
+            suffix.insert(suffix.begin(), levels[j].after.begin(), levels[j].after.end());
+        }
+        std::reverse(roots.begin(), roots.end());
+        // Each level's suffix is what the levels above it leave after it.
+        for (std::size_t j = 0; j < roots.size(); ++j) {
+            roots[j].suffix.clear();
+            for (std::size_t k = j + 1; k < levels.size(); ++k)
+                roots[j].suffix.insert(roots[j].suffix.end(), levels[k].after.begin(), levels[k].after.end());
+        }
+        // The start symbol in no context, always the last.
+        if (roots.empty() || roots.back().symbol != mTables.startSymbol || !roots.back().prefix.empty() ||
+            !roots.back().suffix.empty())
+            roots.push_back({mTables.startSymbol, {}, {}});
+        return roots;
+    }
+
+    // Whether the form can show the conflict's lookahead: end of file always can; else the
+    // form holds it, or a nonterminal that can begin with it.
+    bool Reaches(const std::vector<int>& form) const {
+        if (mConflict.lookahead == mEnd) return true;
+        const auto a = static_cast<std::size_t>(mConflict.lookahead);
+        return std::any_of(form.begin(), form.end(), [&](int x) { return mFirst[static_cast<std::size_t>(x)][a]; });
+    }
+
+    // Sentential forms of each root, fewest expansions first, in the root's context.
     bool Unifying(Counterexample& example) {
-        std::deque<std::vector<int>> queue{{mTables.startSymbol}};
-        std::set<std::vector<int>> seen{queue.front()};
-        while (!queue.empty()) {
-            const std::vector<int> form = std::move(queue.front());
-            queue.pop_front();
-            if ((mConflict.lookahead == mEnd || std::count(form.begin(), form.end(), mConflict.lookahead) > 0) &&
-                TryForm(form, example))
-                return true;
-            for (std::size_t j = 0; j < form.size(); ++j) {
-                if (!IsNonterminal(form[j])) continue;
-                for (int rule : mRulesOf[static_cast<std::size_t>(form[j])]) {
-                    const auto& rhs = mTables.rules[static_cast<std::size_t>(rule)].symbols;
-                    if (form.size() - 1 + rhs.size() > Counterexample::kMaxFormSymbols) continue;
-                    if (seen.size() >= Counterexample::kMaxForms) break;
-                    std::vector<int> next(form.begin(), form.begin() + static_cast<std::ptrdiff_t>(j));
-                    next.insert(next.end(), rhs.begin(), rhs.end());
-                    next.insert(next.end(), form.begin() + static_cast<std::ptrdiff_t>(j) + 1, form.end());
-                    if (seen.insert(next).second) queue.push_back(std::move(next));
+        std::vector<Root> roots = Roots();
+        const std::size_t budget = std::max<std::size_t>(1, Counterexample::kMaxForms / roots.size());
+        std::set<std::vector<int>> tried;
+        for (const Root& root : roots) {
+            std::deque<std::vector<int>> queue{{root.symbol}};
+            std::set<std::vector<int>> seen{queue.front()};
+            while (!queue.empty()) {
+                const std::vector<int> form = std::move(queue.front());
+                queue.pop_front();
+                std::vector<int> whole = root.prefix;
+                whole.insert(whole.end(), form.begin(), form.end());
+                whole.insert(whole.end(), root.suffix.begin(), root.suffix.end());
+                if (Reaches(whole) && tried.insert(whole).second && TryForm(whole, example))
+                    return true;
+                for (std::size_t j = 0; j < form.size(); ++j) {
+                    if (!IsNonterminal(form[j])) continue;
+                    for (int rule : mRulesOf[static_cast<std::size_t>(form[j])]) {
+                        const auto& rhs = mTables.rules[static_cast<std::size_t>(rule)].symbols;
+                        if (form.size() - 1 + rhs.size() > Counterexample::kMaxFormSymbols) continue;
+                        if (seen.size() >= budget) break;
+                        std::vector<int> next(form.begin(), form.begin() + static_cast<std::ptrdiff_t>(j));
+                        next.insert(next.end(), rhs.begin(), rhs.end());
+                        next.insert(next.end(), form.begin() + static_cast<std::ptrdiff_t>(j) + 1, form.end());
+                        if (seen.insert(next).second) queue.push_back(std::move(next));
+                    }
                 }
             }
         }
@@ -292,6 +412,36 @@ std::string ActionLabel(const GrammarTables::Action& action) {
     }
 }
 
+bool Same(const Derivation& a, const Derivation& b) {
+    if (a.symbol != b.symbol || a.rule != b.rule || a.partial != b.partial || a.children.size() != b.children.size()) return false;
+    for (std::size_t i = 0; i < a.children.size(); ++i)
+        if (!Same(a.children[i], b.children[i])) return false;
+    return true;
+}
+
+std::size_t Leaves(const Derivation& d);
+
+// Where two trees of one input part: down from the roots while both nodes are the same
+// rule and only one child differs. leaves counts the leaves left of the nodes returned.
+std::pair<const Derivation*, const Derivation*> Parting(const Derivation& a, const Derivation& b, std::size_t& leaves) {
+    const Derivation* x = &a;
+    const Derivation* y = &b;
+    for (;;) {
+        if (x->rule < 0 || x->symbol != y->symbol || x->rule != y->rule || x->children.size() != y->children.size())
+            return {x, y};
+        std::size_t differing = 0, at = 0;
+        for (std::size_t i = 0; i < x->children.size(); ++i)
+            if (!Same(x->children[i], y->children[i])) {
+                ++differing;
+                at = i;
+            }
+        if (differing != 1) return {x, y};
+        for (std::size_t i = 0; i < at; ++i) leaves += Leaves(x->children[i]);
+        x = &x->children[at];
+        y = &y->children[at];
+    }
+}
+
 std::size_t Leaves(const Derivation& d) {
     if (d.rule < 0 && d.symbol >= 0) return 1;
     std::size_t n = 0;
@@ -331,8 +481,13 @@ std::string CounterexampleFinder::Text(const GrammarTables& tables, const Counte
     std::string out = "counterexample: " + InputText(tables, example) +
                       (example.unifying ? " (one input, two parse trees)\n"
                                         : " (the two stacks; no input with both parses within the search bound)\n");
-    out += "  " + ActionLabel(example.firstAction) + ": " + DerivationText(tables, example.first, example.at) + "\n";
-    out += "  " + ActionLabel(example.secondAction) + ": " + DerivationText(tables, example.second, example.at) + "\n";
+    // Of two parse trees, the subtrees where they part: the rest is the same in both.
+    std::size_t before = 0;
+    const auto [first, second] =
+        example.unifying ? Parting(example.first, example.second, before) : std::make_pair(&example.first, &example.second);
+    const std::size_t at = example.at >= before ? example.at - before : 0;
+    out += "  " + ActionLabel(example.firstAction) + ": " + DerivationText(tables, *first, at) + "\n";
+    out += "  " + ActionLabel(example.secondAction) + ": " + DerivationText(tables, *second, at) + "\n";
     return out;
 }
 

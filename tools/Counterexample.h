@@ -11,9 +11,13 @@
 // rule of the action as leaves, then a partial node of that rule over the symbols it has
 // (a reduction's whole right side; a shift's symbols before the dot and the lookahead).
 //
-// The search is bounded so that it always ends: sentential forms of at most
-// kMaxFormSymbols symbols, at most kMaxForms of them tried per conflict, and at most
-// kMaxParseSteps parser steps spent on each.
+// The search tries sentential forms of the nonterminals above the conflict's first
+// reduction (innermost first, up to the start symbol), each in a context that leads the
+// parser through the conflicting state: the symbols of the shortest path before it, and
+// after it what the rules above leave. It is bounded so that it always ends: forms of at
+// most kMaxFormSymbols symbols (the context not counted), at most kMaxForms of them per
+// conflict, shared evenly between those nonterminals, and at most kMaxParseSteps parser
+// steps spent on each.
 
 #include <cstddef>
 #include <string>
@@ -59,7 +63,8 @@ public:
     // A non-unifying stack is its symbols, the partial node ending in an ellipsis:
     //   if C then <S>(if C then <S> • else …)
     static std::string DerivationText(const GrammarTables& tables, const Derivation& derivation, std::size_t at);
-    // Lines ended by '\n' ("" when there is no example):
+    // Lines ended by '\n' ("" when there is no example); two parse trees are shown from the
+    // node where they part (above it they are the same):
     //   counterexample: if C then if C then <S> • else <S> (one input, two parse trees)
     //     shift: <S>(if C then <S>(if C then <S> • else <S>))
     //     reduce by rule 0: <S>(if C then <S>(if C then <S>) • else <S>)

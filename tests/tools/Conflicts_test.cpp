@@ -254,6 +254,31 @@ TEST(Counterexample, TheTwoClassicAmbiguitiesGetOneInputWithTwoParseTrees) {
     }
 }
 
+TEST(Counterexample, AnAmbiguityDeepInTheGrammarIsFoundInItsContext) {
+    // From the start symbol the ambiguous form has 16 symbols, past the bound of 14; the
+    // search also starts from the nonterminals above the conflict, each in the context
+    // that leads to the conflicting state, and finds it from <E>.
+    const Built b = Build("<P> ::= 'a' 'b' 'c' 'd' 'e' 'f' 'g' 'h' 'i' 'j' <E> 'k';\n<E> ::= <E> '+' <E> | 'n';\n");
+    ASSERT_EQ(b.automaton.conflicts.size(), 1u);
+    const Counterexample e = CounterexampleFinder::Find(b.tables, b.automaton, b.automaton.conflicts[0]);
+    ASSERT_TRUE(e.unifying);
+    EXPECT_EQ(CounterexampleFinder::InputText(b.tables, e), "a b c d e f g h i j <E> '+' <E> \u2022 '+' <E> k");
+    // The trees are whole, from the start symbol ...
+    EXPECT_EQ(CounterexampleFinder::DerivationText(b.tables, e.first, e.at),
+              "<P>(a b c d e f g h i j <E>(<E> '+' <E>(<E> \u2022 '+' <E>)) k)");
+    EXPECT_EQ(CounterexampleFinder::DerivationText(b.tables, e.second, e.at),
+              "<P>(a b c d e f g h i j <E>(<E>(<E> '+' <E>) \u2022 '+' <E>) k)");
+    for (const Derivation* d : {&e.first, &e.second}) {
+        EXPECT_EQ(Frontier(*d), e.input);
+        EXPECT_TRUE(Sound(b.tables, *d));
+    }
+    // ... and the message shows them from where they part.
+    EXPECT_EQ(CounterexampleFinder::Text(b.tables, e),
+              "counterexample: a b c d e f g h i j <E> '+' <E> \u2022 '+' <E> k (one input, two parse trees)\n"
+              "  shift: <E>(<E> '+' <E>(<E> \u2022 '+' <E>))\n"
+              "  reduce by rule 1: <E>(<E>(<E> '+' <E>) \u2022 '+' <E>)\n");
+}
+
 TEST(Counterexample, WithoutOneInputForBothTheTwoStacksAtTheConflict) {
     struct Case {
         const char* name;
