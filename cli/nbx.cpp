@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/HeapSettings.h"
+#include "cli/LessonCheck.h"
 #include "cli/NbxOptions.h"
 #include "cli/NbxRun.h"
 #include "common/Host.h"
@@ -130,6 +131,8 @@ int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std:
 }
 
 int Main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "lesson")
+        return LessonCommand(std::vector<std::string>(argv + 2, argv + argc), ExecutableFolder(argv[0]));
     tNbxOptions o;
     try {
         o = ParseNbxOptions(std::vector<std::string>(argv + 1, argv + argc));
