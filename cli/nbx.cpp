@@ -137,7 +137,7 @@ int Main(int argc, char** argv) {
     try {
         o = ParseNbxOptions(std::vector<std::string>(argv + 1, argv + argc));
     } catch (const NbxUsageError& e) {
-        std::fprintf(stderr, "nbx: %s\n%s", e.what(), NbxUsage().c_str());
+        std::fprintf(stderr, "nbx: %s\nTry 'nbx --help' for more information.\n", e.what());
         return kNbxExitUsage;
     }
     if (o.eCommand == eNbxCommand::Help) {

@@ -297,11 +297,28 @@ bool TryReadFileBytes(const std::string& sFile, std::size_t lLimit, FileKinds eK
     return bOk;
 }
 
-std::string ReadTextFile(const std::string& sFile, std::size_t lLimit) {
+std::string ReadTextFile(const std::string& sFile, std::size_t lLimit, eLineEnds* pLineEnds) {
     std::string sBytes, sReason;
     if (!TryReadFileBytes(sFile, lLimit, FileKinds::Streams, sBytes, sReason))
         throw cError(kErrGeneral, "modMain.ReadTextFile", sReason + " " + sFile);
+    if (pLineEnds) *pLineEnds = LineEndsOf(sBytes);
     return DecodeTextFileBytes(sBytes);
+}
+
+eLineEnds LineEndsOf(std::string_view sText) {
+    const std::size_t i = sText.find_first_of("\r\n");
+    if (i == std::string_view::npos) return kPlatformLineEnds;
+    if (sText[i] == '\n') return eLineEnds::Lf;
+    return i + 1 < sText.size() && sText[i + 1] == '\n' ? eLineEnds::CrLf : eLineEnds::Cr;
+}
+
+std::string WithLineEnds(std::string_view sText, eLineEnds eEnds) {
+    switch (eEnds) {
+        case eLineEnds::CrLf: return ToCrLf(sText);
+        case eLineEnds::Cr: return ReplaceLineEnds(sText, "\r");
+        case eLineEnds::Lf: break;
+    }
+    return ToLf(sText);
 }
 
 void WriteTextFile(const std::string& sFile, std::string_view sText) {

@@ -32,6 +32,9 @@ bool TryReadDescriptorBytes(int fd, std::size_t lLimit, std::string& sBytes, std
 // The words of a read refused at the limit: "File too large (the limit is 1 GiB)".
 std::string TooLargeReason(std::size_t lLimit);
 
+// The line ends of a text file.
+enum class eLineEnds { Lf, CrLf, Cr };
+
 // Reads the whole file as UTF-8 text and returns it with every line ended by
 // "\r\n", the last one included; an empty file gives "". A carriage return, a
 // carriage return with a line feed, and a lone line feed each end a line. A file
@@ -40,7 +43,19 @@ std::string TooLargeReason(std::size_t lLimit);
 // Failure raises cError kErrGeneral whose description is the system's reason, a
 // blank and the path. A directory is refused, a FIFO or a device read as a stream,
 // and the bytes are limited to lLimit, as TryReadFileBytes does.
-std::string ReadTextFile(const std::string& sFile, std::size_t lLimit = kMaxProgramBytes);
+// *pLineEnds, when given, is set to the line ends the file was written with
+// (LineEndsOf its bytes), so that a save can write them back.
+std::string ReadTextFile(const std::string& sFile, std::size_t lLimit = kMaxProgramBytes,
+                         eLineEnds* pLineEnds = nullptr);
+
+// The line ends a new text gets: the platform's (LF on Linux and macOS).
+inline constexpr eLineEnds kPlatformLineEnds = eLineEnds::Lf;
+// The line ends of sText: those of its first line end (CR LF, a lone LF or a
+// lone CR); a text with no line end at all gets the platform's.
+eLineEnds LineEndsOf(std::string_view sText);
+// sText with every line end (CR, CR LF, lone LF) written as eEnds writes it;
+// nothing is added at the end.
+std::string WithLineEnds(std::string_view sText, eLineEnds eEnds);
 
 // Writes sText (UTF-8, with its own line ends, nothing added) as the whole file.
 // A regular file is replaced only once the new content is completely written, so

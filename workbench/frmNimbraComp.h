@@ -19,6 +19,7 @@
 // window); the places, the splitters and the choice are kept in the settings.
 // Closing this window ends the application.
 
+#include "common/TextFile.h"
 #include "workbench/cBusyFlag.h"
 #include "workbench/cColourScheme.h"
 #include "workbench/cHook.h"
@@ -259,6 +260,7 @@ private:
     cGrammarWindow* moGrammarWindow = nullptr;
     bool mbFollowingPanes = false;  // the editor's selection follows the panes' one
     QString msFileName;
+    eLineEnds meLineEnds = kPlatformLineEnds;  // those the file was read with, for its saves
     bool mbHasFocus = false;
     bool mbChanged = false;
     bool mbCloseAfterRun = false;

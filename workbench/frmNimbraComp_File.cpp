@@ -91,12 +91,14 @@ bool frmNimbraComp::CanOpen() const { return !moBusy.IsBusy() && !moModel->IsBus
 bool frmNimbraComp::LoadFile(const QString& sPath) {
     if (!CanOpen()) return false;
     std::string sText;
+    eLineEnds eEnds = kPlatformLineEnds;
     try {
-        sText = ReadTextFile(sPath.toStdString());
+        sText = ReadTextFile(sPath.toStdString(), kMaxProgramBytes, &eEnds);
     } catch (const cError& oError) {
         ShowError(*moSetup.oDialogs, this, Describe(oError));
         return false;
     }
+    meLineEnds = eEnds;
     mbOpening = true;
     txtProgram->setPlainText(SourceToEditorText(QString::fromStdString(sText)));
     mbOpening = false;
@@ -123,6 +125,7 @@ void frmNimbraComp::FileNew() {
     mbOpening = true;
     txtProgram->clear();
     mbOpening = false;
+    meLineEnds = kPlatformLineEnds;
     SetChanged(false);
     SetFileName(kNewFile);
     OpenInModel();
@@ -178,7 +181,10 @@ void frmNimbraComp::RebuildRecentMenu() {
     });
 }
 
-void frmNimbraComp::SaveTo(const QString& sPath) { WriteTextFile(sPath.toStdString(), SourceText().toStdString()); }
+// A file keeps the line ends it was read with; a new one gets the platform's.
+void frmNimbraComp::SaveTo(const QString& sPath) {
+    WriteTextFile(sPath.toStdString(), WithLineEnds(SourceText().toStdString(), meLineEnds));
+}
 
 void frmNimbraComp::FileSave() {
     if (msFileName == QLatin1String(kNewFile)) {

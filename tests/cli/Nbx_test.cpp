@@ -72,8 +72,8 @@ TEST(Nbx, UsageErrorsExitWith64) {
     for (const auto& c : tCases) {
         const tChildResult r = RunNbx(c.tArgs);
         EXPECT_EQ(r.iExit, 64) << c.sFirstLine;
-        EXPECT_EQ(FirstLine(r.sErr), c.sFirstLine);
-        EXPECT_NE(r.sErr.find("Usage: nbx run"), std::string::npos) << c.sFirstLine;
+        // The problem and where the help is, not the whole help.
+        EXPECT_EQ(r.sErr, std::string(c.sFirstLine) + "\nTry 'nbx --help' for more information.\n");
         EXPECT_EQ(r.sOut, "");
     }
 }
@@ -119,6 +119,19 @@ TEST(Nbx, ErrorFormats) {
     EXPECT_EQ(r.sErr,
               "stdin:2:9: error: SYNTAX ERROR. Line:2, Column:9.\n"
               "stdin:2:9: note: Expecting word like: Integer HexInteger OctInteger Real String Empty True False.\n");
+}
+
+// Standard input that is closed is no program: it is an error, not an empty one.
+TEST(Nbx, ClosedStandardInputIsNoProgram) {
+    for (const char* sCommand : {"run", "check", "list", "tokens"}) {
+        const tChildResult r =
+            RunChild("/bin/sh", {"-c", std::string("exec \"$0\" ") + sCommand + " - <&-", NBX_TEST_BIN_DIR "/nbx"});
+        EXPECT_EQ(r.iExit, 66) << sCommand;
+        EXPECT_EQ(r.sErr, "nbx: cannot read the program: Bad file descriptor (standard input)\n") << sCommand;
+        EXPECT_EQ(r.sOut, "") << sCommand;
+    }
+    // An empty one is a program, and runs.
+    EXPECT_EQ(RunNbx({"run", "-"}, Input("")).iExit, 0);
 }
 
 TEST(Nbx, UnreadableProgramExitsWith66NamingThePath) {
@@ -200,6 +213,12 @@ TEST(Nbx, MaxStepsStopsARunawayProgram) {
     const tChildResult r = RunNbx({"run", "--max-steps", "5000", "-"}, Input(sProgram));
     EXPECT_EQ(r.iExit, 2);
     EXPECT_EQ(r.sErr, "Runtime Error: (1D) Step limit reached Line: 4\n");
+    // 0, the default, is no limit.
+    const std::string sLong = "Dim a = 0\nWhile a < 200000\na++\nWend\nprint(a)\n";
+    const tChildResult unlimited = RunNbx({"run", "--max-steps", "0", "-"}, Input(sLong));
+    EXPECT_EQ(unlimited.iExit, 0) << unlimited.sErr;
+    EXPECT_EQ(unlimited.sOut, "200000\n");
+    EXPECT_EQ(RunNbx({"run", "--max-steps", "1000", "-"}, Input(sLong)).iExit, 2);
     // A limit the program stays within changes nothing.
     const tChildResult fine =
         RunNbx({"run", "--max-steps", "100000", "-"}, Input("Dim a = 0\nWhile a < 10\na++\nWend\nprint(a)\n"));

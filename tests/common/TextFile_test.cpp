@@ -120,6 +120,37 @@ TEST(LineEnds, ToLfAndHasCrLfAgreeWithToCrLf) {
     }
 }
 
+// A file keeps its line ends through a read and a save: the first line end decides.
+TEST(LineEnds, ReadAndWrittenBack) {
+    const struct {
+        const char* sBytes;
+        eLineEnds eEnds;
+        const char* sWritten;  // the text ReadTextFile gave, written back with them
+    } tCases[] = {
+        {"a\nb\n", eLineEnds::Lf, "a\nb\n"},
+        {"a\r\nb\r\n", eLineEnds::CrLf, "a\r\nb\r\n"},
+        {"a\rb\r", eLineEnds::Cr, "a\rb\r"},
+        {"a\nb", eLineEnds::Lf, "a\nb\n"},              // the read ends the last line
+        {"a\r\nb\nc\r", eLineEnds::CrLf, "a\r\nb\r\nc\r\n"},  // mixed: as the first
+        {"\n\r\n", eLineEnds::Lf, "\n\n"},
+        {"\r", eLineEnds::Cr, "\r"},
+        {"one line", kPlatformLineEnds, "one line\n"},  // none: the platform's
+        {"", kPlatformLineEnds, ""},
+    };
+    TempDir dir;
+    for (const auto& c : tCases) {
+        const std::string sPath = dir.File("ends.txt");
+        std::ofstream(sPath, std::ios::binary | std::ios::trunc) << c.sBytes;
+        eLineEnds eRead = c.eEnds == eLineEnds::Cr ? eLineEnds::Lf : eLineEnds::Cr;
+        const std::string sText = ReadTextFile(sPath, kMaxProgramBytes, &eRead);
+        EXPECT_EQ(eRead, c.eEnds) << c.sBytes;
+        EXPECT_EQ(LineEndsOf(c.sBytes), c.eEnds) << c.sBytes;
+        EXPECT_EQ(WithLineEnds(sText, eRead), c.sWritten) << c.sBytes;
+    }
+    EXPECT_EQ(kPlatformLineEnds, eLineEnds::Lf);
+    EXPECT_EQ(WithLineEnds("a\r\nb\rc\nd", eLineEnds::Cr), "a\rb\rc\rd");
+}
+
 TEST(ReadTextFile, LargeFileKeepsEveryLine) {
     TempDir dir;
     std::string sBytes, sExpected;

@@ -120,6 +120,40 @@ private slots:
         QCOMPARE(oWindow.RecentFiles(), QStringList({moFolder->File("a.vb"), moFolder->File("c.vb"), moFolder->File("b.vb")}));
     }
 
+    // A save writes the line ends the file was read with; a new file gets LF.
+    void saveKeepsTheLineEnds_data() {
+        QTest::addColumn<QByteArray>("tBytes");  // the file as it was, or empty for a new one
+        QTest::addColumn<QByteArray>("tSaved");  // after "x" is typed at the end and it is saved
+        QTest::newRow("LF") << QByteArray("a\nb\n") << QByteArray("a\nb\nx");
+        QTest::newRow("CR LF") << QByteArray("a\r\nb\r\n") << QByteArray("a\r\nb\r\nx");
+        QTest::newRow("CR") << QByteArray("a\rb\r") << QByteArray("a\rb\rx");
+        QTest::newRow("one line") << QByteArray("a") << QByteArray("a\nx");
+        QTest::newRow("new file") << QByteArray() << QByteArray("\nx");
+    }
+    void saveKeepsTheLineEnds() {
+        QFETCH(QByteArray, tBytes);
+        QFETCH(QByteArray, tSaved);
+        moFolder->Write("start.txt", "tour\r\n");
+        auto oWindow = MakeWindow();
+        const QString sPath = moFolder->File("prog.vb");
+        if (tBytes.isEmpty()) {
+            oWindow->FileNew();
+            moDialogs->tFiles.push_back({sPath, 1});
+        } else {
+            moFolder->Write("prog.vb", tBytes);
+            oWindow->OpenRecent(sPath);
+            QCOMPARE(oWindow->FileName(), sPath);
+        }
+        Type(*oWindow, tBytes.isEmpty() ? "\nx" : "x");
+        oWindow->FileSave();
+        QVERIFY(!oWindow->IsChanged());
+        QCOMPARE(moFolder->Read("prog.vb"), tSaved);
+        // Saved again under another name, the file keeps them.
+        moDialogs->tFiles.push_back({moFolder->File("copy.vb"), 1});
+        oWindow->FileSaveAs();
+        QCOMPARE(moFolder->Read("copy.vb"), tSaved);
+    }
+
     void startUpWithAnUnreadableCommandLineFile() {
         moFolder->Write("start.txt", "tour");
         cWorkbenchSetup oSetup;
@@ -337,7 +371,7 @@ private slots:
 
         const QString sPath = moFolder->File(sExpected);
         QCOMPARE(QDir(moFolder->Path()).entryList(QDir::Files), QStringList{sExpected});
-        QCOMPARE(moFolder->Read(sExpected), QByteArray("a\r\nb"));
+        QCOMPARE(moFolder->Read(sExpected), QByteArray("a\nb"));  // a new file: the platform's line ends
         QCOMPARE(oWindow->FileName(), sPath);
         QCOMPARE(Caption(*oWindow), sPath);
         QVERIFY(!oWindow->IsChanged());
@@ -346,7 +380,7 @@ private slots:
         Type(*oWindow, "c");
         oWindow->FileSave();
         QCOMPARE(moDialogs->tFileRequests.size(), size_t(1));
-        QCOMPARE(moFolder->Read(sExpected), QByteArray("a\r\nbc"));
+        QCOMPARE(moFolder->Read(sExpected), QByteArray("a\nbc"));
     }
 
     void saveAsCancelledChangesNothing() {
