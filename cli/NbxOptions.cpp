@@ -30,6 +30,8 @@ std::string NbxUsage() {
            "       nbx trace [options] FILE   print the parser's steps: the state stack, the\n"
            "                                  lookahead and the action (shift, reduce then goto,\n"
            "                                  accept, or the syntax error with the expected tokens)\n"
+           "       nbx lsp [--data-dir DIR]   serve the Language Server Protocol on standard\n"
+           "                                  input and output (see nbx lsp --help)\n"
            "       nbx --help | --version\n"
            "\n"
            "FILE may be - for standard input.\n"

@@ -102,12 +102,12 @@ private:
     bool TryForm(const std::vector<int>& form, Counterexample& example) {
         mNodes.clear();
         std::map<std::size_t, std::pair<int, int>> accepted;  // choiceAt -> root by choice 0, by choice 1
-        std::vector<Config> work(1);
+        std::deque<Config> work(1);  // breadth first: the fewest actions first
         work[0].stack.emplace_back(0, -1);
         std::size_t steps = 0;
-        while (!work.empty() && steps++ < Counterexample::kMaxParseSteps) {
-            Config config = std::move(work.back());
-            work.pop_back();
+        while (!work.empty() && steps++ < Counterexample::kMaxParseSteps && mSpent++ < Counterexample::kMaxSearchSteps) {
+            Config config = std::move(work.front());
+            work.pop_front();
             const int x = config.pos < form.size() ? form[config.pos] : mEnd;
             const int top = config.stack.back().first;
             // The conflict is met with its lookahead next, or a nonterminal that begins with it.
@@ -131,6 +131,9 @@ private:
                     }
                     if (choice < 0) continue;
                 }
+                // Empty rules could be reduced without end; a derivation of the form needs
+                // no stack much deeper than the form.
+                if (move != -1 && RuleLength(move) == 0 && config.stack.size() > form.size() + kStackSlack) continue;
                 Config next = config;
                 if (atConflict) {
                     next.choice = choice;
@@ -290,7 +293,7 @@ private:
         for (const Root& root : roots) {
             std::deque<std::vector<int>> queue{{root.symbol}};
             std::set<std::vector<int>> seen{queue.front()};
-            while (!queue.empty()) {
+            while (!queue.empty() && mSpent < Counterexample::kMaxSearchSteps) {
                 const std::vector<int> form = std::move(queue.front());
                 queue.pop_front();
                 std::vector<int> whole = root.prefix;
@@ -384,6 +387,8 @@ private:
     std::vector<bool> mNullable;
     std::vector<std::vector<bool>> mFirst;
     std::vector<Node> mNodes;
+    std::size_t mSpent = 0;  // parser steps, over all forms
+    static constexpr std::size_t kStackSlack = 16;
 };
 
 void Write(const GrammarTables& tables, const Derivation& d, std::size_t at, std::size_t& leaf, std::string& out) {

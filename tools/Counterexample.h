@@ -16,8 +16,8 @@
 // parser through the conflicting state: the symbols of the shortest path before it, and
 // after it what the rules above leave. It is bounded so that it always ends: forms of at
 // most kMaxFormSymbols symbols (the context not counted), at most kMaxForms of them per
-// conflict, shared evenly between those nonterminals, and at most kMaxParseSteps parser
-// steps spent on each.
+// conflict, shared evenly between those nonterminals, at most kMaxParseSteps parser
+// steps spent on each form and kMaxSearchSteps on all of them.
 
 #include <cstddef>
 #include <string>
@@ -39,6 +39,7 @@ struct Counterexample {
     static constexpr std::size_t kMaxFormSymbols = 14;
     static constexpr std::size_t kMaxForms = 20000;
     static constexpr std::size_t kMaxParseSteps = 4000;
+    static constexpr std::size_t kMaxSearchSteps = 200000;
 
     int state = 0;
     int lookahead = 0;
