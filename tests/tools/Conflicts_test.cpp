@@ -279,6 +279,25 @@ TEST(Counterexample, AnAmbiguityDeepInTheGrammarIsFoundInItsContext) {
               "  reduce by rule 1: <E>(<E>(<E> '+' <E>) \u2022 '+' <E>)\n");
 }
 
+TEST(Counterexample, TheSearchEndsOnGrammarsWithEndlesslyManyParses) {
+    // Empty rules that can be reduced without end, and a cycle of one-symbol rules: every
+    // conflict still gets two sound parse trees of one input.
+    for (const char* grammar : {"<E> ::= <E> <E> | 'a' | ;\n", "<S> ::= <A> | <B> | 'x';\n<A> ::= <B>;\n<B> ::= <A> | 'y';\n"}) {
+        const Built b = Build(grammar);
+        ASSERT_FALSE(b.automaton.conflicts.empty()) << grammar;
+        for (const LalrAutomaton::Conflict& conflict : b.automaton.conflicts) {
+            const Counterexample e = CounterexampleFinder::Find(b.tables, b.automaton, conflict);
+            EXPECT_TRUE(e.unifying) << grammar << " state " << conflict.state;
+            for (const Derivation* d : {&e.first, &e.second}) {
+                EXPECT_EQ(Frontier(*d), e.input) << grammar;
+                EXPECT_TRUE(Sound(b.tables, *d)) << grammar;
+            }
+            EXPECT_NE(CounterexampleFinder::DerivationText(b.tables, e.first, e.at),
+                      CounterexampleFinder::DerivationText(b.tables, e.second, e.at));
+        }
+    }
+}
+
 TEST(Counterexample, WithoutOneInputForBothTheTwoStacksAtTheConflict) {
     struct Case {
         const char* name;
