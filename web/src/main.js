@@ -88,6 +88,7 @@ function flushEdit() {
 
 let viewsStale = true;
 const editor = createEditor($("editor"), (line) => toggleBreakpoint(line), () => {
+  const walked = walkLive();
   textVersion++;
   keepProgram();
   clearTimeout(editTimer);
@@ -95,7 +96,7 @@ const editor = createEditor($("editor"), (line) => toggleBreakpoint(line), () =>
   markPending();
   viewsStale = true;
   if (frontEndTabShown()) requestViews();
-  if (walkLive()) walkStale();
+  if (walked) walkStale();
 });
 // The whole text, for scripts that drive the page (the editor shows only what is in view).
 $("editor").programText = () => editor.text();
@@ -110,6 +111,7 @@ $("status").modelView = () => view;
 // Another program in place of the last one (New: no name, no text).
 function openProgram(name, text) {
   stopAnimation();
+  const walked = walkLive();
   programName = name;
   editor.setText(text);
   clearTimeout(editTimer);
@@ -122,7 +124,7 @@ function openProgram(name, text) {
   fillCompiled();
   send({ cmd: "open", name, text });
   if (frontEndTabShown()) requestViews();
-  if (walkLive()) walkStale();
+  if (walked) walkStale();
 }
 
 function toggleBreakpoint(line) {
@@ -498,7 +500,7 @@ function layout(dot, current) {
   }
   $("automaton").dataset.want = String(current);
   $("automatonNote").textContent = "Laying out…";
-  layoutWorker.postMessage({ dot, seq: ++layoutSeq });
+  layoutWorker.postMessage({ dot, big: !!moment?.whole, seq: ++layoutSeq });
 }
 const automatonShown = () => !!document.querySelector("#tab-automaton[aria-selected=true]");
 
@@ -581,6 +583,8 @@ const handlers = {
     showMoment(m);
   },
   state({ view: v }) {
+    // An answer that comes after the walk moved on is not drawn over the walk's state.
+    if (stateFollows && walkLive()) return;
     drawState($("stateView"), v, { openState, walkState: walkLive() ? moment.place.state : -1 });
   },
   grammar({ grammar: g }) {
