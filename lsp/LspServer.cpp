@@ -27,6 +27,7 @@ using json = nlohmann::json;
 constexpr std::string_view kShowBytecode = "nbx.showBytecode";
 constexpr std::size_t kMaxHeaderLine = 4096;
 constexpr int kMaxHeaders = 32;
+constexpr int kMaxDepth = 64;
 
 // One message's body read off the stream, or why none was.
 enum class eRead { Message, End, Broken };
@@ -397,7 +398,18 @@ json cServer::Request(const std::string& sMethod, const json& params) {
 }
 
 std::optional<int> cServer::Handle(const std::string& sBody) {
-    json j = json::parse(sBody, nullptr, false);
+    // Values nested deeper than any message of the protocol are skipped while
+    // parsing, so that nothing below walks a structure deep enough to exhaust the
+    // stack (copies and comparisons of JSON values recurse).
+    bool bTooDeep = false;
+    json j = json::parse(
+        sBody,
+        [&bTooDeep](int iDepth, json::parse_event_t, json&) {
+            if (iDepth <= kMaxDepth) return true;
+            bTooDeep = true;
+            return false;
+        },
+        false);
     if (j.is_discarded()) {
         SendError(nullptr, kParseError, "the message is no JSON");
         return std::nullopt;
@@ -415,8 +427,13 @@ std::optional<int> cServer::Handle(const std::string& sBody) {
         SendError(nullptr, kInvalidRequest, "an id is a number or a string");
         return std::nullopt;
     }
+    if (bTooDeep) {
+        if (bHasId) SendError(id, kInvalidRequest, "values nested more than " + std::to_string(kMaxDepth) + " deep");
+        return std::nullopt;
+    }
     const std::string sMethod = j["method"].get<std::string>();
-    const json params = j.contains("params") ? j["params"] : json::object();
+    static const json kNoParams = json::object();
+    const json& params = j.contains("params") ? j["params"] : kNoParams;
 
     if (sMethod == "exit") return mbShutdown ? 0 : 1;
     if (!bHasId) {

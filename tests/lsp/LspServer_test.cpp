@@ -173,6 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
                       "Content-Type: x\ncontent-length: " + std::to_string(json({{"id", 1}, {"method", "initialize"}}).dump().size()) +
                           "\n\n" + json({{"id", 1}, {"method", "initialize"}}).dump() + kEnd,
                       0, {{1, 0}, {99, 0}}},
+        tProtocolCase{"DeeplyNested", kInit + Frame(std::string(200000, '[') + std::string(200000, ']')) + kEnd, 0,
+                      {{-1, kInvalidRequest}, {99, 0}}},
+        tProtocolCase{"DeeplyNestedParams",
+                      kInit + Frame("{\"id\":3,\"method\":\"textDocument/hover\",\"params\":" +
+                                    std::string(200000, '[') + std::string(200000, ']') + "}") +
+                          kEnd,
+                      0, {{3, kInvalidRequest}, {99, 0}}},
         tProtocolCase{"InvalidUtf8", kInit + Frame("{\"id\":2,\"method\":\"x\xff\"}") + kEnd, 0,
                       {{-1, kParseError}, {99, 0}}}),
     [](const auto& i) { return std::string(i.param.sName); });
