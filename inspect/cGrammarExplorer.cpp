@@ -39,14 +39,13 @@ std::string tItemView::Text() const {
     return s;
 }
 
-bool cGrammarExplorer::Build(std::string_view sSource, std::string& sMessages, std::string_view sName) {
+bool cGrammarExplorer::Build(std::string_view sSource, std::string& sMessages, std::string_view sName, bool bResolve) {
     moTables = GrammarTables();
     moAutomaton = LalrAutomaton();
     std::vector<GrammarDiagnostic> tDiagnostics;
-    // Conflicts resolved, so that the tables are whole and a text can be tried
-    // with them; the automaton keeps every action of a conflicting cell.
+    // The automaton keeps every action of a conflicting cell either way.
     mbTables = GrammarBuilder::BuildTables(sSource, moTables, tDiagnostics, &moAutomaton,
-                                          GrammarBuilder::Conflicts::Resolve);
+                                          bResolve ? GrammarBuilder::Conflicts::Resolve : GrammarBuilder::Conflicts::Refuse);
     mbClean = mbTables && moAutomaton.conflicts.empty();
     sMessages = GrammarBuilder::Format(tDiagnostics, sName);
     moSets = IsBuilt() ? ComputeGrammarSets(moTables) : tGrammarSets();
@@ -282,6 +281,8 @@ std::string cGrammarExplorer::Dot(const tDotRequest& oRequest) const {
     LalrDotOptions oOptions;
     oOptions.current = oRequest.lCurrent;
     oOptions.allItems = oRequest.bAllItems;
+    oOptions.ids = true;
+    oOptions.maxLookaheads = oRequest.lMaxLookaheads;
     if (oRequest.lCentre >= 0) {
         oOptions.states = Neighbourhood(oRequest.lCentre, std::max(oRequest.lRadius, 0));
         if (oOptions.states.empty()) oOptions.states.push_back(-1);  // a centre out of range draws nothing

@@ -100,6 +100,8 @@ struct tDotRequest {
     std::int32_t lRadius = 1;
     // A state's label: its number and kernel items, or all its items.
     bool bAllItems = false;
+    // Lookahead sets of more terminals than this are written by their size; -1: whole.
+    std::int32_t lMaxLookaheads = 8;
 };
 
 class cGrammarExplorer {
@@ -107,11 +109,15 @@ public:
     // Builds the grammar (source text in the notation of tools/nbxgram.md).
     // True when the automaton was made, which it is also for a grammar with
     // conflicts; the builder's messages, formatted with sName, go to sMessages.
-    bool Build(std::string_view sSource, std::string& sMessages, std::string_view sName = "grammar");
+    // bResolve: conflicts are resolved (and reported as warnings), so that the
+    // tables are whole; else they are errors, as a table file build has them.
+    bool Build(std::string_view sSource, std::string& sMessages, std::string_view sName = "grammar",
+               bool bResolve = true);
     bool IsBuilt() const { return !moAutomaton.states.empty(); }
     // True when the builder found no error and no conflict.
     bool IsClean() const { return mbClean; }
-    // True when the tables are whole (conflicts resolved): a parser can use them.
+    // True when the build found no error (conflicts resolved or none): the
+    // tables are whole and a parser can use them.
     bool HasTables() const { return mbTables; }
 
     const GrammarTables& Tables() const { return moTables; }
@@ -145,7 +151,7 @@ public:
     const tGrammarSets& Sets() const { return moSets; }
 
     // The automaton in DOT (tools/GrammarDot.h); a neighbourhood's states with
-    // edges to states left out are drawn dashed.
+    // edges to states left out are drawn dashed; state N's node has the id "stateN".
     std::string Dot(const tDotRequest& oRequest) const;
     // The states within lRadius edges of lCentre, either way along an edge, ascending.
     std::vector<std::int32_t> Neighbourhood(std::int32_t lCentre, std::int32_t lRadius) const;

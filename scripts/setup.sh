@@ -4,7 +4,7 @@
 #   nbx_configure DIR [CMAKE-ARGS...]
 
 NBX_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-              qt6-base-dev libgl-dev clang libclang-rt-14-dev valgrind ccache)
+              qt6-base-dev libgl-dev qt6-svg-dev libgraphviz-dev clang libclang-rt-14-dev valgrind ccache)
 # Needed by the tests only: Graphviz draws nbxgram's DOT output; Xvfb is the real X
 # server the workbench's screenshot and monkey tests run under; Neovim is the real
 # editor whose built-in client drives the language server nbx lsp.

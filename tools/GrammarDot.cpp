@@ -75,12 +75,17 @@ std::string GrammarDot::Lalr(const GrammarTables& tables, const LalrAutomaton& a
         std::string label = "State " + std::to_string(s) + "\n";
         for (const LalrAutomaton::Item& item : automaton.states[s].items)
             if (options.allItems || item.kernel)
-                label += TableText::ItemText(tables, item.rule, item.dot) + "  " + LalrExplain::Lookaheads(tables, item) + "\n";
+                label += TableText::ItemText(tables, item.rule, item.dot) + "  " +
+                         (options.maxLookaheads >= 0 && item.lookaheads.size() > static_cast<std::size_t>(options.maxLookaheads)
+                              ? "{" + std::to_string(item.lookaheads.size()) + " terminals}"
+                              : LalrExplain::Lookaheads(tables, item)) +
+                         "\n";
         const bool lit = static_cast<int>(s) == options.current;
         std::string style;
         if (lit || cut[s])
             style = std::string(", style=\"") + (lit ? "filled,bold" : "") + (lit && cut[s] ? "," : "") +
                     (cut[s] ? "dashed" : "") + "\"" + (lit ? ", fillcolor=\"#ffe08a\"" : "");
+        if (options.ids) style += ", id=\"state" + std::to_string(s) + "\"";
         out += "  " + std::to_string(s) + " [label=" + Quoted(label) + style + "];\n";
     }
     for (std::size_t s = 0; s < count; ++s) {

@@ -16,6 +16,10 @@ struct LalrDotOptions {
     std::vector<int> states;  // the states drawn, ascending; empty for all
     int current = -1;         // a state drawn lit (filled), -1 for none
     bool allItems = true;     // false: a state's label lists its kernel items only
+    bool ids = false;         // each state's node with the id "stateN", which SVG output keeps
+    // A lookahead set of more terminals than this is written by its size, "{23 terminals}";
+    // -1 writes every set whole.
+    int maxLookaheads = -1;
 };
 
 class GrammarDot {

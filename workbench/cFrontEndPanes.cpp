@@ -3,6 +3,7 @@
 
 #include <QAbstractTableModel>
 #include <QBoxLayout>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QScrollBar>
@@ -59,7 +60,8 @@ public:
 
 namespace {
 
-constexpr int kRoleNode = Qt::UserRole + 1;
+constexpr int kRoleNode = Qt::UserRole + 1;    // the tree node a row shows (a folded chain's top)
+constexpr int kRoleBottom = Qt::UserRole + 2;  // a folded chain's bottom, which names the row while the tree grows
 
 // The state stack's column cuts its text at the left, where the bottom of the
 // stack is: the top is what a step works on.
@@ -115,6 +117,19 @@ QString LookaheadText(const ParseStep& oStep) { return Q(StepLookaheadText(oStep
 bool IsEmpty(const SourceSpan& o) { return o.StartLine == o.EndLine && o.StartColumn == o.EndColumn; }
 
 bool Contains(const SourceSpan& o, int iLine, int iColumn) { return SpanContains(o, iLine, iColumn); }
+
+// Deletes items taken out of their model with their subtrees, from the leaves up.
+void DeleteItems(std::vector<QStandardItem*> tWork) {
+    while (!tWork.empty()) {
+        QStandardItem* oItem = tWork.back();
+        if (oItem->rowCount() > 0) {
+            for (QStandardItem* o : oItem->takeRow(oItem->rowCount() - 1)) tWork.push_back(o);
+            continue;
+        }
+        tWork.pop_back();
+        delete oItem;
+    }
+}
 
 }  // namespace
 
@@ -192,6 +207,12 @@ cFrontEndPanes::cFrontEndPanes(QWidget* oParent) : QWidget(oParent) {
     lblNode = new QLabel;
     lblNode->setObjectName(QStringLiteral("lblParseNode"));
     lblNode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    chkFold = new QCheckBox(QStringLiteral("&Fold one-child chains"));
+    chkFold->setObjectName(QStringLiteral("chkFoldChains"));
+    chkFold->setToolTip(QStringLiteral("Draw each chain of nodes with one child each as one node: "
+                                       "\"<Expr> \u2026 Integer\" for the levels between"));
+    connect(chkFold, &QCheckBox::toggled, this, &cFrontEndPanes::SetFolded);
+    oTreeLayout->addWidget(chkFold);
     oTreeLayout->addWidget(tvwTree, 1);
     oTreeLayout->addWidget(lblNode);
     pnlTree = NewPage("pnlParseTree", QStringLiteral("Parse Tree"), pnlTreeView);
@@ -225,6 +246,10 @@ cFrontEndPanes::cFrontEndPanes(QWidget* oParent) : QWidget(oParent) {
             [this](const QModelIndex& o) { if (o.isValid()) OnTokenChosen(o.row()); });
     connect(lstSteps->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& o) { if (o.isValid()) OnStepChosen(o.row()); });
+    connect(lstSteps, &QTableView::clicked, this, [this](const QModelIndex& o) {
+        const int iState = StateOfStepCell(o.row(), o.column());
+        if (iState >= 0) emit stateClicked(iState);
+    });
     connect(tvwTree->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& o) {
         ShowNodeLine(o);
         if (o.isValid()) OnNodeChosen(o.siblingAtColumn(0).data(kRoleNode).toInt());
@@ -238,21 +263,18 @@ cFrontEndPanes::~cFrontEndPanes() { ClearTree(); }
 
 // QStandardItemModel::clear() and the model's destructor walk each item's whole
 // subtree again on every level above it: on the deep chain a long statement list
-// makes (each list node holds the one before) that takes half a minute. Taken out
-// from the deepest up, each item is walked once.
+// makes (each list node holds the one before) that takes half a minute. Taken
+// apart from the leaves up, each item is walked once: an item is deleted only
+// once its children are taken out of it.
 void cFrontEndPanes::ClearTree() {
     const bool bWasSilent = mbSilent;
     mbSilent = true;  // the current node goes: no selection to tell
-    QList<QList<QStandardItem*>> tTop;
-    while (moTreeModel->rowCount() > 0) tTop.append(moTreeModel->takeRow(0));
-    // A node's children are numbered before it.
-    for (QStandardItem* oItem : mtItems) {
-        if (oItem == nullptr || oItem->parent() == nullptr) continue;
-        const QList<QStandardItem*> tRow = oItem->parent()->takeRow(oItem->row());
-        qDeleteAll(tRow);
-    }
-    for (const QList<QStandardItem*>& tRow : tTop) qDeleteAll(tRow);
-    mtItems.clear();
+    std::vector<QStandardItem*> tWork;
+    while (moTreeModel->rowCount() > 0)
+        for (QStandardItem* o : moTreeModel->takeRow(moTreeModel->rowCount() - 1)) tWork.push_back(o);
+    DeleteItems(tWork);
+    mtItems.assign(mtItems.size(), nullptr);
+    mtShownRoots.clear();
     mbSilent = bWasSilent;
 }
 
@@ -331,9 +353,11 @@ void cFrontEndPanes::Show(tFrontEnd oFrontEnd) {
             return QStringList{QString::number(i + 1), StackTop(o), LookaheadText(o), ActionText(o)};
         },
         static_cast<int>(tSteps.size()), {});
-    moStepsModel->mfnTip = [&tSteps](int i, int iColumn) {
+    moStepsModel->mfnTip = [this, &tSteps](int i, int iColumn) {
         const ParseStep& o = tSteps[static_cast<std::size_t>(i)];
-        return iColumn == 1 ? Q(StackText(o)) : iColumn == 2 ? LookaheadText(o) : ActionText(o);
+        const int iState = StateOfStepCell(i, iColumn);
+        const QString sOpen = iState < 0 ? QString() : QStringLiteral("\nClick to open state %1").arg(iState);
+        return (iColumn == 1 ? Q(StackText(o)) : iColumn == 2 ? LookaheadText(o) : ActionText(o)) + sOpen;
     };
     FillTree();
     lblStatus->setText(Status());
@@ -344,38 +368,125 @@ void cFrontEndPanes::Show(tFrontEnd oFrontEnd) {
 // The tree with each node's rule (or token), span and code. A syntax error leaves
 // a forest: the nodes no reduction took in yet.
 void cFrontEndPanes::FillTree() {
+    mlGrownTo = -1;
+    DrawForest(MakeParseForest(moTree, Roots(), mbFolded));
+    // The top levels open: a program's lines are what a reader looks for first.
+    tvwTree->expandToDepth(2);
+}
+
+void cFrontEndPanes::DrawForest(const tParseForest& oForest) {
     ClearTree();
     moTreeModel->clear();
     lblNode->clear();
     moTreeModel->setHorizontalHeaderLabels({QStringLiteral("Node"), QStringLiteral("Span"), QStringLiteral("Code")});
-    const std::vector<ParseTreeNode>& tNodes = moTree.Nodes();
-    mtItems.assign(tNodes.size(), nullptr);
-    std::vector<std::pair<std::int32_t, QStandardItem*>> tWork;  // node, parent item
-    const std::vector<std::int32_t> tRoots = Roots();
-    for (auto it = tRoots.rbegin(); it != tRoots.rend(); ++it) tWork.emplace_back(*it, nullptr);
-    while (!tWork.empty()) {
-        const auto [lNode, oParent] = tWork.back();
-        tWork.pop_back();
-        const auto n = static_cast<std::size_t>(lNode);
-        const ParseTreeNode& oNode = tNodes[n];
-        auto* oItem = new QStandardItem(Q(TreeNodeText(oNode)));
-        oItem->setData(lNode, kRoleNode);
-        oItem->setToolTip(oItem->text());
-        const QString sCode = n < moFrontEnd.tCodeText.size() ? Q(moFrontEnd.tCodeText[n]) : QString();
-        QList<QStandardItem*> tRow{oItem, new QStandardItem(Q(SpanText(oNode.Span))), new QStandardItem(sCode)};
-        tRow[2]->setToolTip(sCode);
-        if (oParent) oParent->appendRow(tRow);
-        else moTreeModel->appendRow(tRow);
-        mtItems[n] = oItem;
-        for (auto c = oNode.Children.rbegin(); c != oNode.Children.rend(); ++c) tWork.emplace_back(*c, oItem);
+    mtItems.assign(moTree.Nodes().size(), nullptr);
+    std::vector<QList<QStandardItem*>> tNone;
+    for (const std::int32_t r : oForest.tRoots) {
+        moTreeModel->appendRow(MakeRow(oForest, r, tNone));
+        const tForestNode& o = oForest.tNodes[static_cast<std::size_t>(r)];
+        mtShownRoots.emplace_back(o.Bottom(), o.Top());
     }
     QHeaderView* oHeader = tvwTree->header();
     oHeader->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     oHeader->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     oHeader->setSectionResizeMode(2, QHeaderView::Interactive);
     oHeader->resizeSection(2, 56);
-    // The top levels open: a program's lines are what a reader looks for first.
-    tvwTree->expandToDepth(2);
+}
+
+// A forest node's row, its children's rows under it. A row taken out of the
+// tree before (tDetached, by the chain's bottom) is put back as it is, only its
+// label made new: its children are those it had, since a node's children are
+// fixed once a reduction made it. No recursion: the forest can be deep.
+QList<QStandardItem*> cFrontEndPanes::MakeRow(const tParseForest& oForest, std::int32_t lNode,
+                                              std::vector<QList<QStandardItem*>>& tDetached) {
+    auto make = [&](std::int32_t n, bool& bNew) {
+        const tForestNode& o = oForest.tNodes[static_cast<std::size_t>(n)];
+        QList<QStandardItem*> tRow;
+        for (QList<QStandardItem*>& t : tDetached)
+            if (!t.isEmpty() && t[0]->data(kRoleBottom).toInt() == o.Bottom()) {
+                tRow = t;
+                t.clear();
+                break;
+            }
+        bNew = tRow.isEmpty();
+        if (bNew) tRow = {new QStandardItem, new QStandardItem, new QStandardItem};
+        LabelRow(tRow, o);
+        for (const std::int32_t t : o.tChain)
+            if (static_cast<std::size_t>(t) < mtItems.size()) mtItems[static_cast<std::size_t>(t)] = tRow[0];
+        return tRow;
+    };
+    bool bNew = false;
+    const QList<QStandardItem*> tTop = make(lNode, bNew);
+    std::vector<std::pair<std::int32_t, QStandardItem*>> tWork;  // forest node, the item it goes under
+    auto children = [&](std::int32_t n, QStandardItem* oParent) {
+        const auto& tKids = oForest.tNodes[static_cast<std::size_t>(n)].tChildren;
+        for (auto c = tKids.rbegin(); c != tKids.rend(); ++c) tWork.emplace_back(*c, oParent);
+    };
+    if (bNew) children(lNode, tTop[0]);
+    while (!tWork.empty()) {
+        const auto [n, oParent] = tWork.back();
+        tWork.pop_back();
+        const QList<QStandardItem*> tRow = make(n, bNew);
+        oParent->appendRow(tRow);
+        if (bNew) children(n, tRow[0]);
+    }
+    return tTop;
+}
+
+void cFrontEndPanes::LabelRow(const QList<QStandardItem*>& tRow, const tForestNode& oNode) {
+    const auto n = static_cast<std::size_t>(oNode.Top());
+    const QString sText = Q(oNode.sText);
+    tRow[0]->setText(sText);
+    tRow[0]->setData(oNode.Top(), kRoleNode);
+    tRow[0]->setData(oNode.Bottom(), kRoleBottom);
+    QStringList tChain;
+    for (const std::int32_t c : oNode.tChain) tChain << Q(TreeNodeText(moTree.Nodes()[static_cast<std::size_t>(c)]));
+    tRow[0]->setToolTip(tChain.size() > 1 ? tChain.join(QStringLiteral("\n")) : sText);
+    tRow[1]->setText(n < moTree.Nodes().size() ? Q(SpanText(moTree.Nodes()[n].Span)) : QString());
+    const QString sCode = n < moFrontEnd.tCodeText.size() ? Q(moFrontEnd.tCodeText[n]) : QString();
+    tRow[2]->setText(sCode);
+    tRow[2]->setToolTip(sCode);
+}
+
+// The walk's forest. After forward steps the rows of the stack's bottom that did
+// not change stay as they are; those above are taken out and come back under the
+// nodes the new reductions made; a step back draws the forest anew.
+void cFrontEndPanes::GrowTree() {
+    const tParseForest oForest = WalkForest(moStepper, mbFolded);
+    const auto lDone = static_cast<std::int64_t>(moStepper.Done());
+    if (mlGrownTo < 0 || lDone < mlGrownTo) {
+        DrawForest(oForest);
+        mlGrownTo = lDone;
+        tvwTree->expandAll();
+        return;
+    }
+    mlGrownTo = lDone;
+    std::size_t lKeep = 0;
+    while (lKeep < mtShownRoots.size() && lKeep < oForest.tRoots.size()) {
+        const tForestNode& o = oForest.tNodes[static_cast<std::size_t>(oForest.tRoots[lKeep])];
+        if (mtShownRoots[lKeep] != std::make_pair(o.Bottom(), o.Top())) break;
+        ++lKeep;
+    }
+    std::vector<QList<QStandardItem*>> tDetached;
+    while (static_cast<std::size_t>(moTreeModel->rowCount()) > lKeep) tDetached.push_back(moTreeModel->takeRow(moTreeModel->rowCount() - 1));
+    mtShownRoots.resize(lKeep);
+    for (std::size_t i = lKeep; i < oForest.tRoots.size(); ++i) {
+        const std::int32_t r = oForest.tRoots[i];
+        moTreeModel->appendRow(MakeRow(oForest, r, tDetached));
+        const tForestNode& o = oForest.tNodes[static_cast<std::size_t>(r)];
+        mtShownRoots.emplace_back(o.Bottom(), o.Top());
+        tvwTree->expandRecursively(moTreeModel->index(moTreeModel->rowCount() - 1, 0), 3);
+    }
+    // Rows no new node took back: there are none while steps only go forward;
+    // should there be, the forest is drawn anew.
+    std::vector<QStandardItem*> tLeft;
+    for (const QList<QStandardItem*>& t : tDetached)
+        for (QStandardItem* o : t) tLeft.push_back(o);
+    if (!tLeft.empty()) {
+        DeleteItems(tLeft);
+        DrawForest(oForest);
+        tvwTree->expandAll();
+    }
 }
 
 void cFrontEndPanes::ShowNodeLine(const QModelIndex& oIndex) {
@@ -566,6 +677,7 @@ void cFrontEndPanes::ShowWalk() {
         lstSteps->selectionModel()->clearSelection();
     }
     mbSilent = false;
+    GrowTree();
     SelectNodeSilently(moStepper.CurrentNode());
     lblStatus->setText(Status());
     SourceSpan oLookahead;
@@ -574,6 +686,31 @@ void cFrontEndPanes::ShowWalk() {
     const ParseStep* pStep = lAt >= 0 ? &moFrontEnd.tSteps[static_cast<std::size_t>(lAt)] : nullptr;
     emit ruleReduced(pStep && pStep->What == ParseStep::Kind::Reduce ? pStep->Rule : -1);
     emit walkChanged();
+}
+
+void cFrontEndPanes::SetFolded(bool bFolded) {
+    if (bFolded != chkFold->isChecked()) {
+        chkFold->setChecked(bFolded);  // comes back here through toggled
+        return;
+    }
+    if (bFolded == mbFolded) return;
+    mbFolded = bFolded;
+    const std::int32_t lNode = SelectedNode();
+    if (mbWalking) {
+        mlGrownTo = -1;
+        GrowTree();
+    } else {
+        FillTree();
+    }
+    SelectNodeSilently(lNode);
+}
+
+int cFrontEndPanes::StateOfStepCell(int iRow, int iColumn) const {
+    if (iRow < 0 || static_cast<std::size_t>(iRow) >= moFrontEnd.tSteps.size()) return -1;
+    const ParseStep& o = moFrontEnd.tSteps[static_cast<std::size_t>(iRow)];
+    if (iColumn == 1) return o.Stack.empty() ? -1 : o.Stack.back().first;
+    if (iColumn == 3) return o.What == ParseStep::Kind::Shift ? o.State : o.What == ParseStep::Kind::Reduce ? o.Goto : -1;
+    return -1;
 }
 
 void cFrontEndPanes::StepBackWalk() {
@@ -589,6 +726,7 @@ void cFrontEndPanes::RestartWalk() {
     moStepper.Restart();
     const bool bHadMarks = mbWalking;
     mbWalking = false;
+    if (bHadMarks) FillTree();  // the finished tree again
     lblStatus->setText(Status());
     if (bHadMarks) emit parseMarksChanged(false, {}, {});
     emit walkChanged();

@@ -14,10 +14,17 @@
 // command the Parser pane selects the step taken, the tree its node, and
 // parseMarksChanged tells the editor the look-ahead token and the reduced text.
 //
+// During a walk the Parse Tree pane grows: it holds only what the steps taken
+// have reduced, the parse stack as a forest (inspect/ParseForest.h); its "Fold
+// one-child chains" box (off at first) draws each chain of one-child nodes as
+// one node. Clicking a state number in the Parser pane (the stack's top state
+// or the state an action enters) tells stateClicked.
+//
 // What the panes show is a tFrontEnd (inspect/FrontEndModel.h), worked out in
 // the core; the panes only draw it.
 
 #include "inspect/FrontEndModel.h"
+#include "inspect/ParseForest.h"
 #include "inspect/cParseStepper.h"
 
 #include <QColor>
@@ -34,6 +41,7 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QLabel;
 class QModelIndex;
 class QSplitter;
@@ -97,6 +105,15 @@ public:
     QColor LookaheadColour() const { return mcLookahead; }
     QColor ReducedColour() const { return mcReduced; }
 
+    // One-child chains of the tree folded into one node (off at first).
+    void SetFolded(bool bFolded);
+    bool IsFolded() const { return mbFolded; }
+    QCheckBox* FoldBox() const { return chkFold; }
+    // The state a step's column names: the stack's top (the state the step
+    // works in) for the stack, the state a shift or a reduction's goto enters
+    // for the action; -1 for none.
+    int StateOfStepCell(int iRow, int iColumn) const;
+
     QTableView* TokensView() const { return lstTokens; }
     QTreeView* TreeView() const { return tvwTree; }
     QTableView* StepsView() const { return lstSteps; }
@@ -111,6 +128,8 @@ signals:
     // A walk step reduced by rule iRule; -1 when the step was no reduction.
     void ruleReduced(int iRule);
     void walkChanged();
+    // A state number of the Parser pane was clicked.
+    void stateClicked(int iState);
 
 private:
     using tCommand = cParseStepper::eHalt (cParseStepper::*)();
@@ -118,6 +137,12 @@ private:
     void ShowWalk();
     void AnimationTick();
     void FillTree();
+    // The tree of the walk so far; after forward steps only what changed is drawn again.
+    void GrowTree();
+    void DrawForest(const tParseForest& oForest);
+    QList<QStandardItem*> MakeRow(const tParseForest& oForest, std::int32_t lNode,
+                                  std::vector<QList<QStandardItem*>>& tDetached);
+    void LabelRow(const QList<QStandardItem*>& tRow, const tForestNode& oNode);
     void ClearTree();
     void SelectNodeSilently(std::int32_t lNode);
     void ScrollToNodeText(const QModelIndex& oIndex);
@@ -139,6 +164,11 @@ private:
     bool mbWalking = false;
     bool mbTabbed = false;
     bool mbSilent = false;
+    bool mbFolded = false;
+    // What the tree pane draws now: the walk's forest after this many steps (-1:
+    // the finished tree, drawn whole), and its top-level rows' bottom and top nodes.
+    std::int64_t mlGrownTo = -1;
+    std::vector<std::pair<std::int32_t, std::int32_t>> mtShownRoots;
     std::function<int()> mfnInterval;
     QColor mcLookahead;
     QColor mcReduced;
@@ -147,6 +177,7 @@ private:
     QLabel* lblStatus = nullptr;
     QLabel* lblMarks = nullptr;
     QLabel* lblNode = nullptr;
+    QCheckBox* chkFold = nullptr;
     QTabWidget* tabPanes = nullptr;
     QSplitter* splPanes = nullptr;
     QWidget* pnlTokens = nullptr;

@@ -97,6 +97,22 @@ cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(o
     tabGrammar->addTab(tblRules, QStringLiteral("&Rules"));
     tabGrammar->addTab(tblTerminals, QStringLiteral("&Terminals"));
     tabGrammar->addTab(lstMessages, QStringLiteral("&Messages"));
+    moExplorer = std::make_unique<cGrammarExplorer>();
+    moExplorerPanes = new cGrammarExplorerPanes(this);
+    // The automaton's pages below the grammar's: a state beside the rule a walk reduces.
+    tabExplorer = new QTabWidget;
+    tabExplorer->setObjectName(QStringLiteral("tabExplorer"));
+    tabExplorer->addTab(moExplorerPanes->StatePage(), QStringLiteral("&State"));
+    tabExplorer->addTab(moExplorerPanes->TablePage(), QStringLiteral("T&able"));
+    tabExplorer->addTab(moExplorerPanes->SetsPage(), QStringLiteral("&FIRST/FOLLOW"));
+    tabExplorer->addTab(moExplorerPanes->AutomatonPage(), QStringLiteral("A&utomaton"));
+    auto* splLeft = new QSplitter(Qt::Vertical);
+    splLeft->setObjectName(QStringLiteral("splGrammarLeft"));
+    splLeft->setChildrenCollapsible(false);
+    splLeft->addWidget(tabGrammar);
+    splLeft->addWidget(tabExplorer);
+    splLeft->setStretchFactor(0, 2);
+    splLeft->setStretchFactor(1, 3);
 
     txtInput = new QPlainTextEdit;
     txtInput->setObjectName(QStringLiteral("txtGrammarInput"));
@@ -132,7 +148,7 @@ cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(o
     auto* splMain = new QSplitter(Qt::Horizontal);
     splMain->setObjectName(QStringLiteral("splGrammar"));
     splMain->setChildrenCollapsible(false);
-    splMain->addWidget(tabGrammar);
+    splMain->addWidget(splLeft);
     splMain->addWidget(splRight);
     splMain->setStretchFactor(0, 1);
     splMain->setStretchFactor(1, 1);
@@ -155,6 +171,11 @@ cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(o
         const QSignalBlocker oQuiet(txtInput);
         txtInput->setTextCursor(oCursor);
     });
+    connect(moPanes, &cFrontEndPanes::walkChanged, this, [this] {
+        if (moPanes->IsWalking()) moFollowed = nullptr;  // a walk of the input is the window's own
+        if (!moFollowed) ShowWalk();
+    });
+    connect(moPanes, &cFrontEndPanes::stateClicked, this, &cGrammarWindow::OpenState);
     connect(moPanes, &cFrontEndPanes::parseMarksChanged, this,
             [this](bool bLookahead, const SourceSpan& oLookahead, const std::vector<SourceSpan>& tReduced) {
                 txtInput->setExtraSelections(ParseMarks(*txtInput, bLookahead, oLookahead, tReduced,
@@ -199,12 +220,17 @@ bool cGrammarWindow::SetGrammarSource(const QString& sSource, const QString& sNa
 }
 
 void cGrammarWindow::Build(const std::string& sSource) {
-    GrammarTables oTables;
-    std::vector<GrammarDiagnostic> tDiagnostics;
-    const bool bBuilt = GrammarBuilder::BuildTables(sSource, oTables, tDiagnostics);
+    // One build for the explorer and the input's tables; a conflict is refused
+    // as a table file build refuses it, but its states and table are shown.
+    std::string sMessages;
+    moExplorerPanes->SetExplorer(nullptr);
+    moExplorer->Build(sSource, sMessages, msName.toStdString(), false);
+    const GrammarTables& oTables = moExplorer->Tables();
+    const bool bBuilt = moExplorer->HasTables();
     lstMessages->clear();
-    std::istringstream oMessages(GrammarBuilder::Format(tDiagnostics, msName.toStdString()));
+    std::istringstream oMessages(sMessages);
     for (std::string sLine; std::getline(oMessages, sLine);) lstMessages->addItem(Q(sLine));
+    moExplorerPanes->SetExplorer(moExplorer.get());
 
     // The rules as the tables number them; a grammar that did not build still
     // shows what its reader understood of it.
@@ -230,11 +256,14 @@ void cGrammarWindow::Build(const std::string& sSource) {
                                 .arg(oTables.rules.size())
                                 .arg(oTables.lalrStates.size()));
     } else {
-        lblGrammar->setText(QStringLiteral("<b>%1</b> did not build: %2. The Messages tab says why.")
+        lblGrammar->setText(QStringLiteral("<b>%1</b> did not build: %2. The Messages tab says why%3.")
                                 .arg(msName.toHtmlEscaped(),
                                      iConflicts > 0 ? (iConflicts == 1 ? QStringLiteral("1 conflict")
                                                                        : QStringLiteral("%1 conflicts").arg(iConflicts))
-                                                    : QStringLiteral("errors")));
+                                                    : QStringLiteral("errors"),
+                                     moExplorer->IsBuilt() ? QStringLiteral("; State, Table and Automaton show its %1 states")
+                                                                 .arg(moExplorer->StateCount())
+                                                           : QString()));
         tabGrammar->setCurrentWidget(lstMessages);
     }
     txtInput->setEnabled(IsBuilt());
@@ -271,6 +300,30 @@ void cGrammarWindow::ParseInput() {
 }
 
 void cGrammarWindow::SetInput(const QString& sText) { txtInput->setPlainText(sText); }
+
+void cGrammarWindow::OpenState(int iState) {
+    if (!moExplorer->IsBuilt() || iState < 0 || iState >= moExplorer->StateCount()) return;
+    moExplorerPanes->ShowState(iState);
+    tabExplorer->setCurrentWidget(moExplorerPanes->StatePage());
+}
+
+void cGrammarWindow::FollowWalk(const cFrontEndPanes* oPanes) {
+    if (moFollowed == oPanes) {
+        ShowWalk();
+        return;
+    }
+    moFollowed = oPanes;
+    if (oPanes)
+        connect(oPanes, &QObject::destroyed, this, [this, oPanes] {
+            if (moFollowed == oPanes) moFollowed = nullptr;
+        });
+    ShowWalk();
+}
+
+void cGrammarWindow::ShowWalk() {
+    const cFrontEndPanes* oPanes = moFollowed ? moFollowed : moPanes;
+    moExplorerPanes->FollowWalk(&oPanes->Stepper(), oPanes->IsWalking());
+}
 
 QStringList cGrammarWindow::Messages() const {
     QStringList t;

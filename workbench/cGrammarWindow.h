@@ -5,11 +5,20 @@
 // is tokenized and parsed by that grammar alone, no compiler involved, shown in
 // the Tokens, Parse Tree and Parser panes and walked step by step.
 //
+// Beside them the grammar explorer (cGrammarExplorerPanes): any state's items,
+// lookaheads, action and goto row and the path to it, the ACTION/GOTO table,
+// FIRST/FOLLOW/nullable and the automaton drawn; during a walk (of the input, or
+// of the program while the window shows the dialect's grammar) they follow the
+// walk's state, and a state number clicked in the Parser pane opens that state.
+// A grammar with conflicts has its states and table too.
+//
 // It opens on the dialect's own grammar; any other .grm file can be opened. The
 // grammar is built in memory with the table builder library; the engine loads
 // the tables from a file of the window's own.
 
+#include "inspect/cGrammarExplorer.h"
 #include "workbench/cFrontEndPanes.h"
+#include "workbench/cGrammarExplorerPanes.h"
 
 #include <QTemporaryDir>
 #include <QWidget>
@@ -54,17 +63,32 @@ public:
     void SelectRule(int iRule);
     int SelectedRule() const;
 
+    const cGrammarExplorer& Explorer() const { return *moExplorer; }
+    cGrammarExplorerPanes* ExplorerPanes() const { return moExplorerPanes; }
+    // The explorer's pages: State, Table, FIRST/FOLLOW, Automaton.
+    QTabWidget* ExplorerTabs() const { return tabExplorer; }
+    // Opens a state in the State tab.
+    void OpenState(int iState);
+    // The explorer follows a walk of another window's panes (the program's, for
+    // the dialect's grammar); nullptr goes back to the window's own input.
+    void FollowWalk(const cFrontEndPanes* oPanes);
+
 private:
     void Build(const std::string& sSource);
     void FillTerminals(const std::string& sSource);
     void ParseInput();
+    void ShowWalk();
 
     iDialogs& moDialogs;
     QString msName;
     std::unique_ptr<cViewGrammar> moGrammar;
+    std::unique_ptr<cGrammarExplorer> moExplorer;
+    cGrammarExplorerPanes* moExplorerPanes = nullptr;
+    const cFrontEndPanes* moFollowed = nullptr;  // the panes whose walk the explorer shows
     QTemporaryDir moTableDir;
     QLabel* lblGrammar = nullptr;
     QTabWidget* tabGrammar = nullptr;
+    QTabWidget* tabExplorer = nullptr;
     QTableWidget* tblRules = nullptr;
     QTableWidget* tblTerminals = nullptr;
     QListWidget* lstMessages = nullptr;

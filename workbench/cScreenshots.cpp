@@ -1,6 +1,7 @@
 #include "workbench/cScreenshots.h"
 
 #include "workbench/cFrontEndPanes.h"
+#include "workbench/cGrammarExplorerPanes.h"
 #include "workbench/cGrammarWindow.h"
 #include "workbench/frmDebug.h"
 #include "workbench/frmNimbraComp.h"
@@ -12,6 +13,7 @@
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTimer>
 
 namespace nbx {
@@ -73,8 +75,20 @@ int TakeScreenshots(frmNimbraComp& oMain, const QString& sFolder, const QStringL
             for (int i = 0; i < kParseActions * 2; ++i) oGrammar->Panes()->StepAction();
             oGrammar->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 60, -40, -40));
             oGrammar->raise();
+            // The walk's state first, then the explorer's other pages.
+            oGrammar->ExplorerTabs()->setCurrentWidget(oGrammar->ExplorerPanes()->StatePage());
             Settle();
             if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-grammar.png")))) ++iFailed;
+            const std::pair<QWidget*, const char*> tPages[] = {{oGrammar->ExplorerPanes()->TablePage(), "table"},
+                                                               {oGrammar->ExplorerPanes()->SetsPage(), "sets"},
+                                                               {oGrammar->ExplorerPanes()->AutomatonPage(), "automaton"}};
+            for (const auto& [oPage, sPage] : tPages) {
+                oGrammar->ExplorerTabs()->setCurrentWidget(oPage);
+                Settle();
+                if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-grammar-") + QString::fromLatin1(sPage) +
+                                                 QStringLiteral(".png"))))
+                    ++iFailed;
+            }
             oGrammar->close();
             continue;
         }
@@ -94,6 +108,23 @@ int TakeScreenshots(frmNimbraComp& oMain, const QString& sFolder, const QStringL
         for (int i = 0; i < kParseActions; ++i) oMain.ParseStepAction();
         Settle();
         if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-parsing.png")))) ++iFailed;
+        if (sName == QStringLiteral("start")) {
+            // The dialect's grammar in the Grammar window, following the walk.
+            oMain.ShowGrammarWindow();
+            cGrammarWindow* oGrammar = oMain.GrammarWindow();
+            oGrammar->setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(40, 60, -40, -40));
+            oGrammar->raise();
+            for (QWidget* oPage : {oGrammar->ExplorerPanes()->StatePage(), oGrammar->ExplorerPanes()->AutomatonPage()}) {
+                oGrammar->ExplorerTabs()->setCurrentWidget(oPage);
+                Settle();
+                if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-grammar-") +
+                                                 (oPage == oGrammar->ExplorerPanes()->StatePage() ? QStringLiteral("state")
+                                                                                                 : QStringLiteral("automaton")) +
+                                                 QStringLiteral(".png"))))
+                    ++iFailed;
+            }
+            oGrammar->close();
+        }
         oMain.ParseRestart();
     }
     return iFailed;

@@ -95,6 +95,15 @@ void frmNimbraComp::ConnectFrontEnd(frmDebug* oDebug) {
     connect(oPanes, &cFrontEndPanes::walkChanged, this, [this, oPanes] {
         mnuParseBack->setEnabled(oPanes->IsWalking());
         mnuParseBack->setText(QStringLiteral("Step &Back (%1)").arg(oPanes->StepBackUnit()));
+        // The Grammar window's states follow the walk while it shows the
+        // dialect's grammar, whose states the table numbers alike.
+        if (moGrammarWindow && moGrammarWindow->GrammarName() == QStringLiteral("nbx.grm") && oPanes->IsWalking())
+            moGrammarWindow->FollowWalk(oPanes);
+    });
+    // A state number clicked in the Parser pane opens that state in the Grammar window.
+    connect(oPanes, &cFrontEndPanes::stateClicked, this, [this](int iState) {
+        ShowGrammarWindow();
+        if (moGrammarWindow->GrammarName() == QStringLiteral("nbx.grm")) moGrammarWindow->OpenState(iState);
     });
     connect(oPanes, &cFrontEndPanes::addressesSelected, oDebug, &frmDebug::SelectAddresses);
     connect(oPanes, &cFrontEndPanes::parseMarksChanged, this,
@@ -152,6 +161,9 @@ void frmNimbraComp::ShowGrammarWindow() {
     if (!moGrammarWindow) {
         moGrammarWindow = new cGrammarWindow(*moSetup.oDialogs, this);
         moGrammarWindow->OpenGrammar(moSetup.sProgramFolder + QStringLiteral("/nbx.grm"));
+        // A walk of the program already on its way is followed from the start.
+        if (moDebug && moDebug->FrontEnd()->IsWalking() && moGrammarWindow->GrammarName() == QStringLiteral("nbx.grm"))
+            moGrammarWindow->FollowWalk(moDebug->FrontEnd());
     }
     moGrammarWindow->show();
     moGrammarWindow->raise();

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,11 @@ TEST(GrammarExplorer, AConflictingCellHoldsBothActionsTheShiftChosen) {
                                           std::to_string(lShift) +
                                           "/reduce by rule 0 <E> ::= <E> '+' <E> (not chosen)");
     EXPECT_TRUE(v.tActions.back().IsConflict());
+    // Refused, as a table file build refuses it: an error, the same states and cell.
+    ASSERT_TRUE(o.Build("<E> ::= <E> '+' <E> | 'n';\n", sMessages, "sum.grm", false));
+    EXPECT_FALSE(o.HasTables());
+    EXPECT_NE(sMessages.find("sum.grm:1: error: LALR state"), std::string::npos) << sMessages;
+    EXPECT_EQ(o.CellText(lState, lPlus), "s" + std::to_string(lShift) + "/r0");
     // A grammar that does not even read has no automaton.
     EXPECT_FALSE(o.Build("<E> ::= ;;\n", sMessages));
     EXPECT_FALSE(o.IsBuilt());
@@ -301,14 +307,22 @@ TEST(GrammarExplorer, DotDrawsANeighbourhoodWithTheCurrentStateLit) {
     EXPECT_EQ(sDot.find("closure"), std::string::npos);
     EXPECT_EQ(sDot.find("<F> ::= \u2022 id"), std::string::npos);  // a closure item of state 0
     // State 0 has edges to states left out: it is dashed; no edge leads out of the drawing.
-    EXPECT_NE(sDot.find("  0 [label=\"State 0\\l(Start) ::= \u2022 <E>  {(EOF)}\\l\", style=\"dashed\"];"),
+    EXPECT_NE(sDot.find("  0 [label=\"State 0\\l(Start) ::= \u2022 <E>  {(EOF)}\\l\", style=\"dashed\", id=\"state0\"];"),
               std::string::npos)
         << sDot;
     for (std::int32_t s = 0; s < o.StateCount(); ++s)
         if (!std::binary_search(tNear.begin(), tNear.end(), s))
             EXPECT_EQ(sDot.find("-> " + std::to_string(s) + " "), std::string::npos) << s;
-    // The whole automaton with all items is what nbxgram --dot lalr writes.
-    EXPECT_EQ(o.Dot({-1, -1, 1, true}), GrammarDot::Lalr(o.Tables(), o.Automaton()));
+    // The whole automaton with all items is what nbxgram --dot lalr writes, with
+    // each state's node named for a front end to find it in the drawing.
+    const std::string sWhole = o.Dot({-1, -1, 1, true, -1});
+    for (std::int32_t s = 0; s < o.StateCount(); ++s)
+        EXPECT_NE(sWhole.find(", id=\"state" + std::to_string(s) + "\"];"), std::string::npos) << s;
+    EXPECT_EQ(std::regex_replace(sWhole, std::regex(", id=\"state[0-9]+\""), ""), GrammarDot::Lalr(o.Tables(), o.Automaton()));
+    // Long lookahead sets are counted instead: T * F is followed by four terminals.
+    const std::string sShort = o.Dot({-1, -1, 1, true, 3});
+    EXPECT_NE(sShort.find("<T> ::= <T> '*' <F> \u2022  {4 terminals}\\l"), std::string::npos) << sShort;
+    EXPECT_NE(sShort.find("(Start) ::= \u2022 <E>  {(EOF)}\\l"), std::string::npos);
 }
 
 

@@ -14,8 +14,9 @@ for SIZE in 1600x1000 1280x800; do
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 ${SIZE}x24" "$BIN/nimbracomp3" --screenshots "$OUT/$SIZE" \
         "$BIN/start.txt" "$SRC/examples/procedures.vb" "$SRC/examples/errors/runtime_type_mismatch.vb" \
         "$SRC/tests/workbench/grammars/arith.grm"
-    for SHOT in start-run start-stepping start-parsing procedures-run procedures-stepping \
-                runtime_type_mismatch-run runtime_type_mismatch-box-1 arith-grammar; do
+    for SHOT in start-run start-stepping start-parsing start-grammar-state start-grammar-automaton procedures-run procedures-stepping \
+                runtime_type_mismatch-run runtime_type_mismatch-box-1 arith-grammar \
+                arith-grammar-table arith-grammar-sets arith-grammar-automaton; do
         if [ ! -s "$OUT/$SIZE/$SHOT.png" ]; then
             echo "missing picture: $OUT/$SIZE/$SHOT.png" >&2
             exit 1

@@ -1,0 +1,3 @@
+Dim name
+name = inputbox("Your name?")
+print("Hello, " & name & "!")

@@ -1,0 +1,2 @@
+Dim cost = 3
+print(cost)

@@ -1,0 +1,5 @@
+Sub Forever()
+    Forever()
+End Sub
+print("start")
+Forever()

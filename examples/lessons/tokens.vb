@@ -1,0 +1,2 @@
+Dim total = 10
+total = total + 2 ' add two
