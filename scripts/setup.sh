@@ -7,8 +7,11 @@ NBX_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenc
               qt6-base-dev libgl-dev qt6-svg-dev libgraphviz-dev clang libclang-rt-14-dev valgrind ccache)
 # Needed by the tests only: Graphviz draws nbxgram's DOT output; Xvfb is the real X
 # server the workbench's screenshot and monkey tests run under; Neovim is the real
-# editor whose built-in client drives the language server nbx lsp.
-NBX_TEST_PACKAGES=(graphviz xvfb xauth neovim)
+# editor whose built-in client drives the language server nbx lsp; man renders the
+# man pages, bash-completion runs the completions, and shared-mime-info, GLib's gio,
+# xdg-utils and File::MimeInfo resolve the MIME type of program files as desktops do.
+NBX_TEST_PACKAGES=(graphviz xvfb xauth neovim man-db groff-base bash-completion
+                   shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl)
 
 nbx_missing_packages() {
     local p missing=()
