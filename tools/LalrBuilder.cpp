@@ -13,8 +13,7 @@ namespace nbx {
 
 namespace {
 
-// A set of symbol indices, plus one extra bit for the dummy lookahead used while finding
-// which lookaheads propagate.
+// A set of symbol indices: the lookaheads, as wide as the terminals.
 class Bits {
 public:
     explicit Bits(std::size_t size = 0) : mWords((size + 63) / 64, 0) {}
