@@ -386,6 +386,12 @@ SourceSpan cLanguageFacts::WordAt(std::int32_t lLine, std::int32_t lCol) const {
 
 SourceSpan cLanguageFacts::DiagnosticSpan(const tDiagnostic& o, std::string_view sSource) const {
     if (o.lLine <= 0) return {1, 1, 1, 1};
+    // The parser reads a line end after the text: an error there is marked at the end.
+    if (!mtTokens.empty()) {
+        const SourceSpan& oEnd = mtTokens.back().oSpan;
+        if (Before(oEnd.StartLine, oEnd.StartColumn, o.lLine, o.bColumn ? o.lCol : 1))
+            return {oEnd.StartLine, oEnd.StartColumn, oEnd.StartLine, oEnd.StartColumn};
+    }
     if (!o.bColumn) {
         for (const tViewToken& t : mtTokens)
             if (t.eWhat == tViewToken::eClass::Error && t.oSpan.StartLine == o.lLine) return t.oSpan;

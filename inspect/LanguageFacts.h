@@ -112,7 +112,7 @@ public:
     // Where to mark a diagnostic of this text: the name a compile error is about
     // (its position is often just behind the name), the character a lexical error
     // could not read, else the word at its place; line 1, column 1 for an error
-    // that names no place.
+    // that names no place; never a place behind the end of the text.
     // sSource is the text compiled.
     SourceSpan DiagnosticSpan(const tDiagnostic& oDiagnostic, std::string_view sSource) const;
     // Every token worth a colour, in text order (white space, line breaks,

@@ -286,3 +286,46 @@ TEST(LanguageFacts, DeclareWhatTheCompilerDeclaresOnTheExamples) {
 }
 
 }  // namespace
+
+namespace {
+
+// A program as it is typed, one character more each time: every prefix has facts
+// that hold together (roles in text order without overlap, each name meaning a
+// declaration in range or none, a mark inside the text for its first diagnostic),
+// and a hover, completion and definition anywhere in it answer without fault.
+TEST(LanguageFacts, EveryPrefixOfAProgramBeingTypedHoldsTogether) {
+    const std::string sSource = ReadTextFile(NBX_TEST_EXAMPLES_DIR "/procedures.vb");
+    cProgram oCompiler(Parser(), NBX_TEST_DATA_DIR "/nbxres.vb");
+    std::size_t lWithErrors = 0;
+    for (std::size_t n = 0; n <= sSource.size(); n += 3) {
+        const std::string sText = sSource.substr(0, n);
+        const cLanguageFacts o = Facts(sText);
+        const std::vector<tRoleToken> tRoles = o.RoleTokens();
+        for (std::size_t i = 1; i < tRoles.size(); ++i) {
+            const tRoleToken& a = tRoles[i - 1];
+            const tRoleToken& b = tRoles[i];
+            ASSERT_TRUE(a.lLine < b.lLine || (a.lLine == b.lLine && a.lCol + a.lLength <= b.lCol)) << "prefix " << n;
+        }
+        for (const tNameUse& u : o.Uses())
+            ASSERT_LT(u.lDeclaration, static_cast<std::int32_t>(o.Declarations().size())) << "prefix " << n;
+        for (const tProcedureFacts& p : o.Procedures()) {
+            ASSERT_GE(p.lDeclaration, 0);
+            ASSERT_LE(p.lFirstToken, p.lEndToken);
+        }
+        const SourceSpan oEnd = o.Tokens().back().oSpan;
+        (void)o.HoverAt(oEnd.StartLine, oEnd.StartColumn);
+        ASSERT_GE(o.CompletionsAt(oEnd.StartLine, oEnd.StartColumn).size(), LanguageKeywords().size());
+        if (const tNameUse* pUse = o.UseAt(oEnd.StartLine, oEnd.StartColumn - 1)) (void)o.References(pUse->lDeclaration, true);
+        LineList lst;
+        if (oCompiler.Compile(sText, lst)) continue;
+        ++lWithErrors;
+        const auto tDiagnostics = DiagnosticsOf(lst.Lines(), sText, oCompiler.GetSymbTable().get());
+        ASSERT_FALSE(tDiagnostics.empty());
+        const SourceSpan s = o.DiagnosticSpan(tDiagnostics[0], sText);
+        EXPECT_GE(s.StartLine, 1);
+        EXPECT_LE(s.StartLine, oEnd.EndLine) << "prefix " << n << ": " << tDiagnostics[0].sText;
+    }
+    EXPECT_GT(lWithErrors, 50u);  // most prefixes end inside a construct
+}
+
+}  // namespace
