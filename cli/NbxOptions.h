@@ -5,6 +5,7 @@
 //   nbx check [--data-dir DIR] [--error-format=system|gnu] FILE
 //   nbx list  [--data-dir DIR] [--error-format=system|gnu] FILE
 //   nbx tokens|tree|trace [--data-dir DIR] (FILE | --library)
+//   nbx lesson check [--json] ... LESSON (FILE | FOLDER)...   (cli/LessonCheck.h)
 //   nbx --help | --version
 // Options may also be written --name=value; "--" ends the options; FILE "-" is
 // standard input.
