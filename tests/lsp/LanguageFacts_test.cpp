@@ -329,3 +329,24 @@ TEST(LanguageFacts, EveryPrefixOfAProgramBeingTypedHoldsTogether) {
 }
 
 }  // namespace
+
+namespace {
+
+// The keywords whose meanings hover shows are the reference's reserved words.
+TEST(LanguageFacts, KeywordsAreTheReferencesReservedWords) {
+    const std::string sDoc = ReadTextFile(NBX_TEST_EXAMPLES_DIR "/../docs/language.md");
+    const std::size_t lAt = sDoc.find("## Reserved words");
+    ASSERT_NE(lAt, std::string::npos);
+    const std::string sList = sDoc.substr(lAt, sDoc.find("They cannot", lAt) - lAt);
+    std::set<std::string> tReference, tOurs;
+    for (std::size_t i = sList.find('`'); i != std::string::npos; i = sList.find('`', i + 1)) {
+        const std::size_t j = sList.find('`', i + 1);
+        ASSERT_NE(j, std::string::npos);
+        tReference.insert(sList.substr(i + 1, j - i - 1));
+        i = j;
+    }
+    for (std::string_view s : LanguageKeywords()) tOurs.insert(std::string(s));
+    EXPECT_EQ(tOurs, tReference);
+}
+
+}  // namespace
