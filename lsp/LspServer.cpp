@@ -392,6 +392,11 @@ json cServer::Request(const std::string& sMethod, const json& params) {
         if (!d.oCode) throw tBadParams{"the program does not compile"};
         std::string s = ProcedureListing(*d.oCode, *d.oSymbols, d.oMap.get(), args[1].get<std::string>());
         if (s.empty()) throw tBadParams{"no procedure named " + args[1].get<std::string>() + " has code"};
+        // The answer goes to the client that asked; the message shows it in any editor,
+        // also in those that run a code lens's command without showing what it answers.
+        Send({{"jsonrpc", "2.0"},
+              {"method", "window/showMessage"},
+              {"params", {{"type", 3}, {"message", "Bytecode of " + args[1].get<std::string>() + ":\n" + s}}}});
         return s;
     }
     throw tUnknownMethod{};

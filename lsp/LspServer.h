@@ -11,7 +11,8 @@
 // symbols; completion; semantic tokens (full) with the legend keyword, variable,
 // function, string, number, comment, operator; a code lens on every procedure
 // running the command nbx.showBytecode (arguments: the document's URI and the
-// procedure's name), which answers with the procedure's decoded listing.
+// procedure's name), which answers with the procedure's decoded listing and shows
+// it in a window/showMessage.
 //
 // A message it cannot read gets an error response: bad JSON -32700, no method
 // -32600, an unknown method -32601, parameters of the wrong shape -32602, a

@@ -285,6 +285,10 @@ TEST(LspServer, FeaturesCarryTheCoresFacts) {
     const std::string sListing = result(9).get<std::string>();
     EXPECT_NE(sListing.find("IPCALL print"), std::string::npos) << sListing;
     EXPECT_NE(sListing.find("IRETURN"), std::string::npos) << sListing;
+    std::string sShown;
+    for (const json& m : r.tOut)
+        if (m.value("method", "") == "window/showMessage") sShown = m["params"]["message"].get<std::string>();
+    EXPECT_EQ(sShown, "Bytecode of show:\n" + sListing);
 }
 
 TEST(LspServer, ATableThatDoesNotLoadEndsAtOnce) {

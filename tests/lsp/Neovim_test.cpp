@@ -116,6 +116,7 @@ TEST_F(NeovimClient, CodeLensShowsTheProceduresBytecode) {
     EXPECT_NE(s.find("IFETCH local 1 (n)    ' line 3"), std::string::npos) << s;
     EXPECT_NE(s.find("ISTORE global 0 (total)"), std::string::npos) << s;
     EXPECT_EQ(s.substr(s.size() - std::string("IRETURN    ' line 4\n").size()), "IRETURN    ' line 4\n") << s;
+    EXPECT_EQ(moOut.value("shown", ""), "Bytecode of Add:\n" + s);  // vim.lsp.codelens.run() on its line
 }
 
 }  // namespace

@@ -113,6 +113,13 @@ local ok, err = pcall(function()
     local r = client.request_sync('workspace/executeCommand', lenses[1].command, 5000, good)
     out.listing = r and r.result or ''
   end
+  -- Run as a user runs it, on the procedure's line: the listing is shown as a message.
+  local shown = nil
+  vim.lsp.handlers['window/showMessage'] = function(_, result) shown = result.message end
+  vim.api.nvim_win_set_cursor(0, { 2, 0 })
+  vim.lsp.codelens.run()
+  vim.wait(5000, function() return shown ~= nil end, 20)
+  out.shown = shown or ''
 
   -- The client stops the server: shutdown, then exit.
   vim.lsp.stop_client(client_id)
