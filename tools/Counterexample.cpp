@@ -16,8 +16,7 @@ namespace {
 // nonterminals, the automaton's edges by state.
 class Search {
 public:
-    Search(const GrammarTables& tables, const LalrAutomaton& automaton, const LalrAutomaton::Conflict& conflict)
-        : mTables(tables), mAutomaton(automaton), mConflict(conflict) {
+    Search(const GrammarTables& tables, const LalrAutomaton& automaton) : mTables(tables), mAutomaton(automaton) {
         mSymbols = tables.symbols.size();
         for (std::size_t s = 0; s < mSymbols; ++s)
             if (tables.symbols[s].kind == kSymbolEnd) { mEnd = static_cast<int>(s); break; }
@@ -44,21 +43,36 @@ public:
                 if (all && !mNullable[lhs]) mNullable[lhs] = changed = true;
             }
         }
+        // The complete items of each state: the reductions it can make.
+        mComplete.resize(automaton.states.size());
+        for (std::size_t s = 0; s < automaton.states.size(); ++s)
+            for (const LalrAutomaton::Item& item : automaton.states[s].items)
+                if (static_cast<std::size_t>(item.dot) == RuleLength(item.rule)) mComplete[s].push_back(&item);
     }
 
-    Counterexample Run() {
+    // budget: the parser steps the search may still take; what it takes is subtracted.
+    Counterexample Run(const LalrAutomaton::Conflict& conflict, std::size_t& budget) {
+        mConflict = &conflict;
+        mSpent = 0;
+        mBudget = std::min(budget, Counterexample::kMaxSearchSteps);
+        const Counterexample example = Find();
+        budget -= std::min(budget, mSpent);
+        return example;
+    }
+
+private:
+    Counterexample Find() {
         Counterexample example;
-        example.state = mConflict.state;
-        example.lookahead = mConflict.lookahead;
-        if (mConflict.actions.size() < 2) return example;
-        example.firstAction = mConflict.actions[0];
-        example.secondAction = mConflict.actions[1];
+        example.state = mConflict->state;
+        example.lookahead = mConflict->lookahead;
+        if (mConflict->actions.size() < 2) return example;
+        example.firstAction = mConflict->actions[0];
+        example.secondAction = mConflict->actions[1];
         if (Unifying(example)) return example;
         NonUnifying(example);
         return example;
     }
 
-private:
     struct Node {
         int symbol;
         int rule;
@@ -105,27 +119,26 @@ private:
         std::deque<Config> work(1);  // breadth first: the fewest actions first
         work[0].stack.emplace_back(0, -1);
         std::size_t steps = 0;
-        while (!work.empty() && steps++ < Counterexample::kMaxParseSteps && mSpent++ < Counterexample::kMaxSearchSteps) {
+        while (!work.empty() && steps++ < Counterexample::kMaxParseSteps && mSpent++ < mBudget) {
             Config config = std::move(work.front());
             work.pop_front();
             const int x = config.pos < form.size() ? form[config.pos] : mEnd;
             const int top = config.stack.back().first;
             // The conflict is met with its lookahead next, or a nonterminal that begins with it.
-            const bool atConflict = config.choice < 0 && top == mConflict.state &&
-                                    (x == mConflict.lookahead ||
-                                     (IsNonterminal(x) && mFirst[static_cast<std::size_t>(x)][static_cast<std::size_t>(mConflict.lookahead)]));
+            const bool atConflict = config.choice < 0 && top == mConflict->state &&
+                                    (x == mConflict->lookahead ||
+                                     (IsNonterminal(x) && mFirst[static_cast<std::size_t>(x)][static_cast<std::size_t>(mConflict->lookahead)]));
             // The actions to try: -1 for the shift or goto on x, else a rule to reduce.
             std::vector<int> moves;
             if (x != mEnd && Target(top, x) >= 0) moves.push_back(-1);
-            for (const LalrAutomaton::Item& item : mAutomaton.states[static_cast<std::size_t>(top)].items)
-                if (static_cast<std::size_t>(item.dot) == RuleLength(item.rule) && Admits(item.lookaheads, x))
-                    moves.push_back(item.rule);
+            for (const LalrAutomaton::Item* item : mComplete[static_cast<std::size_t>(top)])
+                if (Admits(item->lookaheads, x)) moves.push_back(item->rule);
             for (int move : moves) {
                 int choice = config.choice;
                 if (atConflict) {
                     choice = -1;
                     for (int c = 0; c < 2; ++c) {
-                        const GrammarTables::Action& a = mConflict.actions[static_cast<std::size_t>(c)];
+                        const GrammarTables::Action& a = mConflict->actions[static_cast<std::size_t>(c)];
                         const int rule = a.action == kActionShift ? -1 : a.action == kActionAccept ? mAutomaton.startRule : a.target;
                         if (rule == move) choice = c;
                     }
@@ -187,11 +200,11 @@ private:
     // rule's item back along the shortest path to the state, through the items whose
     // closure brought each one in, up to the start symbol.
     std::vector<Root> Roots() const {
-        const std::vector<int> path = PathTo(mConflict.state);
+        const std::vector<int> path = PathTo(mConflict->state);
         std::vector<int> states{0};
         for (int symbol : path) states.push_back(Target(states.back(), symbol));
         int rule = -1;
-        for (const GrammarTables::Action& a : mConflict.actions)
+        for (const GrammarTables::Action& a : mConflict->actions)
             if (a.action == kActionReduce) { rule = a.target; break; }
         struct Level {
             int symbol;
@@ -280,8 +293,8 @@ private:
     // Whether the form can show the conflict's lookahead: end of file always can; else the
     // form holds it, or a nonterminal that can begin with it.
     bool Reaches(const std::vector<int>& form) const {
-        if (mConflict.lookahead == mEnd) return true;
-        const auto a = static_cast<std::size_t>(mConflict.lookahead);
+        if (mConflict->lookahead == mEnd) return true;
+        const auto a = static_cast<std::size_t>(mConflict->lookahead);
         return std::any_of(form.begin(), form.end(), [&](int x) { return mFirst[static_cast<std::size_t>(x)][a]; });
     }
 
@@ -293,7 +306,7 @@ private:
         for (const Root& root : roots) {
             std::deque<std::vector<int>> queue{{root.symbol}};
             std::set<std::vector<int>> seen{queue.front()};
-            while (!queue.empty() && mSpent < Counterexample::kMaxSearchSteps) {
+            while (!queue.empty() && mSpent < mBudget) {
                 const std::vector<int> form = std::move(queue.front());
                 queue.pop_front();
                 std::vector<int> whole = root.prefix;
@@ -346,9 +359,9 @@ private:
         if (action.action == kActionShift) {
             // The item that shifts the lookahead, a kernel one (lowest rule) when there is one.
             const LalrAutomaton::Item* shifting = nullptr;
-            for (const LalrAutomaton::Item& item : mAutomaton.states[static_cast<std::size_t>(mConflict.state)].items) {
+            for (const LalrAutomaton::Item& item : mAutomaton.states[static_cast<std::size_t>(mConflict->state)].items) {
                 if (static_cast<std::size_t>(item.dot) >= RuleLength(item.rule) || item.rule == mAutomaton.startRule) continue;
-                if (mTables.rules[static_cast<std::size_t>(item.rule)].symbols[static_cast<std::size_t>(item.dot)] != mConflict.lookahead) continue;
+                if (mTables.rules[static_cast<std::size_t>(item.rule)].symbols[static_cast<std::size_t>(item.dot)] != mConflict->lookahead) continue;
                 if (shifting == nullptr || (item.kernel && !shifting->kernel)) shifting = &item;
             }
             if (shifting == nullptr) return root;
@@ -361,17 +374,17 @@ private:
         }
         for (std::size_t i = 0; i < path.size() - own; ++i) root.children.push_back(leaf(path[i]));
         for (std::size_t i = path.size() - own; i < path.size(); ++i) node.children.push_back(leaf(path[i]));
-        if (action.action == kActionShift) node.children.push_back(leaf(mConflict.lookahead));
+        if (action.action == kActionShift) node.children.push_back(leaf(mConflict->lookahead));
         root.children.push_back(std::move(node));
-        if (action.action != kActionShift) root.children.push_back(leaf(mConflict.lookahead));
+        if (action.action != kActionShift) root.children.push_back(leaf(mConflict->lookahead));
         return root;
     }
 
     void NonUnifying(Counterexample& example) const {
-        const std::vector<int> path = PathTo(mConflict.state);
+        const std::vector<int> path = PathTo(mConflict->state);
         example.unifying = false;
         example.input = path;
-        example.input.push_back(mConflict.lookahead);
+        example.input.push_back(mConflict->lookahead);
         example.at = path.size();
         example.first = Stack(path, example.firstAction);
         example.second = Stack(path, example.secondAction);
@@ -379,7 +392,7 @@ private:
 
     const GrammarTables& mTables;
     const LalrAutomaton& mAutomaton;
-    const LalrAutomaton::Conflict& mConflict;
+    const LalrAutomaton::Conflict* mConflict = nullptr;
     std::size_t mSymbols = 0;
     int mEnd = 0;
     std::vector<std::vector<int>> mRulesOf;
@@ -387,7 +400,9 @@ private:
     std::vector<bool> mNullable;
     std::vector<std::vector<bool>> mFirst;
     std::vector<Node> mNodes;
+    std::vector<std::vector<const LalrAutomaton::Item*>> mComplete;
     std::size_t mSpent = 0;  // parser steps, over all forms
+    std::size_t mBudget = 0;
     static constexpr std::size_t kStackSlack = 16;
 };
 
@@ -458,7 +473,26 @@ std::size_t Leaves(const Derivation& d) {
 
 Counterexample CounterexampleFinder::Find(const GrammarTables& tables, const LalrAutomaton& automaton,
                                           const LalrAutomaton::Conflict& conflict) {
-    return Search(tables, automaton, conflict).Run();
+    std::size_t budget = Counterexample::kMaxSearchSteps;
+    return Search(tables, automaton).Run(conflict, budget);
+}
+
+std::vector<Counterexample> CounterexampleFinder::FindAll(const GrammarTables& tables, const LalrAutomaton& automaton) {
+    std::vector<Counterexample> examples;
+    if (automaton.conflicts.empty()) return examples;
+    Search search(tables, automaton);
+    std::size_t budget = Counterexample::kMaxBuildSteps;
+    // A first round with a short search each, so that the conflicts whose example is near
+    // do not wait behind those that have none; then the rest with what is left.
+    for (const LalrAutomaton::Conflict& conflict : automaton.conflicts) {
+        std::size_t quick = std::min(budget, Counterexample::kQuickSearchSteps);
+        const std::size_t before = quick;
+        examples.push_back(search.Run(conflict, quick));
+        budget -= before - quick;
+    }
+    for (std::size_t i = 0; i < examples.size() && budget > 0; ++i)
+        if (!examples[i].unifying) examples[i] = search.Run(automaton.conflicts[i], budget);
+    return examples;
 }
 
 std::string CounterexampleFinder::InputText(const GrammarTables& tables, const Counterexample& example) {
@@ -491,8 +525,10 @@ std::string CounterexampleFinder::Text(const GrammarTables& tables, const Counte
     const auto [first, second] =
         example.unifying ? Parting(example.first, example.second, before) : std::make_pair(&example.first, &example.second);
     const std::size_t at = example.at >= before ? example.at - before : 0;
-    out += "  " + ActionLabel(example.firstAction) + ": " + DerivationText(tables, *first, at) + "\n";
-    out += "  " + ActionLabel(example.secondAction) + ": " + DerivationText(tables, *second, at) + "\n";
+    const std::string one = DerivationText(tables, *first, at), other = DerivationText(tables, *second, at);
+    out += "  " + ActionLabel(example.firstAction) + ": " + one + "\n";
+    out += "  " + ActionLabel(example.secondAction) + ": " + other + "\n";
+    if (one == other) out += "  (the trees differ only in which of two rules with the same right side they use)\n";
     return out;
 }
 

@@ -39,7 +39,9 @@ struct Counterexample {
     static constexpr std::size_t kMaxFormSymbols = 14;
     static constexpr std::size_t kMaxForms = 20000;
     static constexpr std::size_t kMaxParseSteps = 4000;
-    static constexpr std::size_t kMaxSearchSteps = 200000;
+    static constexpr std::size_t kMaxSearchSteps = 50000;
+    static constexpr std::size_t kMaxBuildSteps = 1000000;  // FindAll: over all conflicts
+    static constexpr std::size_t kQuickSearchSteps = 2000;  // FindAll: each conflict's first try
 
     int state = 0;
     int lookahead = 0;
@@ -55,6 +57,10 @@ public:
     // tables and automaton as the builder made them (tables.lalrStates resolved or not).
     static Counterexample Find(const GrammarTables& tables, const LalrAutomaton& automaton,
                                const LalrAutomaton::Conflict& conflict);
+    // Every conflict's, in the order of automaton.conflicts, at most kMaxBuildSteps parser
+    // steps on all of them: first kQuickSearchSteps for each, then up to kMaxSearchSteps
+    // for each still without a unifying example while the steps last.
+    static std::vector<Counterexample> FindAll(const GrammarTables& tables, const LalrAutomaton& automaton);
 
     // "if C then if C then <S> • else <S>".
     static std::string InputText(const GrammarTables& tables, const Counterexample& example);

@@ -476,11 +476,12 @@ private:
             for (std::size_t s = 0; s < mKernels.size(); ++s) Describe(static_cast<int>(s), StateItems(s));
         }
         mAutomaton->conflicts = mConflicts;
-        for (const LalrAutomaton::Conflict& conflict : mConflicts) ReportConflict(conflict);
+        const std::vector<Counterexample> examples = CounterexampleFinder::FindAll(mTables, *mAutomaton);
+        for (std::size_t i = 0; i < mConflicts.size(); ++i) ReportConflict(mConflicts[i], examples[i]);
         if (mAutomaton == &own) mAutomaton = nullptr;
     }
 
-    void ReportConflict(const LalrAutomaton::Conflict& conflict) {
+    void ReportConflict(const LalrAutomaton::Conflict& conflict, const Counterexample& counterexample) {
         const int state = conflict.state, lookahead = conflict.lookahead;
         const bool shifts = conflict.IsShiftReduce();
         std::string text = "LALR state " + std::to_string(state) + ": " +
@@ -519,7 +520,7 @@ private:
                                                     : "; resolved as reduce by rule " + std::to_string(taken.target);
         }
         // The counterexample's lines follow the message's, indented.
-        const std::string example = CounterexampleFinder::Text(mTables, CounterexampleFinder::Find(mTables, *mAutomaton, conflict));
+        const std::string example = CounterexampleFinder::Text(mTables, counterexample);
         std::string indented;
         for (std::size_t from = 0; from < example.size();) {
             const std::size_t end = example.find('\n', from);

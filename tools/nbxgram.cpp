@@ -3,6 +3,8 @@
 // Exit codes: 0 success, 1 grammar errors (or a text the table rejects), 2 bad command line,
 // 3 file trouble.
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,6 +18,7 @@
 #include "grammar/ParseTree.h"
 #include "grammar/TableFile.h"
 #include "tools/GrammarBuilder.h"
+#include "tools/ErrorCatalogue.h"
 #include "tools/GrammarDot.h"
 #include "tools/LalrExplain.h"
 #include "tools/TableDumper.h"
@@ -33,7 +36,10 @@ const char* const kUsage =
     "                                               draw the tokenizer's DFA or the LALR(1)\n"
     "                                               automaton in Graphviz DOT\n"
     "       nbxgram --explain STATE GRAMMAR.grm     print an LALR state's items and actions\n"
-    "       nbxgram --parse TABLE.cgt [FILE|-] [--trace]\n"
+    "       nbxgram --list-errors GRAMMAR.grm       list the states where a syntax error can\n"
+    "                                               happen, each with a shortest input and\n"
+    "                                               the tokens it expects\n"
+    "       nbxgram --parse TABLE.cgt|GRAMMAR.grm [FILE|-] [--trace]\n"
     "                                               parse a text (stdin without FILE or with -)\n"
     "                                               and print its tree, or the parser's steps\n"
     "       nbxgram --help                          show this text\n"
@@ -56,9 +62,52 @@ bool ReadAll(const std::string& path, std::string& text, std::size_t limit = nbx
     return ok;
 }
 
+// A parse tree deeper than this is not written: its text would grow with the square of
+// the depth (each line is indented by its level).
+constexpr std::int32_t kMaxTreeDepth = 10000;
+
+// The tree written line by line as a ParseTree::Text() would read, without holding it.
+void WriteTree(const nbx::ParseTree& tree, std::ostream& out) {
+    const auto& nodes = tree.Nodes();
+    if (tree.Root() < 0) return;
+    std::vector<std::pair<std::int32_t, std::size_t>> work{{tree.Root(), 0}};  // node, depth
+    std::string line;
+    while (!work.empty() && out) {
+        const auto [node, depth] = work.back();
+        work.pop_back();
+        const nbx::ParseTreeNode& n = nodes[static_cast<std::size_t>(node)];
+        line.assign(2 * depth, ' ');
+        line += n.Text;
+        if (n.Rule < 0) line += " " + nbx::QuotedText(n.TokenText);
+        line += "  " + nbx::SpanText(n.Span) + "\n";
+        out << line;
+        for (auto it = n.Children.rbegin(); it != n.Children.rend(); ++it) work.emplace_back(*it, depth + 1);
+    }
+}
+
+// A table file, or a grammar source (".grm") built in memory with its conflicts resolved.
+// grammarErrors tells a grammar that does not build (its messages printed) from a file
+// that cannot be read.
+bool LoadTable(const std::string& table, nbx::GrammarParser& parser, nbx::LalrAutomaton& automaton, bool& grammarErrors) {
+    grammarErrors = false;
+    if (table.size() < 4 || table.compare(table.size() - 4, 4, ".grm") != 0) return parser.LoadCompiledGrammar(table);
+    std::string source;
+    if (!ReadAll(table, source, nbx::kMaxGrammarBytes)) return false;
+    std::vector<nbx::GrammarDiagnostic> diagnostics;
+    nbx::GrammarTables tables;
+    const bool built = nbx::GrammarBuilder::BuildTables(source, tables, diagnostics, &automaton,
+                                                        nbx::GrammarBuilder::Conflicts::Resolve);
+    std::cerr << nbx::GrammarBuilder::Format(diagnostics, table);
+    grammarErrors = !built;
+    return built && parser.LoadGrammarTables(tables);
+}
+
 int Parse(const std::string& table, const std::string& file, bool trace) {
     nbx::GrammarParser parser;
-    if (!parser.LoadCompiledGrammar(table)) {
+    nbx::LalrAutomaton automaton;
+    bool grammarErrors = false;
+    if (!LoadTable(table, parser, automaton, grammarErrors)) {
+        if (grammarErrors) return kExitGrammar;
         // The engine's reason begins with the path, which is named first here.
         std::string why = parser.LoadError();
         if (why.rfind(table + ": ", 0) == 0) why.erase(0, table.size() + 2);
@@ -74,21 +123,63 @@ int Parse(const std::string& table, const std::string& file, bool trace) {
     // The engine counts lines by carriage returns; nbx hands it CR LF line ends, and so
     // does this, so that spans and tokens are the ones a program would get.
     parser.OpenTextString(nbx::ToCrLf(text));
-    std::vector<nbx::ParseStep> steps;
-    const bool accepted = nbx::RecordParse(parser, steps, trace) == nbx::GrammarParser::MessageAccept;
-    if (trace) {
-        std::cout << nbx::StepsText(steps);
-    } else if (accepted) {
-        nbx::ParseTree tree;
-        for (const nbx::ParseStep& step : steps) tree.Add(step);
-        std::cout << tree.Text();
+    text.clear();
+    text.shrink_to_fit();
+
+    // Step by step, as RecordParse does, keeping only the tree (and writing the trace as
+    // it goes): memory grows with the text, never with the square of its depth.
+    parser.SetTrimReductions(false);
+    parser.SetPassThroughRules({});
+    nbx::ParseStepRecorder recorder(trace);
+    nbx::ParseTree tree;
+    std::vector<std::int32_t> height;  // per tree node: the levels of its subtree
+    nbx::ParseStep last;
+    bool stepped = false, tooDeep = false;
+    std::uint64_t number = 0;
+    std::int32_t message = 0;
+    for (;;) {
+        recorder.Before(parser);
+        message = parser.Parse();
+        nbx::ParseStep step;
+        if (recorder.After(parser, message, step)) {
+            if (trace) {
+                std::string line = std::to_string(++number) + "  " + nbx::StepText(step);
+                const int state = step.Stack.empty() ? -1 : step.Stack.back().first;
+                if ((step.What == nbx::ParseStep::Kind::Shift || step.What == nbx::ParseStep::Kind::Reduce ||
+                     step.What == nbx::ParseStep::Kind::Accept) &&
+                    automaton.ConflictAt(state, step.LookaheadSymbol) != nullptr)
+                    line += "  (a conflict, resolved)";
+                std::cout << line << '\n';
+            }
+            tree.Add(step);
+            while (height.size() < tree.Nodes().size()) {
+                std::int32_t h = 0;
+                for (const std::int32_t c : tree.Nodes()[height.size()].Children)
+                    h = std::max(h, height[static_cast<std::size_t>(c)]);
+                height.push_back(h + 1);
+                tooDeep = tooDeep || h + 1 > kMaxTreeDepth;
+            }
+            last = std::move(step);
+            stepped = true;
+        }
+        if (tooDeep) break;
+        if (message == nbx::GrammarParser::MessageTokenRead || message == nbx::GrammarParser::MessageReduction ||
+            message == nbx::GrammarParser::MessageCommentBlockRead || message == nbx::GrammarParser::MessageCommentLineRead)
+            continue;
+        break;
     }
+    const std::string name = file == "-" ? std::string("stdin") : file;
+    if (tooDeep) {
+        std::cerr << "nbxgram: " << name << ":" << last.LookaheadSpan.StartLine << ":" << last.LookaheadSpan.StartColumn
+                  << ": the parse tree is deeper than " << kMaxTreeDepth << " levels; --parse stops here\n";
+        return kExitGrammar;
+    }
+    const bool accepted = message == nbx::GrammarParser::MessageAccept;
+    if (!trace && accepted) WriteTree(tree, std::cout);
     if (!accepted) {
-        const std::string name = file == "-" ? std::string("stdin") : file;
-        if (steps.empty()) {
+        if (!stepped) {
             std::cerr << "nbxgram: " << name << ": the parse stopped before its first step\n";
         } else {
-            const nbx::ParseStep& last = steps.back();
             const std::string action = nbx::StepText(last);
             std::cerr << "nbxgram: " << name << ":" << last.LookaheadSpan.StartLine << ":"
                       << last.LookaheadSpan.StartColumn << ": " << action.substr(action.rfind(" | ") + 3) << '\n';
@@ -101,7 +192,7 @@ int Parse(const std::string& table, const std::string& file, bool trace) {
 
 int Main(int argc, char** argv) {
     std::string input, output, dump, dot, explain, table;
-    bool parse = false, trace = false;
+    bool parse = false, trace = false, listErrors = false;
     bool optionsDone = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -140,6 +231,9 @@ int Main(int argc, char** argv) {
             if (parse) return Usage("--parse given twice");
             parse = true;
             table = argv[++i];
+        } else if (arg == "--list-errors") {
+            if (listErrors) return Usage("--list-errors given twice");
+            listErrors = true;
         } else if (arg == "--trace") {
             trace = true;
         } else if (arg != "-" && !arg.empty() && arg[0] == '-') {
@@ -149,8 +243,8 @@ int Main(int argc, char** argv) {
             input = arg;
         }
     }
-    const int modes = !dump.empty() + !dot.empty() + !explain.empty() + parse;
-    if (modes > 1) return Usage("--dump, --dot, --explain and --parse exclude each other");
+    const int modes = !dump.empty() + !dot.empty() + !explain.empty() + parse + listErrors;
+    if (modes > 1) return Usage("--dump, --dot, --explain, --list-errors and --parse exclude each other");
     if (trace && !parse) return Usage("--trace goes with --parse");
 
     if (!dump.empty()) {
@@ -169,8 +263,10 @@ int Main(int argc, char** argv) {
     }
 
     if (input.empty() || input == "-") return Usage("no grammar file given");
-    if (dot.empty() && explain.empty() && output.empty()) return Usage("no output file given (-o OUT.cgt)");
+    const bool building = dot.empty() && explain.empty() && !listErrors;
+    if (building && output.empty()) return Usage("no output file given (-o OUT.cgt)");
     if (!explain.empty() && !output.empty()) return Usage("--explain writes to stdout; -o does not go with it");
+    if (listErrors && !output.empty()) return Usage("--list-errors writes to stdout; -o does not go with it");
 
     std::string text;
     if (!ReadAll(input, text, nbx::kMaxGrammarBytes)) {
@@ -181,10 +277,13 @@ int Main(int argc, char** argv) {
     std::vector<nbx::GrammarDiagnostic> diagnostics;
     nbx::GrammarTables tables;
     nbx::LalrAutomaton automaton;
+    // A table file is never written from a grammar with conflicts; the views of a grammar
+    // show it with its conflicts resolved (and marked).
     // Only the views need the automaton's items and lookaheads: for deep grammars they are
     // far larger than the table.
-    const bool ok = nbx::GrammarBuilder::BuildTables(text, tables, diagnostics,
-                                                     explain.empty() && dot.empty() ? nullptr : &automaton);
+    const bool ok = nbx::GrammarBuilder::BuildTables(
+        text, tables, diagnostics, building ? nullptr : &automaton,
+        building ? nbx::GrammarBuilder::Conflicts::Refuse : nbx::GrammarBuilder::Conflicts::Resolve);
     std::cerr << nbx::GrammarBuilder::Format(diagnostics, input);
     if (!ok) return kExitGrammar;
 
@@ -194,6 +293,10 @@ int Main(int argc, char** argv) {
             return Usage("there is no LALR state " + explain + " (the states are 0 to " +
                          std::to_string(automaton.states.size() - 1) + ")");
         std::cout << nbx::LalrExplain::State(tables, automaton, state);
+        return std::cout.good() ? 0 : kExitFile;
+    }
+    if (listErrors) {
+        std::cout << nbx::ErrorCatalogue::Text(tables, nbx::ErrorCatalogue::Build(tables));
         return std::cout.good() ? 0 : kExitFile;
     }
     if (!dot.empty()) {

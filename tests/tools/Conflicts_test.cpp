@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,13 @@ bool Sound(const GrammarTables& t, const Derivation& d) {
     return true;
 }
 
+bool SameTree(const Derivation& a, const Derivation& b) {
+    if (a.symbol != b.symbol || a.rule != b.rule || a.children.size() != b.children.size()) return false;
+    for (std::size_t i = 0; i < a.children.size(); ++i)
+        if (!SameTree(a.children[i], b.children[i])) return false;
+    return true;
+}
+
 TEST(Counterexample, TheTwoClassicAmbiguitiesGetOneInputWithTwoParseTrees) {
     struct Case {
         const char* name;
@@ -296,6 +304,58 @@ TEST(Counterexample, TheSearchEndsOnGrammarsWithEndlesslyManyParses) {
                       CounterexampleFinder::DerivationText(b.tables, e.second, e.at));
         }
     }
+}
+
+TEST(Counterexample, EveryConflictOfSmallRandomGrammarsGetsSoundDerivationsOfItsInput) {
+    // Grammars of three nonterminals over three terminals, rules of up to three symbols,
+    // drawn from a fixed seed.
+    std::mt19937 random(20270103);
+    const char* const terminals[] = {"'a'", "'b'", "'c'"};
+    const char* const nonterminals[] = {"<S>", "<T>", "<U>"};
+    int built = 0, conflicts = 0, unifying = 0;
+    for (int g = 0; g < 200; ++g) {
+        std::string source;
+        for (const char* lhs : nonterminals) {
+            source += std::string(lhs) + " ::=";
+            const int alternatives = 1 + static_cast<int>(random() % 3);
+            for (int a = 0; a < alternatives; ++a) {
+                if (a > 0) source += " |";
+                const int length = static_cast<int>(random() % 4);
+                for (int k = 0; k < length; ++k)
+                    source += std::string(" ") + (random() % 2 ? terminals[random() % 3] : nonterminals[random() % 3]);
+            }
+            source += ";\n";
+        }
+        const Built b = Build(source);
+        if (!b.ok) continue;
+        ++built;
+        for (const LalrAutomaton::Conflict& conflict : b.automaton.conflicts) {
+            ++conflicts;
+            const Counterexample e = CounterexampleFinder::Find(b.tables, b.automaton, conflict);
+            ASSERT_FALSE(e.input.empty() && !e.unifying) << source;
+            EXPECT_LE(e.at, e.input.size()) << source;
+            for (const Derivation* d : {&e.first, &e.second}) {
+                EXPECT_EQ(Frontier(*d), e.input) << source;
+                EXPECT_TRUE(Sound(b.tables, *d)) << source;
+            }
+            if (!e.unifying) continue;
+            ++unifying;
+            EXPECT_EQ(e.first.symbol, b.tables.startSymbol) << source;
+            EXPECT_EQ(e.second.symbol, b.tables.startSymbol) << source;
+            // Two different trees: two rules with the same right side read the same in
+            // text, so the rules are compared too.
+            EXPECT_FALSE(SameTree(e.first, e.second)) << source;
+            if (CounterexampleFinder::DerivationText(b.tables, e.first, e.at) ==
+                CounterexampleFinder::DerivationText(b.tables, e.second, e.at)) {
+                EXPECT_NE(CounterexampleFinder::Text(b.tables, e).find("differ only in which of two rules"), std::string::npos)
+                    << source;
+            }
+        }
+    }
+    // The draw is varied enough to say something.
+    EXPECT_GT(built, 100);
+    EXPECT_GT(unifying, 50);
+    EXPECT_GT(conflicts, unifying);
 }
 
 TEST(Counterexample, WithoutOneInputForBothTheTwoStacksAtTheConflict) {
