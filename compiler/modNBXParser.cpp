@@ -254,6 +254,8 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
                 break;
             case GrammarParser::MessageNotLoadedError:
                 lstLog.AddItem("NOT LOADED ERROR! Compiled Grammar Table not loaded");
+                // Why the last load failed (the file and what is wrong), when one was tried.
+                if (!oParser.LoadError().empty()) lstLog.AddItem("Cannot load the grammar table " + oParser.LoadError());
                 bDone = true;
                 break;
             case GrammarParser::MessageLexicalError: {

@@ -160,6 +160,17 @@ TEST_F(CompileErrors, TablesNeverLoadedLogOneLine) {
     EXPECT_THAT(mLog.Lines(), ElementsAre("NOT LOADED ERROR! Compiled Grammar Table not loaded"));
 }
 
+// A load that failed is named after the first line: the file and why.
+TEST_F(CompileErrors, ATableThatDidNotLoadIsNamedInTheLog) {
+    GrammarParser oFailed;
+    const std::string sFolder = std::filesystem::temp_directory_path().string();
+    EXPECT_FALSE(oFailed.LoadCompiledGrammar(sFolder));
+    cProgram oProgram(oFailed, LibraryFile(BuiltinLibrary()));
+    EXPECT_FALSE(oProgram.Compile("print(1)", mLog));
+    EXPECT_THAT(mLog.Lines(), ElementsAre("NOT LOADED ERROR! Compiled Grammar Table not loaded",
+                                          "Cannot load the grammar table " + sFolder + ": Is a directory"));
+}
+
 TEST_F(CompileErrors, LibraryProblemsStopBeforeTheProgram) {
     // A syntax error in the library is reported with the library's lines, and the
     // program (which has an error of its own) is never looked at.

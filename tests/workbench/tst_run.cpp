@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTextBlock>
 #include <QScrollBar>
+#include <functional>
 
 using namespace nbx;
 using namespace nbx::test;
@@ -433,6 +434,44 @@ private slots:
         QVERIFY(!Log(*oWindow).isEmpty());
         QVERIFY(!Log(*oWindow).contains("Compilation was ok!"));
         QVERIFY(oWindow->DebugWindow() == nullptr);
+    }
+
+    // The workbench loads its table as nbx does: a folder where the table should be,
+    // or a table cut short, is refused, and a Run's log says why, naming the file.
+    void unusableGrammarTablesAreReportedByRunWithTheReason() {
+        const QString sTable = moFolder->File("nbx.cgt");
+        QFile oTable(sTable);
+        QVERIFY(oTable.open(QIODevice::ReadOnly));
+        const QByteArray tBytes = oTable.readAll();
+        oTable.close();
+        const struct {
+            const char* sWhat;
+            std::function<void()> fDamage;
+            QString sReason;
+        } tCases[] = {
+            {"a folder", [&] { QVERIFY(QFile::remove(sTable)); QVERIFY(QDir().mkdir(sTable)); }, "Is a directory"},
+            {"cut short", [&] {
+                 QVERIFY(QDir(sTable).removeRecursively() || QFile::remove(sTable));
+                 QFile f(sTable);
+                 QVERIFY(f.open(QIODevice::WriteOnly));
+                 f.write(tBytes.left(tBytes.size() - 545));
+             }, "a damaged grammar table: the table counts"},
+        };
+        for (const auto& c : tCases) {
+            c.fDamage();
+            moParser = std::make_unique<GrammarParser>(moEngineHost.get());
+            QVERIFY2(!moParser->LoadCompiledGrammar(sTable.toStdString()), c.sWhat);
+            auto oWindow = MakeWindow();
+            Load(*oWindow, kThreeLines);
+            oWindow->DebugRun();
+            const QStringList tLog = Log(*oWindow);
+            QVERIFY2(tLog.size() == 2, c.sWhat);
+            QCOMPARE(tLog[0], QStringLiteral("NOT LOADED ERROR! Compiled Grammar Table not loaded"));
+            QVERIFY2(tLog[1].startsWith("Cannot load the grammar table " + sTable + ": " + c.sReason),
+                     qPrintable(tLog[1]));
+            QVERIFY(oWindow->DebugWindow() == nullptr);
+            QVERIFY(moDialogs->tBoxes.empty());
+        }
     }
 
     // Runs the delivered start.txt and keeps pictures of both windows for a person
