@@ -242,10 +242,10 @@ TEST(LalrReference, DialectGrammarIsTheMergedCanonicalAutomaton) {
 }
 
 // Small grammars of up to 6 nonterminals and 4 terminals, drawn from a fixed seed, with
-// empty rules and left and right recursion. Only those without conflicts are built (the
-// reference is asked first, on tables of its own): a conflict's message comes with a
-// counterexample, a search of its own whose time is not this test's concern, and the
-// hand-picked grammars above have conflicts.
+// empty rules and left and right recursion: 200 without conflicts and the first 10 with
+// (the reference is asked first, on tables of its own). Only a few with conflicts, as
+// each conflict's message comes with a counterexample, a search that takes far longer
+// than the automaton.
 TEST(LalrReference, RandomSmallGrammarsAreTheMergedCanonicalAutomaton) {
     std::uint64_t seed = 0x2545F4914F6CDD1Dull;
     auto next = [&](unsigned bound) {
@@ -254,6 +254,7 @@ TEST(LalrReference, RandomSmallGrammarsAreTheMergedCanonicalAutomaton) {
         seed ^= seed << 17;
         return static_cast<unsigned>(seed % bound);
     };
+    int withConflicts = 0;
     for (int built = 0; built < 200;) {
         const unsigned nonterminals = 1 + next(6), terminals = 1 + next(4);
         // Symbols of the reference's own tables: EOF, Error, t0..., then <N0>...
@@ -288,11 +289,12 @@ TEST(LalrReference, RandomSmallGrammarsAreTheMergedCanonicalAutomaton) {
             }
             g += ";\n";
         }
-        if (MergedLr1(own, static_cast<int>(own.rules.size())).hasConflicts) continue;
-        const std::string difference = CompareWithReference(g, true);
+        const bool conflicts = MergedLr1(own, static_cast<int>(own.rules.size())).hasConflicts;
+        if (conflicts && withConflicts == 10) continue;
+        const std::string difference = CompareWithReference(g, !conflicts);
         EXPECT_EQ(difference, "") << g;
         if (!difference.empty()) break;
-        ++built;
+        ++(conflicts ? withConflicts : built);
     }
 }
 
