@@ -9,9 +9,10 @@ NBX_PACKAGES=(cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenc
 # server the workbench's screenshot and monkey tests run under; Neovim is the real
 # editor whose built-in client drives the language server nbx lsp; man renders the
 # man pages, bash-completion runs the completions, and shared-mime-info, GLib's gio,
-# xdg-utils and File::MimeInfo resolve the MIME type of program files as desktops do.
+# xdg-utils and File::MimeInfo resolve the MIME type of program files as desktops do;
+# lintian checks the .deb.
 NBX_TEST_PACKAGES=(graphviz xvfb xauth neovim man-db groff-base bash-completion
-                   shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl)
+                   shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl lintian)
 
 nbx_missing_packages() {
     local p missing=()
