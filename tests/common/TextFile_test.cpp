@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace nbx {
 namespace {
@@ -177,6 +179,71 @@ TEST(ReadTextFile, FailuresNameTheReasonAndThePath) {
         FAIL() << "no error raised";
     } catch (const cError& e) {
         EXPECT_EQ(e.Description(), "Is a directory " + dir.Path().string());
+    }
+}
+
+// The one reader of whole files: what it refuses, with which words, and that an
+// endless stream stops at the limit instead of filling memory.
+TEST(TryReadFileBytes, LimitsAndWhatIsNotAFile) {
+    TempDir dir;
+    WriteBytes(dir.File("ten.txt"), "0123456789");
+    ASSERT_EQ(::mkfifo(dir.File("fifo").c_str(), 0644), 0);
+    fs::create_symlink(dir.File("ten.txt"), dir.File("link"));
+    fs::create_symlink(dir.File("nothing"), dir.File("dangling"));
+    const struct {
+        const char* sWhat;
+        std::string sPath;
+        std::size_t lLimit;
+        FileKinds eKinds;
+        const char* sReason;  // "" when it reads
+        std::string sBytes;
+    } tCases[] = {
+        {"a file within the limit", dir.File("ten.txt"), 10, FileKinds::Streams, "", "0123456789"},
+        {"a file past the limit", dir.File("ten.txt"), 9, FileKinds::Streams, "File too large (the limit is 9 bytes)", ""},
+        {"a link to a file", dir.File("link"), 10, FileKinds::RegularOnly, "", "0123456789"},
+        {"a link to nothing", dir.File("dangling"), 10, FileKinds::Streams, "No such file or directory", ""},
+        {"a directory", dir.Path().string(), 10, FileKinds::Streams, "Is a directory", ""},
+        {"a FIFO no process writes to", dir.File("fifo"), 10, FileKinds::Streams, "No process writes to this FIFO", ""},
+        {"a FIFO where a regular file must be", dir.File("fifo"), 10, FileKinds::RegularOnly, "Not a regular file", ""},
+        {"an endless stream", "/dev/zero", std::size_t{1} << 20, FileKinds::Streams, "File too large (the limit is 1 MiB)", ""},
+        {"a device where a regular file must be", "/dev/zero", 10, FileKinds::RegularOnly, "Not a regular file", ""},
+        {"an empty device", "/dev/null", 10, FileKinds::Streams, "", ""},
+    };
+    for (const auto& c : tCases) {
+        std::string sBytes = "left over", sReason;
+        const bool bRead = TryReadFileBytes(c.sPath, c.lLimit, c.eKinds, sBytes, sReason);
+        EXPECT_EQ(bRead, *c.sReason == '\0') << c.sWhat;
+        if (!bRead) EXPECT_EQ(sReason, c.sReason) << c.sWhat;
+        EXPECT_EQ(sBytes, c.sBytes) << c.sWhat;
+    }
+    EXPECT_EQ(TooLargeReason(kMaxProgramBytes), "File too large (the limit is 1 GiB)");
+    EXPECT_EQ(TooLargeReason(kMaxTableBytes), "File too large (the limit is 64 MiB)");
+}
+
+// A FIFO that holds what a writer put into it is read like standard input. (A
+// reader of its own keeps the FIFO's buffer while the text is written into it.)
+TEST(TryReadFileBytes, AFifoWithTextInItIsRead) {
+    TempDir dir;
+    const std::string sFifo = dir.File("fifo");
+    ASSERT_EQ(::mkfifo(sFifo.c_str(), 0644), 0);
+    const int fdKeep = ::open(sFifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(fdKeep, 0);
+    const int fdWrite = ::open(sFifo.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(fdWrite, 0);
+    ASSERT_EQ(::write(fdWrite, "print(1)\n", 9), 9);
+    ::close(fdWrite);
+    std::string sBytes, sReason;
+    EXPECT_TRUE(TryReadFileBytes(sFifo, 100, FileKinds::Streams, sBytes, sReason)) << sReason;
+    EXPECT_EQ(sBytes, "print(1)\n");
+    ::close(fdKeep);
+}
+
+TEST(ReadTextFile, AnEndlessStreamStopsAtTheLimit) {
+    try {
+        ReadTextFile("/dev/zero", std::size_t{4} << 20);
+        FAIL() << "no error raised";
+    } catch (const cError& e) {
+        EXPECT_EQ(e.Description(), "File too large (the limit is 4 MiB) /dev/zero");
     }
 }
 

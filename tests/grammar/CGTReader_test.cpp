@@ -133,6 +133,18 @@ TEST(CGTReader, MissingFileGivesThePlatformText) {
     EXPECT_EQ(reader.ErrorDescription(), "");
 }
 
+// A table is a regular file: a folder, a device or an endless stream is refused at
+// once, with the system's words or these.
+TEST(CGTReader, OnlyARegularFileIsRead) {
+    CGTReader reader;
+    EXPECT_FALSE(reader.OpenFile(::testing::TempDir(), "R"));
+    EXPECT_EQ(reader.ErrorDescription(), "Is a directory");
+    EXPECT_FALSE(reader.OpenFile("/dev/zero", "R"));
+    EXPECT_EQ(reader.ErrorDescription(), "Not a regular file");
+    EXPECT_FALSE(reader.FileOpen());
+    EXPECT_FALSE(reader.GetNextRecord());
+}
+
 TEST(CGTReader, UnknownTagShowsOneBoxAndReadsEmpty) {
     TempFile file;
     // Kind 'I' with fields: integer 5, unknown tag 'X', integer 7.

@@ -1,6 +1,8 @@
 #include "grammar/Stream.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "RecordingHost.h"
 #include "TempFile.h"
@@ -137,6 +139,21 @@ TEST(Stream, FileSourceClosesWhenReadToTheEndAndIgnoresText) {
     EXPECT_FALSE(missing.OpenFile(::testing::TempDir() + "nbx_no_such_dir/x.txt", 2, true));
     EXPECT_EQ(missing.Text(), u"kept");  // still a string source
     EXPECT_EQ(missing.SourceKind(), Stream::kSourceString);
+}
+
+// Opening a folder or an endless stream fails at once (the stream's size limit is
+// a program's, 1 GiB, too much for a test: a folder and a FIFO without a writer stand
+// for what it refuses).
+TEST(Stream, AFolderOrAFifoWithoutAWriterDoesNotOpen) {
+    Stream s;
+    EXPECT_FALSE(s.OpenFile(::testing::TempDir(), 2, true));
+    EXPECT_FALSE(s.IsFileOpen());
+    const std::string sFifo = ::testing::TempDir() + "nbx_stream_fifo";
+    ::unlink(sFifo.c_str());
+    ASSERT_EQ(::mkfifo(sFifo.c_str(), 0644), 0);
+    EXPECT_FALSE(s.OpenFile(sFifo, 2, true));
+    ::unlink(sFifo.c_str());
+    EXPECT_TRUE(s.Done());
 }
 
 TEST(Stream, BinaryValuesInBothByteOrders) {
