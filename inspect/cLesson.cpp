@@ -291,6 +291,13 @@ tLesson ReadLesson(std::string_view sMarkdown) {
     };
     std::vector<tStarter> tStarters;
     std::string sHeading;
+    std::size_t lHeadingLine = 0, lHeadingLevel = 0;  // the heading's line index and its #s; level 0: none
+    // Each exercise's section: from its heading to the next heading of its level or a higher one.
+    struct tSection {
+        std::size_t lExercise, lFrom, lLevel;
+    };
+    std::vector<tSection> tSections;
+    std::vector<std::pair<std::size_t, std::size_t>> tHeadings;  // line index, level
     auto problem = [&](std::int32_t lLine, const std::string& s) {
         oLesson.tProblems.push_back(std::to_string(lLine) + ": " + s);
     };
@@ -306,6 +313,9 @@ tLesson ReadLesson(std::string_view sMarkdown) {
                 const std::size_t lHashes = s.find_first_not_of('#');
                 if (lHashes != std::string_view::npos && s[lHashes] == ' ') {
                     sHeading = std::string(TrimLeft(s.substr(lHashes)));
+                    lHeadingLine = i;
+                    lHeadingLevel = lHashes;
+                    tHeadings.emplace_back(i, lHashes);
                     if (oLesson.sTitle.empty()) oLesson.sTitle = sHeading;
                 }
             }
@@ -337,6 +347,7 @@ tLesson ReadLesson(std::string_view sMarkdown) {
                 oExercise.sFile = std::string(w[1]);
                 oExercise.bGrammar = EndsWith(oExercise.sFile, ".grm");
                 oExercise.sTitle = sHeading;
+                tSections.push_back({oLesson.tExercises.size(), lHeadingLevel ? lHeadingLine : i, lHeadingLevel});
                 oExercise.lLine = lLine;
                 if (oLesson.Exercise(oExercise.sFile))
                     problem(lLine, "a second check block for " + oExercise.sFile);
@@ -351,6 +362,16 @@ tLesson ReadLesson(std::string_view sMarkdown) {
             }
         }
         i = j;
+    }
+    for (const tSection& o : tSections) {
+        std::size_t lTo = tLines.size();
+        for (const auto& [lLine, lLevel] : tHeadings)
+            if (lLine > o.lFrom && (o.lLevel == 0 || lLevel <= o.lLevel)) {
+                lTo = lLine;
+                break;
+            }
+        std::string& sText = oLesson.tExercises[o.lExercise].sText;
+        for (std::size_t k = o.lFrom; k < lTo; ++k) sText += std::string(tLines[k]) + "\n";
     }
     for (tStarter& o : tStarters) {
         auto it = std::find_if(oLesson.tExercises.begin(), oLesson.tExercises.end(),

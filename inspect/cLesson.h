@@ -62,6 +62,10 @@ struct tExercise {
     std::string sFile;      // the answer's file name, "greeting.vb"; the exercise's name
     bool bGrammar = false;  // the answer is a grammar (.grm), not a program
     std::string sTitle;     // the heading above it, without the #s
+    // Its section of the lesson, for a pane that shows the exercise: the Markdown from
+    // that heading to the next heading of the same or a higher level (from the check
+    // block, when no heading stands above it), its marked blocks included.
+    std::string sText;
     std::int32_t lLine = 0;  // the line of its check block
     std::optional<std::string> sStarter;  // the starter text, when the lesson gives one
     std::vector<tLessonCheck> tChecks;

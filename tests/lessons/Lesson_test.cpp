@@ -105,6 +105,14 @@ TEST(ReadLesson, FindsExercisesStartersAndChecks) {
     ASSERT_EQ(g.tChecks.size(), 3u);
     EXPECT_EQ(g.tChecks[1].sText, "1+2\n");
     EXPECT_EQ(g.tChecks[2].sText, "\\");
+    EXPECT_EQ(g.sText, "### A grammar\n~~~check sum.grm\nno conflicts\naccepts 1+2\\n\nrejects \\\\\n~~~\n");
+    // A section goes on over the headings below its own level, up to one of its level.
+    EXPECT_EQ(a.sText.substr(0, 42), "## Exercise: greet\n```vb starter greet.vb\n");
+    EXPECT_EQ(a.sText.size() - a.sText.rfind("### A grammar"), g.sText.size());
+    const tLesson o2 = ReadLesson("```check a.vb\ncompiles\n```\nafter\n# Next\n## Sub\n```check b.vb\ncompiles\n```\n# Last\n");
+    ASSERT_EQ(o2.tExercises.size(), 2u);
+    EXPECT_EQ(o2.tExercises[0].sText, "```check a.vb\ncompiles\n```\nafter\n");
+    EXPECT_EQ(o2.tExercises[1].sText, "## Sub\n```check b.vb\ncompiles\n```\n");
     EXPECT_EQ(o.Exercise("sum.grm"), &g);
     EXPECT_EQ(o.Exercise("nothing.vb"), nullptr);
 }
