@@ -1,5 +1,6 @@
 #include "cli/NbxLsp.h"
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -37,6 +38,9 @@ int LspCommand(const std::vector<std::string>& tArgs, const std::string& sDataDi
         }
     }
     std::ios::sync_with_stdio(false);
+    // An editor that goes away closes the pipe: the next write fails and the server
+    // ends with status 1 instead of being killed by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     lsp::tServerSetup oSetup;
     oSetup.sTablePath = (oDir / "nbx.cgt").string();
     oSetup.sLibraryPath = (oDir / "nbxres.vb").string();

@@ -511,6 +511,10 @@ int ServeLanguage(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, con
             case eRead::Message: break;
         }
         if (const std::optional<int> iExit = oServer.Handle(sBody)) return *iExit;
+        if (!oOut) {
+            oLog << "nbx lsp: the client no longer reads what the server writes; the server ends\n";
+            return 1;
+        }
     }
 }
 

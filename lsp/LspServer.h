@@ -19,7 +19,8 @@
 // request before initialize -32002, a request after shutdown -32600. A header it
 // cannot frame (no Content-Length, a length beyond the limit, a header line
 // without end) gets a -32700 response and ends the server, as the stream's end
-// does: the status is 0 after shutdown and exit, 1 otherwise.
+// does, and so does an output the client no longer reads: the status is 0 after
+// shutdown and exit, 1 otherwise.
 
 #include <cstddef>
 #include <iosfwd>

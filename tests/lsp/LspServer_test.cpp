@@ -291,6 +291,17 @@ TEST(LspServer, FeaturesCarryTheCoresFacts) {
     EXPECT_EQ(sShown, "Bytecode of show:\n" + sListing);
 }
 
+TEST(LspServer, AnOutputThatFailsEndsTheServer) {
+    std::istringstream oIn(kInit + Req(2, "textDocument/hover") + kEnd);
+    std::ostringstream oOut, oLog;
+    oOut.setstate(std::ios::badbit);  // as a write to a closed pipe leaves it
+    tServerSetup o;
+    o.sTablePath = NBX_TEST_DATA_DIR "/nbx.cgt";
+    o.sLibraryPath = NBX_TEST_DATA_DIR "/nbxres.vb";
+    EXPECT_EQ(ServeLanguage(oIn, oOut, oLog, o), 1);
+    EXPECT_NE(oLog.str().find("no longer reads"), std::string::npos) << oLog.str();
+}
+
 TEST(LspServer, ATableThatDoesNotLoadEndsAtOnce) {
     std::istringstream oIn(kInit);
     std::ostringstream oOut, oLog;
