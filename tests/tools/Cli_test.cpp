@@ -77,7 +77,7 @@ TEST(Cli, UsageAndFileProblemsHaveTheirOwnExitCodes) {
 
 // The exit status of a shell command line that names nbxgram itself.
 int Shell(const std::string& command) {
-    const int status = std::system(command.c_str());
+    const int status = SystemDyingWithTheTest(command);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
