@@ -120,24 +120,14 @@ export function drawState(container, v, { openState, walkState }) {
 
 // The whole table, built once: a row per state, ACTION columns then GOTO.
 export function drawTable(table, t, openState) {
-  const head = table.createTHead();
-  const groups = head.insertRow();
-  const corner = el("th", "", "");
-  corner.rowSpan = 2;
-  corner.textContent = "State";
+  const names = table.createTHead().insertRow();
+  const corner = el("th", "", "State");
   corner.scope = "col";
-  groups.append(corner);
-  const action = el("th", "group", "ACTION");
-  action.colSpan = t.terminalColumns;
-  action.scope = "colgroup";
-  const go = el("th", "group", "GOTO");
-  go.colSpan = t.columns.length - t.terminalColumns;
-  go.scope = "colgroup";
-  groups.append(action, go);
-  const names = head.insertRow();
+  names.append(corner);
   t.columns.forEach((c, i) => {
     const th = el("th", i === t.terminalColumns ? "goto-start" : "", c);
     th.scope = "col";
+    th.title = `${i < t.terminalColumns ? "ACTION" : "GOTO"} on ${c}`;
     names.append(th);
   });
   const conflicts = new Map(t.conflicts.map(([r, c, texts]) => [`${r},${c}`, texts]));
@@ -169,14 +159,14 @@ export function markTable(table, row, column, scroller) {
   const rows = body.rows;
   rows[marked.row]?.classList.remove("current-row");
   rows[marked.row]?.removeAttribute("aria-current");
-  const names = table.tHead.rows[1].cells;
+  const names = table.tHead.rows[0].cells;
   if (marked.column >= 0) {
-    names[marked.column]?.classList.remove("current-col");
+    names[marked.column + 1]?.classList.remove("current-col");
     for (const tr of rows) tr.cells[marked.column + 1]?.classList.remove("current-col");
   }
   marked = { row, column };
   if (column >= 0) {
-    names[column]?.classList.add("current-col");
+    names[column + 1]?.classList.add("current-col");
     for (const tr of rows) tr.cells[column + 1]?.classList.add("current-col");
   }
   const tr = rows[row];
@@ -275,8 +265,11 @@ export function drawAutomaton(container, svg, current, openState) {
     g.dataset.state = String(n);
     g.setAttribute("tabindex", "0");
     g.setAttribute("role", "button");
-    g.setAttribute("aria-label", `State ${n}` + (n === current ? ", the parse walk stands here" : ""));
-    if (n === current) g.classList.add("current");
+    // Named by its own text (the state's number and items), as it reads.
+    if (n === current) {
+      g.classList.add("current");
+      g.setAttribute("aria-current", "true");
+    }
     g.addEventListener("click", () => openState(n));
     g.addEventListener("keydown", (e) => {
       if (e.key === "Enter" || e.key === " ") {

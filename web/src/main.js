@@ -824,6 +824,7 @@ function selectTab(tab) {
     $(t.getAttribute("aria-controls")).hidden = !on;
   }
   if (viewTabs.has(tab.id)) requestViews();
+  document.body.dataset.explorer = String(["tab-state", "tab-table", "tab-sets", "tab-automaton"].includes(tab.id));
   grammarTabShown(tab);
 }
 tabs.forEach((t, i) => {

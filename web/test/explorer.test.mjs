@@ -1,11 +1,13 @@
 // The parse walk and the grammar explorer in Debian's chromium: the Parse
 // toolbar and its keys, the State tab following the walk, state numbers that open
 // their state, the table's current cell, FIRST/FOLLOW, the tree that grows and
-// folds, and the automaton drawn by Graphviz with the current state lit. Where
+// folds, the automaton drawn by Graphviz with the current state lit, and no
+// serious accessibility fault in any of them. Where
 // the walk stands is asked of the module under Node.js for the same text.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
 import { openBrowser, openPage, setProgram } from "./browser.mjs";
 import { loadNbx, root } from "./nbx.mjs";
@@ -194,3 +196,23 @@ test("the explorer's panes are readable at desktop and phone sizes (screenshots)
     await page.close();
   }
 });
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+for (const colorScheme of ["light", "dark"]) {
+  test(`no serious accessibility violations in the walk's panes (${colorScheme})`, async () => {
+    const page = await openPage(b, "", { colorScheme });
+    await setProgram(page, sum);
+    for (let i = 0; i < 4; i++) await page.keyboard.press("Control+Shift+F11");
+    await walked(page, expected(sum, Array(4).fill("reduction"))[3].done);
+    await page.addScriptTag({ content: axeSource });
+    for (const tab of ["parser", "tree", "state", "table", "sets", "automaton"]) {
+      await page.click(`#tab-${tab}`);
+      if (tab === "automaton") await page.waitForSelector("#automaton svg g.node.current", { timeout: 20000 });
+      if (tab === "table") await page.waitForSelector("#lalrTable tr.current-row");
+      if (tab === "sets") await page.waitForSelector("#sets table");
+      const result = await page.evaluate(() => window.axe.run(document));
+      const bad = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+      assert.deepEqual(bad.map((v) => `${tab} ${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`), []);
+    }
+  });
+}
