@@ -7,6 +7,10 @@
 #include <QProcess>
 #include <QtTest>
 
+#include <sys/prctl.h>
+
+#include <csignal>
+
 using namespace nbx;
 
 Q_DECLARE_METATYPE(nbx::tStartArguments::eAction)
@@ -31,6 +35,8 @@ tEnded Run(const QStringList& tArguments, const QStringList& tUnset, const QStri
     for (const QString& s : tSet) oEnvironment.insert(s.section('=', 0, 0), s.section('=', 1));
     QProcess oProcess;
     oProcess.setProcessEnvironment(oEnvironment);
+    // Killed with the test process, so that a test stopped by ctest leaves it not running.
+    oProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGKILL); });
     if (!sOutFile.isEmpty()) oProcess.setStandardOutputFile(sOutFile);
     oProcess.start(kExe, tArguments);
     tEnded o;

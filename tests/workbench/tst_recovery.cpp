@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <memory>
 
 using namespace nbx;
@@ -33,6 +34,10 @@ QStringList CopiesIn(const QString& sFolder) {
 
 // start.txt ("first\r\nsecond") as the editor shows it, a line end added.
 const QString kLoaded = QStringLiteral("first\nsecond\n");
+
+// Run in each started workbench before its exec: killed with the test process, so that
+// a test stopped by ctest leaves no workbench running.
+void DieWithTheTest() { ::prctl(PR_SET_PDEATHSIG, SIGKILL); }
 
 QString CopiedText(const QString& sPath) {
     cRecoveredText oText;
@@ -219,6 +224,7 @@ private slots:
 
         QProcess oFirst;
         oFirst.setProcessEnvironment(oEnv);
+        oFirst.setChildProcessModifier(DieWithTheTest);
         oFirst.start(sExe, {QStringLiteral("--insert-text=Dim lost = 42\n")});
         QVERIFY(oFirst.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(CopiesIn(sData).size() == 1 &&
@@ -233,6 +239,7 @@ private slots:
         // The second start takes the text back: its own copy replaces the old one.
         QProcess oSecond;
         oSecond.setProcessEnvironment(oEnv);
+        oSecond.setChildProcessModifier(DieWithTheTest);
         oSecond.start(sExe, {QStringLiteral("--restore")});
         QVERIFY(oSecond.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(CopiesIn(sData).size() == 1 && CopiesIn(sData).front() != sLost, 60000);
