@@ -119,4 +119,40 @@ TEST_F(NeovimClient, CodeLensShowsTheProceduresBytecode) {
     EXPECT_EQ(moOut.value("shown", ""), "Bytecode of Add:\n" + s);  // vim.lsp.codelens.run() on its line
 }
 
+// The set-up editors/README.md gives for Neovim, as written there (with this
+// build's nbx): opening a program with an error shows its diagnostic.
+TEST(NeovimSetUp, TheReadmesInitLuaWorks) {
+    const std::string sReadme = ReadFileBytes(NBX_SOURCE_DIR "/editors/README.md");
+    const std::size_t lFrom = sReadme.find("```lua\n");
+    ASSERT_NE(lFrom, std::string::npos);
+    const std::size_t lTo = sReadme.find("```", lFrom + 7);
+    std::string sInit = sReadme.substr(lFrom + 7, lTo - lFrom - 7);
+    const std::string sCmd = "{ 'nbx', 'lsp' }";
+    const std::size_t lCmd = sInit.find(sCmd);
+    ASSERT_NE(lCmd, std::string::npos) << sInit;
+    sInit.replace(lCmd, sCmd.size(), "{ '" NBX_TEST_BIN_DIR "/nbx', 'lsp' }");
+    const std::filesystem::path oDir =
+        std::filesystem::temp_directory_path() / ("nbx-nvim-init-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(oDir);
+    Write(oDir / "init.lua", sInit.c_str());
+    Write(oDir / "bad.vb", kBad);
+    const std::string sOut = (oDir / "out.txt").string();
+    Write(oDir / "check.lua", ("vim.cmd('edit " + (oDir / "bad.vb").string() +
+                               "')\n"
+                               "local ok = vim.wait(10000, function() return #vim.diagnostic.get(0) > 0 end, 20)\n"
+                               "local f = io.open('" + sOut + "', 'w')\n"
+                               "f:write(ok and vim.diagnostic.get(0)[1].message or 'no diagnostic')\n"
+                               "f:close()\n"
+                               "vim.cmd('qall!')\n").c_str());
+    tChildOptions o;
+    o.sWorkDir = oDir.string();
+    const tChildResult r = RunChild(NBX_NVIM, {"--headless", "-u", (oDir / "init.lua").string(), "-i", "NONE", "-n",
+                                               "-c", "luafile " + (oDir / "check.lua").string()},
+                                    o);
+    EXPECT_EQ(r.iExit, 0) << r.sErr;
+    EXPECT_EQ(ReadFileBytes(sOut), "Compiler Error: (6) Variable/Function Not Defined Line: 2 Col: 12");
+    std::error_code ec;
+    std::filesystem::remove_all(oDir, ec);
+}
+
 }  // namespace
