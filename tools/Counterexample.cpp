@@ -4,6 +4,7 @@
 #include <deque>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "tools/LalrExplain.h"
 #include "tools/TableText.h"
@@ -298,9 +299,112 @@ private:
         return std::any_of(form.begin(), form.end(), [&](int x) { return mFirst[static_cast<std::size_t>(x)][a]; });
     }
 
+    // The nonterminals above the conflict's first reduction in a context where the
+    // conflict's lookahead follows that reduction, as a canonical LR(1) parser would have
+    // it: a breadth-first search backward from the reduced item, over every edge into a
+    // state (not only the shortest path's), and from an item with the dot first to the
+    // items of its state that brought it in, until the rest of one of those can begin with
+    // the lookahead; then on up to the start. LALR(1) merges states, so the shortest path
+    // alone can lead where the lookahead never follows.
+    std::vector<Root> LookaheadRoots() const {
+        int rule = -1;
+        for (const GrammarTables::Action& a : mConflict->actions)
+            if (a.action == kActionReduce) { rule = a.target; break; }
+        if (rule < 0) return {};
+        const std::size_t a = static_cast<std::size_t>(mConflict->lookahead);
+        const std::size_t states = mAutomaton.states.size();
+        std::vector<std::vector<std::pair<int, int>>> into(states);  // state -> (from, symbol)
+        for (std::size_t t = 0; t < states; ++t)
+            for (const auto& [symbol, target] : mAutomaton.states[t].edges) into[static_cast<std::size_t>(target)].emplace_back(static_cast<int>(t), symbol);
+        struct Node {
+            int state, rule, dot;
+            bool need;  // the lookahead has yet to be found after the item's left side
+            int parent;
+            int symbol;               // a step back over an edge: the edge's symbol, else -1
+            std::vector<int> after;   // a step up to an item that brought this one in: its rest
+        };
+        std::vector<Node> nodes{{mConflict->state, rule, static_cast<int>(RuleLength(rule)), true, -1, -1, {}}};
+        std::set<std::tuple<int, int, int, bool>> seen{{nodes[0].state, rule, nodes[0].dot, true}};
+        int goal = -1;
+        constexpr std::size_t kMaxNodes = 100000;
+        for (std::size_t head = 0; head < nodes.size() && goal < 0 && nodes.size() < kMaxNodes; ++head) {
+            const Node n = nodes[head];
+            auto add = [&](Node next) {
+                if (seen.insert({next.state, next.rule, next.dot, next.need}).second) nodes.push_back(std::move(next));
+            };
+            if (n.dot > 0) {
+                const int symbol = mTables.rules[static_cast<std::size_t>(n.rule)].symbols[static_cast<std::size_t>(n.dot - 1)];
+                for (const auto& [from, x] : into[static_cast<std::size_t>(n.state)])
+                    if (x == symbol) add({from, n.rule, n.dot - 1, n.need, static_cast<int>(head), symbol, {}});
+                continue;
+            }
+            const int lhs = mTables.rules[static_cast<std::size_t>(n.rule)].nonterminal;
+            for (const LalrAutomaton::Item& item : mAutomaton.states[static_cast<std::size_t>(n.state)].items) {
+                if (static_cast<std::size_t>(item.dot) >= RuleLength(item.rule)) continue;
+                if (item.rule == mAutomaton.startRule) {
+                    if (lhs == mTables.startSymbol && item.dot == 0 && (!n.need || mConflict->lookahead == mEnd)) {
+                        nodes.push_back({n.state, item.rule, 0, false, static_cast<int>(head), -1, {}});
+                        goal = static_cast<int>(nodes.size()) - 1;
+                        break;
+                    }
+                    continue;
+                }
+                const auto& rhs = mTables.rules[static_cast<std::size_t>(item.rule)].symbols;
+                if (rhs[static_cast<std::size_t>(item.dot)] != lhs) continue;
+                std::vector<int> rest(rhs.begin() + item.dot + 1, rhs.end());
+                bool need = n.need;
+                if (need) {
+                    // Leading symbols that cannot begin with the lookahead derive nothing here.
+                    std::size_t k = 0;
+                    while (k < rest.size() && !mFirst[static_cast<std::size_t>(rest[k])][a] && mNullable[static_cast<std::size_t>(rest[k])]) ++k;
+                    if (k < rest.size() && mFirst[static_cast<std::size_t>(rest[k])][a]) {
+                        rest.erase(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(k));
+                        need = false;
+                    } else if (k == rest.size()) {
+                        rest.clear();
+                    } else {
+                        continue;
+                    }
+                }
+                add({n.state, item.rule, item.dot, need, static_cast<int>(head), -1, std::move(rest)});
+            }
+        }
+        if (goal < 0) return {};
+        // From the start down: the symbols stepped over make the prefix, and each step up
+        // (read downward, into an item's nonterminal) is a root.
+        std::vector<const Node*> chain;
+        for (int i = goal; i >= 0; i = nodes[static_cast<std::size_t>(i)].parent) chain.push_back(&nodes[static_cast<std::size_t>(i)]);
+        std::vector<int> prefix;
+        std::vector<std::vector<int>> afters;  // outermost first
+        std::vector<Root> roots;
+        // chain[0] is the start item, the last the reduced item; each node was reached from
+        // the next one, by a step back over an edge (symbol) or a step up to the item
+        // whose nonterminal the next one's rule is (after).
+        for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
+            const Node& child = *chain[i + 1];
+            const Node& here = *chain[i];
+            if (here.symbol >= 0) prefix.push_back(here.symbol);
+            if (here.symbol < 0) {
+                // Entering child's rule from here: its left side stands after prefix.
+                std::vector<int> suffix;
+                for (auto it = afters.rbegin(); it != afters.rend(); ++it) suffix.insert(suffix.end(), it->begin(), it->end());
+                suffix.insert(suffix.begin(), here.after.begin(), here.after.end());
+                roots.push_back({mTables.rules[static_cast<std::size_t>(child.rule)].nonterminal, prefix, suffix});
+                afters.push_back(here.after);
+            }
+        }
+        std::reverse(roots.begin(), roots.end());
+        return roots;
+    }
+
     // Sentential forms of each root, fewest expansions first, in the root's context.
     bool Unifying(Counterexample& example) {
-        std::vector<Root> roots = Roots();
+        std::vector<Root> roots = LookaheadRoots();
+        for (Root& root : Roots())
+            if (std::none_of(roots.begin(), roots.end(), [&](const Root& r) {
+                    return r.symbol == root.symbol && r.prefix == root.prefix && r.suffix == root.suffix;
+                }))
+                roots.push_back(std::move(root));
         const std::size_t budget = std::max<std::size_t>(1, Counterexample::kMaxForms / roots.size());
         std::set<std::vector<int>> tried;
         for (const Root& root : roots) {

@@ -13,8 +13,10 @@
 //
 // The search tries sentential forms of the nonterminals above the conflict's first
 // reduction (innermost first, up to the start symbol), each in a context that leads the
-// parser through the conflicting state: the symbols of the shortest path before it, and
-// after it what the rules above leave. It is bounded so that it always ends: forms of at
+// parser through the conflicting state: first the context a backward search from the
+// reduced item finds (over every edge into a state, up through the items that brought
+// each one in, until the lookahead can follow), then the symbols of the shortest path
+// before it and after it what the rules above leave. It is bounded so that it always ends: forms of at
 // most kMaxFormSymbols symbols (the context not counted), at most kMaxForms of them per
 // conflict, shared evenly between those nonterminals, at most kMaxParseSteps parser
 // steps spent on each form and kMaxSearchSteps on all of them.

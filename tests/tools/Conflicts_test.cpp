@@ -287,6 +287,29 @@ TEST(Counterexample, AnAmbiguityDeepInTheGrammarIsFoundInItsContext) {
               "  reduce by rule 1: <E>(<E>(<E> '+' <E>) \u2022 '+' <E>)\n");
 }
 
+TEST(Counterexample, ALookaheadOfMergedStatesIsFoundAfterTheRightPath) {
+    // The states after x merge; ';' follows x only after the long path through 'w', which
+    // the shortest example does not take, and the start symbol's forms there are past the
+    // bound. The search backward from the reduction, over every edge, finds the context.
+    const Built b = Build(
+        "<S> ::= 'i' <E> 't' | 'a' 'b' 'c' 'd' 'e' 'f' 'g' 'h' 'j' 'k' 'l' 'm' 'n' 'w' <E> ';';\n"
+        "<E> ::= <N> | <L>;\n<N> ::= 'x';\n<L> ::= 'x';\n");
+    const LalrAutomaton::Conflict* semicolon = b.automaton.ConflictAt(4, SymbolIndex(b.tables, ";"));
+    ASSERT_NE(semicolon, nullptr) << Messages(b);
+    const Counterexample e = CounterexampleFinder::Find(b.tables, b.automaton, *semicolon);
+    ASSERT_TRUE(e.unifying);
+    EXPECT_EQ(CounterexampleFinder::InputText(b.tables, e), "a b c d e f g h j k l m n w x \u2022 ;");
+    EXPECT_EQ(CounterexampleFinder::DerivationText(b.tables, e.first, e.at),
+              "<S>(a b c d e f g h j k l m n w <E>(<N>(x)) \u2022 ;)");
+    EXPECT_EQ(CounterexampleFinder::DerivationText(b.tables, e.second, e.at),
+              "<S>(a b c d e f g h j k l m n w <E>(<L>(x)) \u2022 ;)");
+    EXPECT_NE(Messages(b).find("; shortest example: i x \u2022 ;; resolved as reduce by rule 4\n"
+                               "  counterexample: a b c d e f g h j k l m n w x \u2022 ; (one input, two parse trees)\n"
+                               "    reduce by rule 4: <E>(<N>(x)) \u2022\n    reduce by rule 5: <E>(<L>(x)) \u2022\n"),
+              std::string::npos)
+        << Messages(b);
+}
+
 TEST(Counterexample, TheSearchEndsOnGrammarsWithEndlesslyManyParses) {
     // Empty rules that can be reduced without end, and a cycle of one-symbol rules: every
     // conflict still gets two sound parse trees of one input.
