@@ -220,10 +220,12 @@ TEST(GrammarExplorer, TheTableHasAColumnPerTerminalThenPerNonterminal) {
     EXPECT_EQ(o.TerminalColumns(), 6);
     EXPECT_EQ(s.substr(0, s.find(" <")), "(EOF) id '+' '*' '(' ')'");
     EXPECT_EQ(s.substr(s.find(" <") + 1), "<E> <T> <F>");
-    for (std::int32_t x = 0; x < static_cast<std::int32_t>(o.Tables().symbols.size()); ++x)
+    for (std::int32_t x = 0; x < static_cast<std::int32_t>(o.Tables().symbols.size()); ++x) {
         if (o.Tables().symbols[static_cast<std::size_t>(x)].kind == kSymbolWhitespace ||
-            o.Tables().symbols[static_cast<std::size_t>(x)].kind == kSymbolError)
+            o.Tables().symbols[static_cast<std::size_t>(x)].kind == kSymbolError) {
             EXPECT_EQ(o.ColumnOf(x), -1) << o.SymbolName(x);
+        }
+    }
     EXPECT_TRUE(o.Cell(99, 0).empty());
     EXPECT_TRUE(o.Cell(0, 99).empty());
 }
@@ -310,9 +312,11 @@ TEST(GrammarExplorer, DotDrawsANeighbourhoodWithTheCurrentStateLit) {
     EXPECT_NE(sDot.find("  0 [label=\"State 0\\l(Start) ::= \u2022 <E>  {(EOF)}\\l\", style=\"dashed\", id=\"state0\"];"),
               std::string::npos)
         << sDot;
-    for (std::int32_t s = 0; s < o.StateCount(); ++s)
-        if (!std::binary_search(tNear.begin(), tNear.end(), s))
+    for (std::int32_t s = 0; s < o.StateCount(); ++s) {
+        if (!std::binary_search(tNear.begin(), tNear.end(), s)) {
             EXPECT_EQ(sDot.find("-> " + std::to_string(s) + " "), std::string::npos) << s;
+        }
+    }
     // The whole automaton with all items is what nbxgram --dot lalr writes, with
     // each state's node named for a front end to find it in the drawing.
     const std::string sWhole = o.Dot({-1, -1, 1, true, -1});
