@@ -199,10 +199,23 @@ bool ReadTableFile(const std::string& Path, GrammarTables& t, std::string& Error
             bParameters = true;
             break;
         case kRecordTableCounts:
-            for (const std::int32_t lCount : r.tCounts) {
-                if (lCount < 0) Error = "negative table count";
+            if (bCounted) {
+                Error = "a second table counts record";
+                return false;
             }
-            if (!Error.empty()) return false;
+            {
+                std::size_t lSlots = 0;
+                for (const std::int32_t lCount : r.tCounts) {
+                    if (lCount < 0) Error = "negative table count";
+                    else lSlots += static_cast<std::size_t>(lCount);
+                }
+                if (!Error.empty()) return false;
+                // Nothing is sized by counts the rest of the file cannot hold.
+                if (lSlots > oReader.RemainingBytes() / kMinSlotRecordBytes) {
+                    Error = "the table counts more records than the rest of the file can hold";
+                    return false;
+                }
+            }
             t.symbols.resize(static_cast<std::size_t>(r.tCounts[0]));
             t.charSets.resize(static_cast<std::size_t>(r.tCounts[1]));
             t.rules.resize(static_cast<std::size_t>(r.tCounts[2]));

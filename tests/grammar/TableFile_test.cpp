@@ -111,6 +111,8 @@ TEST(TableFile, StrictReadRefusesWhatTheEngineStillLoads) {
          "rule index out of range", false, ""},
         {"a negative count", edit('T', [](Fields& f) { f[0] = EntryValue::Integer(-1); }),
          "negative table count", false, ""},
+        {"counts far beyond the file", edit('T', [](Fields& f) { f[2] = EntryValue::Integer(32767); }),
+         "the table counts more records than the rest of the file can hold", false, ""},
         // Refused by both: the engine's lenient fields still want something that stands for a number.
         {"text where a number belongs", edit('I', [](Fields& f) { f[0] = EntryValue::String(u"zero"); }),
          "record 'I': bad or missing initial DFA state", false, ""},
