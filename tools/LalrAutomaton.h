@@ -3,6 +3,7 @@
 // (kernel first, then the closure) with their lookaheads, its goto edges, and the cells of
 // the action table where the grammar allows more than one action.
 
+#include <cstddef>
 #include <utility>
 #include <vector>
 
@@ -47,5 +48,18 @@ struct LalrAutomaton {
         return nullptr;
     }
 };
+
+// The tables with a conflicting cell set to another of its actions (index into
+// conflict.actions), so that a text can be parsed along that choice, taken every time
+// the cell is met; the other cells stay as they are. An index out of range changes
+// nothing.
+inline GrammarTables TablesWithChoice(GrammarTables tables, const LalrAutomaton::Conflict& conflict, int action) {
+    if (action < 0 || static_cast<std::size_t>(action) >= conflict.actions.size() || conflict.state < 0 ||
+        static_cast<std::size_t>(conflict.state) >= tables.lalrStates.size())
+        return tables;
+    for (GrammarTables::Action& a : tables.lalrStates[static_cast<std::size_t>(conflict.state)])
+        if (a.symbol == conflict.lookahead) a = conflict.actions[static_cast<std::size_t>(action)];
+    return tables;
+}
 
 }  // namespace nbx

@@ -471,6 +471,19 @@ TEST(ResolvedTables, TheEngineParsesByShiftOverReduceAndTheEarlierRule) {
     const Built rr = Build("<S> ::= <A> | <B>;\n<A> ::= 'x';\n<B> ::= 'x';\n");
     ASSERT_TRUE(rr.ok) << Messages(rr);
     EXPECT_EQ(EngineTree(rr.tables, "x"), "<S>(<A>(x))");
+
+    // Along the other choice of each cell, taken every time the cell is met: the sum
+    // groups to the left, the later rule is reduced; the dangling else, always reduced
+    // before, can never be shifted, so no else is accepted at all.
+    ASSERT_EQ(de.automaton.conflicts.size(), 1u);
+    EXPECT_EQ(EngineTree(TablesWithChoice(de.tables, de.automaton.conflicts[0], 1), "if c then x else x"), "rejected");
+    EXPECT_EQ(EngineTree(TablesWithChoice(de.tables, de.automaton.conflicts[0], 1), "if c then if c then x"),
+              "<S>(if c then <S>(if c then <S>(x)))");
+    EXPECT_EQ(EngineTree(TablesWithChoice(sum.tables, sum.automaton.conflicts[0], 1), "a + b + c"),
+              "<E>(<E>(<E>(a) + <E>(b)) + <E>(c))");
+    EXPECT_EQ(EngineTree(TablesWithChoice(rr.tables, rr.automaton.conflicts[0], 1), "x"), "<S>(<B>(x))");
+    // The first choice is the table as built.
+    EXPECT_EQ(TablesWithChoice(de.tables, de.automaton.conflicts[0], 0), de.tables);
 }
 
 TEST(CliConflicts, ExplainDotAndParseShowAGrammarWithConflicts) {
