@@ -1,5 +1,6 @@
 #include "lsp/LspServer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <istream>
 #include <map>
@@ -104,6 +105,24 @@ struct tBadParams {
 };
 // A request for a method the server does not serve.
 struct tUnknownMethod {};
+
+// The byte offset in sText (UTF-8; lines end in CR LF, CR or LF) of an LSP
+// position: a line from 0 and a character in UTF-16 code units; a position
+// behind a line's end is its end, one behind the text's end is the end.
+std::size_t OffsetOf(const std::string& sText, std::int64_t lLine, std::int64_t lChar) {
+    std::size_t i = 0;
+    for (std::int64_t l = 0; l < lLine && i < sText.size(); ++i) {
+        if (sText[i] == '\r' && i + 1 < sText.size() && sText[i + 1] == '\n') ++i;
+        if (sText[i] == '\r' || sText[i] == '\n') ++l;
+    }
+    for (std::int64_t c = 0; c < lChar && i < sText.size() && sText[i] != '\r' && sText[i] != '\n';) {
+        const unsigned char b = static_cast<unsigned char>(sText[i]);
+        const std::size_t n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+        c += n == 4 ? 2 : 1;  // a character beyond the BMP is two UTF-16 units
+        i = std::min(sText.size(), i + n);
+    }
+    return i;
+}
 
 json Position(std::int32_t lLine, std::int32_t lCol) {
     return {{"line", lLine > 0 ? lLine - 1 : 0}, {"character", lCol > 0 ? lCol - 1 : 0}};
@@ -257,8 +276,30 @@ void cServer::Notification(const std::string& sMethod, const json& params) {
         if (!mtDocs.count(sUri)) throw tBadParams{"the document " + sUri + " is not open"};
         const json& tChanges = Member(params, "contentChanges");
         if (!tChanges.is_array() || tChanges.empty()) throw tBadParams{"'contentChanges' must be a list"};
-        // Full sync: the last change is the whole text.
-        Update(sUri, Text(tChanges.back(), "text"));
+        // Full sync, as announced: a change is the whole text. A client that sends
+        // ranges all the same has them applied in order.
+        std::string sText = mtDocs[sUri].sText;
+        for (const json& c : tChanges) {
+            const std::string& sNew = Text(c, "text");
+            if (!c.contains("range")) {
+                sText = sNew;
+                continue;
+            }
+            const json& r = c["range"];
+            auto at = [&](const char* sEnd) {
+                const json& p = Member(r, sEnd);
+                const json& l = Member(p, "line");
+                const json& ch = Member(p, "character");
+                if (!l.is_number_integer() || !ch.is_number_integer() || l.get<std::int64_t>() < 0 ||
+                    ch.get<std::int64_t>() < 0)
+                    throw tBadParams{"a range's ends are positions"};
+                return OffsetOf(sText, l.get<std::int64_t>(), ch.get<std::int64_t>());
+            };
+            const std::size_t lFrom = at("start"), lTo = at("end");
+            if (lTo < lFrom) throw tBadParams{"a range that ends before it starts"};
+            sText.replace(lFrom, lTo - lFrom, sNew);
+        }
+        Update(sUri, std::move(sText));
     } else if (sMethod == "textDocument/didClose") {
         const std::string sUri = UriOf(params);
         if (mtDocs.erase(sUri))

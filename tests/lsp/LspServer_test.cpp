@@ -236,6 +236,31 @@ TEST(LspServer, DiagnosticsFollowTheTextWithTheirHints) {
     EXPECT_EQ(s[0]["range"]["start"], json({{"line", 0}, {"character", 10}}));
 }
 
+// A client that sends ranges although the server announced full sync has them applied.
+TEST(LspServer, ChangesWithRangesAreAppliedInOrder) {
+    auto change = [](int l1, int c1, int l2, int c2, const char* s) {
+        return json{{"range", {{"start", {{"line", l1}, {"character", c1}}}, {"end", {{"line", l2}, {"character", c2}}}}},
+                    {"text", s}};
+    };
+    // "Dim x\nprint(y)\n": y becomes x (the error goes), then a line with a
+    // character beyond the BMP in a string, then an undefined name after it.
+    json edits = {{"textDocument", {{"uri", "file:///p.vb"}, {"version", 2}}}};
+    edits["contentChanges"] = json::array(
+        {change(1, 6, 1, 7, "x"), change(2, 0, 2, 0, "print(\"\xF0\x9F\x98\x80\" & zz)\r\n")});
+    const std::string sEdits = Note("textDocument/didChange", edits);
+    const json d = LastDiagnostics(Serve(kInit + kOpen + sEdits + kEnd));
+    ASSERT_EQ(d.size(), 1u) << d.dump();
+    // zz stands behind the two UTF-16 units of the emoji: character 13 of line 3.
+    EXPECT_EQ(d[0]["range"]["start"], json({{"line", 2}, {"character", 13}})) << d.dump();
+    EXPECT_NE(d[0]["message"].get<std::string>().find("Line: 3"), std::string::npos) << d.dump();
+    json bad = {{"textDocument", {{"uri", "file:///p.vb"}, {"version", 2}}}};
+    bad["contentChanges"] = json::array({change(1, 5, 0, 0, "")});
+    const std::string sBad = Note("textDocument/didChange", bad);
+    const tRun r = Serve(kInit + kOpen + sBad + kEnd);
+    EXPECT_NE(r.sLog.find("ends before it starts"), std::string::npos) << r.sLog;
+    EXPECT_EQ(r.iExit, 0);
+}
+
 TEST(LspServer, FeaturesCarryTheCoresFacts) {
     const std::string sText = "Dim n = 2\nSub Show(v)\n  print(v)\nEnd Sub\nShow(n)\n";
     const std::string sOpen = Note("textDocument/didOpen",
