@@ -416,6 +416,21 @@ TEST_F(HostilePaths, TheProgram) {
     EXPECT_EQ(rNul.sErr.rfind("LEXICAL ERROR. Line 2.", 0), 0u) << rNul.sErr;
 }
 
+// What the C++ library throws out of nbx and nbxgram (here std::bad_alloc, as the
+// buffer for /dev/zero grows past a small address space) is reported with an exit
+// status, never an abort.
+TEST_F(HostilePaths, RunningOutOfMemoryIsReportedNotAnAbort) {
+    if (UnderSanitizer()) GTEST_SKIP() << "no address-space cap under AddressSanitizer";
+    const tChildResult r = RunNbx({"check", "/dev/zero"}, Capped(256 * kMiB));
+    ExpectCleanEnd(r, "nbx out of memory");
+    EXPECT_EQ(r.iExit, 2);
+    EXPECT_EQ(r.sErr, "nbx: out of memory\n");
+    const tChildResult g = RunNbxgram({"--parse", mDir.File("good.cgt"), "/dev/zero"}, Capped(256 * kMiB));
+    ExpectCleanEnd(g, "nbxgram out of memory");
+    EXPECT_EQ(g.iExit, 3);
+    EXPECT_EQ(g.sErr, "nbxgram: out of memory\n");
+}
+
 TEST_F(HostilePaths, TheGrammar) {
     const struct {
         const char* sWhat;
