@@ -7,7 +7,8 @@
 // editor and back.
 //
 // It announces and serves: full text sync (didOpen, didChange, didClose) with
-// the diagnostics published after each; hover; definition; references; document
+// the diagnostics published after each (a change that comes with a range all the
+// same is applied at its place); hover; definition; references; document
 // symbols; completion; semantic tokens (full) with the legend keyword, variable,
 // function, string, number, comment, operator; a code lens on every procedure
 // running the command nbx.showBytecode (arguments: the document's URI and the
