@@ -2,7 +2,7 @@
 # runs the three installed programs from there: each must find its data under the
 # prefix wherever it is, and nothing of the build (no path of it is in the
 # programs, and the build's data files are never looked at).
-#   -DBUILD_DIR=... -DPREFIX=... -DEXAMPLES=... -DGUI=ON|OFF
+#   -DBUILD_DIR=... -DPREFIX=... -DEXAMPLES=... -DGUI=ON|OFF -DCHECK_PATHS=ON|OFF
 file(REMOVE_RECURSE ${PREFIX} ${PREFIX}-moved)
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE iInstall OUTPUT_QUIET)
@@ -26,8 +26,9 @@ foreach(sFile IN LISTS tFiles)
     message(FATAL_ERROR "not installed: ${sFile}")
   endif()
 endforeach()
+# (Debug information names the build's folders, so only a build without it is searched.)
 foreach(sProgram nbx nbxgram nimbracomp3)
-  if(EXISTS ${PREFIX}/bin/${sProgram})
+  if(CHECK_PATHS AND EXISTS ${PREFIX}/bin/${sProgram})
     file(STRINGS ${PREFIX}/bin/${sProgram} tBuildPaths REGEX "${BUILD_DIR}")
     if(tBuildPaths)
       message(FATAL_ERROR "${sProgram} holds a path of the build: ${tBuildPaths}")
