@@ -124,11 +124,11 @@ bool GrammarParser::LoadTables(const std::string& FileName) {
         sDamage = sDamage.empty() ? sMissing : sDamage + "; " + sMissing;
         break;
     }
-    // A file with no counts (a header alone) is no table; FinishLoad refuses it for
-    // want of a start symbol, as it always has.
+    // A file with no counts (a header alone) holds no grammar, and is not taken for
+    // the tables an earlier load left either.
     if (bOk && !bCounted && sDamage.empty()) msLoadError = FileName + ": no table counts record: the file holds no grammar";
-    if (bOk && !sDamage.empty()) {
-        msLoadError = FileName + ": a damaged grammar table: " + sDamage;
+    else if (bOk && !sDamage.empty()) msLoadError = FileName + ": a damaged grammar table: " + sDamage;
+    if (bOk && (!bCounted || !sDamage.empty())) {
         // Nothing of a damaged table is kept: a parse then says no grammar is loaded
         // instead of running on part of one.
         mtSymbolTable.Clear();

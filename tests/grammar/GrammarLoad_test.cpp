@@ -73,6 +73,28 @@ TEST(GrammarLoad, LoadingTwiceGivesTheSameTables) {
     EXPECT_EQ(Messages(p), "1 1 2 3");
 }
 
+// A header alone or a damaged table after a good load: refused, and the grammar of
+// the load before is not kept under the new file's name either.
+TEST(GrammarLoad, ATableWithoutGrammarAfterAGoodLoadLeavesNoGrammar) {
+    TempFile good;
+    ASSERT_TRUE(TinyTable().Write(good.Path()));
+    TempFile header;
+    header.Write(test::HeaderBytes());
+    HandTable tCut = TinyTable();
+    tCut.iExtraSymbolSlots = 1;
+    TempFile cut;
+    ASSERT_TRUE(tCut.Write(cut.Path()));
+    for (const TempFile* pBad : {&header, &cut}) {
+        GrammarParser p;
+        ASSERT_TRUE(p.LoadCompiledGrammar(good.Path()));
+        EXPECT_FALSE(p.LoadCompiledGrammar(pBad->Path()));
+        EXPECT_EQ(p.LoadError().rfind(pBad->Path() + ": ", 0), 0u) << p.LoadError();
+        EXPECT_EQ(p.SymbolTableCount(), 0);
+        p.OpenTextString("x");
+        EXPECT_EQ(p.Parse(), GrammarParser::MessageNotLoadedError);
+    }
+}
+
 TEST(GrammarLoad, FailedLoads) {
     GrammarParser p;
     EXPECT_FALSE(p.LoadCompiledGrammar(::testing::TempDir() + "nbx_missing_dir/none.cgt"));
