@@ -1,8 +1,9 @@
 // The layout thread: Graphviz (the @viz-js/viz WebAssembly build, bundled into
 // the site so that it works offline) lays out the automaton's DOT text, which
 // the core wrote, into SVG. Each answer names the request it answers. The whole
-// automaton (about 200 states, a thousand edges) is drawn with straight edges and
-// short searches for crossings: Graphviz's splines take minutes for it, these a second.
+// automaton (about 200 states, a thousand edges) and wider neighbourhoods are drawn
+// with straight edges and short searches for crossings: Graphviz's splines take
+// minutes for the whole, these a second.
 import { instance } from "@viz-js/viz";
 
 const viz = instance();

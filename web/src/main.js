@@ -404,7 +404,8 @@ let tableDrawn = false;
 const walkLive = () => !!moment?.open && walkVersion === textVersion;
 
 function walkMessage(extra = {}) {
-  return { cmd: "walk", fold: $("foldChains").checked, whole: $("wholeAutomaton").checked, ...extra };
+  return { cmd: "walk", fold: $("foldChains").checked, whole: $("wholeAutomaton").checked,
+    radius: Number($("radiusAutomaton").value), ...extra };
 }
 function parseCommand(what) {
   if ($("box").open) return;
@@ -494,13 +495,14 @@ function layout(dot, current) {
       drawAutomaton(box, e.data.svg, box.dataset.want === "" ? -1 : Number(box.dataset.want), openState);
       zoomAutomaton(box, $("zoomAutomaton").value);
       $("automatonNote").textContent = moment?.whole ? "Every state of the automaton."
-        : `State ${Math.max(moment?.place.state ?? 0, 0)} and its neighbours; dashed states have edges to states not drawn.`;
+        : `State ${Math.max(moment?.place.state ?? 0, 0)} and the states within ${moment?.radius} ` +
+          `${moment?.radius === 1 ? "edge" : "edges"} of it; dashed states have edges to states not drawn.`;
       box.querySelector("g.node.current")?.scrollIntoView({ block: "center", inline: "center" });
     };
   }
   $("automaton").dataset.want = String(current);
   $("automatonNote").textContent = "Laying out…";
-  layoutWorker.postMessage({ dot, big: !!moment?.whole, seq: ++layoutSeq });
+  layoutWorker.postMessage({ dot, big: !!moment?.whole || moment?.radius > 1, seq: ++layoutSeq });
 }
 const automatonShown = () => !!document.querySelector("#tab-automaton[aria-selected=true]");
 
@@ -840,6 +842,7 @@ tabs.forEach((t, i) => {
 
 $("foldChains").addEventListener("change", askMoment);
 $("wholeAutomaton").addEventListener("change", askMoment);
+$("radiusAutomaton").addEventListener("change", askMoment);
 $("zoomAutomaton").addEventListener("change", () => zoomAutomaton($("automaton"), $("zoomAutomaton").value));
 $("stateGo").addEventListener("click", () => openState(Math.max(0, Math.trunc(Number($("stateNumber").value) || 0))));
 $("stateNumber").addEventListener("keydown", (e) => {

@@ -115,8 +115,9 @@ const commands = {
   },
   // The parse walk: a text to walk (optional), a walk command (optional), and
   // how the moment is drawn (the tree folded, the whole automaton).
-  walk({ text, what, fold, whole }) {
+  walk({ text, what, fold, whole, radius }) {
     const w = parseWalk();
+    w.setRadius(radius ?? 1);
     if (text !== undefined) w.open(text);
     if (what) w.command(what);
     post("moment", { moment: JSON.parse(w.moment(!!fold, !!whole)) });

@@ -168,8 +168,13 @@ test("the Automaton tab draws the neighbourhood with Graphviz, the current state
   const other = await page.$eval("#automaton g.node:not(.current)", (g) => g.dataset.state);
   await page.click(`#automaton g.node[data-state="${other}"]`);
   await page.waitForFunction((s) => document.getElementById("stateView").dataset.state === s, other);
-  // The whole automaton on request.
+  // A wider neighbourhood, then the whole automaton, on request.
   await page.click("#tab-automaton");
+  const near = await page.locator("#automaton g.node[data-state]").count();
+  await page.selectOption("#radiusAutomaton", "2");
+  await page.waitForFunction((n) => document.querySelectorAll("#automaton g.node[data-state]").length > n, near,
+    { timeout: 30000 });
+  assert.match(await page.textContent("#automatonNote"), new RegExp(`^State ${next} and the states within 2 edges of it`));
   await page.check("#wholeAutomaton");
   const { states } = JSON.parse(new nbx.ParseWalk().grammar());
   await page.waitForFunction((n) => document.querySelectorAll("#automaton g.node[data-state]").length === n, states,

@@ -220,6 +220,14 @@ test("the automaton's DOT: the current state's neighbourhood with it lit, or eve
   assert.equal(nodes(m.dot), states);
   assert.equal(m.dot.split("\n").filter((l) => l.includes("fillcolor")).length, 1);
   assert.equal(nodes(w.dot(-1, 1, -1, true)), states);
+  // A wider neighbourhood holds the narrower one.
+  const near = JSON.parse(w.moment(false, false));
+  w.setRadius(2);
+  const wider = JSON.parse(w.moment(false, false));
+  assert.deepEqual([near.radius, wider.radius], [1, 2]);
+  assert.ok(nodes(wider.dot) > nodes(near.dot));
+  for (const l of near.dot.split("\n").filter((x) => /^ {2}\d+ \[label=/.test(x)))
+    assert.match(wider.dot, new RegExp(`^ {2}${l.match(/\d+/)[0]} \\[label=`, "m"));
   // Before any walk the drawing is state 0's neighbourhood, nothing lit.
   const fresh = JSON.parse(walk().moment(false, false));
   assert.equal(fresh.open, false);

@@ -49,5 +49,6 @@ EMSCRIPTEN_BINDINGS(nbx) {
         .function("dot", &nbx::ParseWalk::Dot)
         .function("open", &nbx::ParseWalk::Open)
         .function("command", &nbx::ParseWalk::Command)
-        .function("moment", &nbx::ParseWalk::Moment);
+        .function("moment", &nbx::ParseWalk::Moment)
+        .function("setRadius", &nbx::ParseWalk::SetRadius);
 }

@@ -274,6 +274,8 @@ std::string ParseWalk::Moment(bool bFold, bool bWhole) {
     return MomentJson();
 }
 
+void ParseWalk::SetRadius(int lRadius) { mlRadius = std::clamp(lRadius, 1, 4); }
+
 std::string ParseWalk::MomentJson() const {
     const cGrammarExplorer& x = Explorer();
     const tWalkPlace p = x.WalkPlace(moWalk);
@@ -283,6 +285,7 @@ std::string ParseWalk::MomentJson() const {
     tDotRequest oDot;
     oDot.lCurrent = p.lState;
     oDot.lCentre = mbWhole ? -1 : std::max(p.lState, 0);
+    oDot.lRadius = mlRadius;
     return JsonObject()
         .Bool("open", mbOpen)
         .Number("total", static_cast<long long>(moWalk.Steps().size()))
@@ -304,6 +307,7 @@ std::string ParseWalk::MomentJson() const {
         .Bool("folded", mbFold)
         .Raw("forest", ForestJson(moWalk, mbFold))
         .Bool("whole", mbWhole)
+        .Number("radius", mlRadius)
         .Text("dot", x.IsBuilt() ? x.Dot(oDot) : std::string())
         .Done();
 }

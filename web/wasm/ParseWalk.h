@@ -17,7 +17,8 @@
 //        step, lookaheadSpan, place: {state, lookahead, column},
 //        view (the state view at the place, its items the look-ahead selects marked),
 //        forest: [[depth, text, span, current, folded]...] (the pending stack),
-//        dot (the current state's neighbourhood lit, or the whole automaton)}
+//        radius, dot (the current state's neighbourhood lit, or the whole automaton)}
+//   SetRadius(n)    the neighbourhood drawn: the states within n edges (1 to 4)
 //   Command and Open answer the moment (Moment's fold and whole as last asked).
 
 #include <string>
@@ -38,6 +39,7 @@ public:
     std::string Open(const std::string& sText);
     std::string Command(const std::string& sWhat);
     std::string Moment(bool bFold, bool bWhole);
+    void SetRadius(int lRadius);
 
 private:
     std::string MomentJson() const;
@@ -46,6 +48,7 @@ private:
     bool mbOpen = false;
     bool mbFold = false;
     bool mbWhole = false;
+    int mlRadius = 1;
     std::string msHalt;
 };
 
