@@ -86,7 +86,9 @@ QtMessageHandler moQtHandler = nullptr;
 
 void DisplayGuard(QtMsgType eType, const QMessageLogContext& oContext, const QString& sMessage) {
     if (eType != QtFatalMsg) {
+        // Qt's other words on the way (which display it tried) go out as Qt would write them.
         if (moQtHandler) moQtHandler(eType, oContext, sMessage);
+        else WriteAll(stderr, qFormatLogMessage(eType, oContext, sMessage) + QLatin1Char('\n'));
         return;
     }
     WriteAll(stderr, QStringLiteral("%1\n%2").arg(sMessage, NoDisplayText()));
