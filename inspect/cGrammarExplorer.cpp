@@ -290,6 +290,8 @@ std::string cGrammarExplorer::Dot(const tDotRequest& oRequest) const {
     return GrammarDot::Lalr(moTables, moAutomaton, oOptions);
 }
 
+std::string cGrammarExplorer::DfaDot() const { return IsBuilt() ? GrammarDot::Dfa(moTables) : std::string(); }
+
 tWalkPlace cGrammarExplorer::WalkPlace(const cParseStepper& oStepper) const {
     tWalkPlace o;
     const std::vector<ParseStep>& tSteps = oStepper.Steps();

@@ -153,6 +153,8 @@ public:
     // The automaton in DOT (tools/GrammarDot.h); a neighbourhood's states with
     // edges to states left out are drawn dashed; state N's node has the id "stateN".
     std::string Dot(const tDotRequest& oRequest) const;
+    // The tokenizer's DFA in DOT (tools/GrammarDot.h), as nbxgram --dot dfa writes it.
+    std::string DfaDot() const;
     // The states within lRadius edges of lCentre, either way along an edge, ascending.
     std::vector<std::int32_t> Neighbourhood(std::int32_t lCentre, std::int32_t lRadius) const;
 

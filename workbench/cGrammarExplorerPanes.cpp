@@ -236,6 +236,8 @@ cGrammarExplorerPanes::cGrammarExplorerPanes(QObject* oParent) : QObject(oParent
     auto* chkFit = new QCheckBox(QStringLiteral("F&it to the pane"));
     chkFit->setObjectName(QStringLiteral("chkAutomatonFit"));
     chkAllItems = new QCheckBox(QStringLiteral("&Closure items too"));
+    chkDfa = new QCheckBox(QStringLiteral("&Tokenizer's DFA instead"));
+    chkDfa->setObjectName(QStringLiteral("chkAutomatonDfa"));
     chkAllItems->setObjectName(QStringLiteral("chkAutomatonItems"));
     lblAutomaton = NewLabel("lblAutomaton");
     moGraph = new cGraphvizView;
@@ -248,6 +250,7 @@ cGrammarExplorerPanes::cGrammarExplorerPanes(QObject* oParent) : QObject(oParent
     auto* oLook = new QHBoxLayout;
     oLook->addWidget(chkAllItems);
     oLook->addWidget(chkFit);
+    oLook->addWidget(chkDfa);
     oLook->addStretch(1);
     auto* oAutomaton = new QVBoxLayout(pnlAutomaton);
     oAutomaton->setContentsMargins(4, 4, 4, 4);
@@ -258,6 +261,7 @@ cGrammarExplorerPanes::cGrammarExplorerPanes(QObject* oParent) : QObject(oParent
     connect(chkWhole, &QCheckBox::toggled, this, &cGrammarExplorerPanes::AutomatonChanged);
     connect(chkFit, &QCheckBox::toggled, this, [this](bool bFit) { moGraph->SetFit(bFit); });
     connect(chkAllItems, &QCheckBox::toggled, this, &cGrammarExplorerPanes::AutomatonChanged);
+    connect(chkDfa, &QCheckBox::toggled, this, &cGrammarExplorerPanes::AutomatonChanged);
     connect(spnRadius, &QSpinBox::valueChanged, this, &cGrammarExplorerPanes::AutomatonChanged);
     pnlAutomaton->installEventFilter(this);
     // A state clicked in the drawing opens it.
@@ -455,7 +459,9 @@ void cGrammarExplorerPanes::FollowWalk(const cParseStepper* oStepper, bool bWalk
 }
 
 void cGrammarExplorerPanes::AutomatonChanged() {
-    spnRadius->setEnabled(!chkWhole->isChecked());
+    spnRadius->setEnabled(!chkWhole->isChecked() && !chkDfa->isChecked());
+    chkWhole->setEnabled(!chkDfa->isChecked());
+    chkAllItems->setEnabled(!chkDfa->isChecked());
     mbAutomatonStale = true;
     if (pnlAutomaton->isVisible()) DrawAutomaton();
 }
@@ -466,6 +472,16 @@ void cGrammarExplorerPanes::DrawAutomaton() {
         msDot.clear();
         moGraph->SetDot({});
         lblAutomaton->setText(QStringLiteral("No automaton."));
+        return;
+    }
+    if (chkDfa->isChecked()) {
+        msDot = moExplorer->DfaDot();
+        const bool bDrawn = moGraph->SetDot(QByteArray::fromStdString(msDot));
+        moGraph->SetClickableIds({});
+        lblAutomaton->setText(QStringLiteral("The tokenizer's DFA: %1 states; a doubled circle accepts the terminal it "
+                                             "names, edges are labelled with their character sets.%2")
+                                  .arg(moExplorer->Tables().dfaStates.size())
+                                  .arg(bDrawn ? QString() : QStringLiteral(" Graphviz could not draw it: ") + moGraph->Error()));
         return;
     }
     tDotRequest oRequest;

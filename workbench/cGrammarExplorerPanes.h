@@ -9,7 +9,7 @@
 //  - Table: the whole ACTION/GOTO table, the walk's row and column marked.
 //  - Sets: FIRST and FOLLOW of each nonterminal and whether it is nullable.
 //  - Automaton: the LALR(1) automaton drawn by Graphviz, a state's neighbourhood
-//    or the whole of it, the walk's state lit.
+//    or the whole of it, the walk's state lit; or the tokenizer's DFA.
 // Everything shown is the core's; the pages only draw it.
 
 #include "inspect/cGrammarExplorer.h"
@@ -102,6 +102,7 @@ private:
     QLabel* lblAutomaton = nullptr;
     QCheckBox* chkWhole = nullptr;
     QCheckBox* chkAllItems = nullptr;
+    QCheckBox* chkDfa = nullptr;
     QSpinBox* spnRadius = nullptr;
     cGraphvizView* moGraph = nullptr;
 };

@@ -121,6 +121,14 @@ private slots:
         const QRectF oOther = oExplorer->AutomatonView()->ElementRect(QStringLiteral("state%1").arg(iOther));
         QTest::mouseClick(oExplorer->AutomatonView()->SvgWidget(), Qt::LeftButton, {}, oOther.center().toPoint());
         QCOMPARE(oExplorer->ShownState(), iOther);
+        // The tokenizer's DFA instead, drawn too.
+        oExplorer->AutomatonPage()->findChild<QCheckBox*>("chkAutomatonDfa")->setChecked(true);
+        oExplorer->DrawAutomaton();  // the window is not shown: the page draws when asked
+        QVERIFY(QString::fromStdString(oExplorer->AutomatonDot()).startsWith("digraph DFA {"));
+        QVERIFY2(oExplorer->AutomatonView()->Svg().contains("<svg"), qPrintable(oExplorer->AutomatonView()->Error()));
+        oExplorer->AutomatonPage()->findChild<QCheckBox*>("chkAutomatonDfa")->setChecked(false);
+        oExplorer->DrawAutomaton();
+        QVERIFY(QString::fromStdString(oExplorer->AutomatonDot()).startsWith("digraph LALR {"));
         // The walk ends: the marks go.
         oPanes->RestartWalk();
         QCOMPARE(oExplorer->WalkPlace().lState, -1);
