@@ -213,7 +213,9 @@ TEST(TryReadFileBytes, LimitsAndWhatIsNotAFile) {
         std::string sBytes = "left over", sReason;
         const bool bRead = TryReadFileBytes(c.sPath, c.lLimit, c.eKinds, sBytes, sReason);
         EXPECT_EQ(bRead, *c.sReason == '\0') << c.sWhat;
-        if (!bRead) EXPECT_EQ(sReason, c.sReason) << c.sWhat;
+        if (!bRead) {
+            EXPECT_EQ(sReason, c.sReason) << c.sWhat;
+        }
         EXPECT_EQ(sBytes, c.sBytes) << c.sWhat;
     }
     EXPECT_EQ(TooLargeReason(kMaxProgramBytes), "File too large (the limit is 1 GiB)");
