@@ -1,7 +1,6 @@
 #include "lsp/LspServer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <istream>
 #include <map>
 #include <memory>
@@ -19,6 +18,8 @@
 #include "inspect/Diagnostics.h"
 #include "inspect/FrontEndViews.h"
 #include "inspect/LanguageFacts.h"
+#include "protocol/BoundedJson.h"
+#include "protocol/Framing.h"
 
 namespace nbx::lsp {
 namespace {
@@ -26,78 +27,7 @@ namespace {
 using json = nlohmann::json;
 
 constexpr std::string_view kShowBytecode = "nbx.showBytecode";
-constexpr std::size_t kMaxHeaderLine = 4096;
-constexpr int kMaxHeaders = 32;
-constexpr int kMaxDepth = 64;
-
-// One message's body read off the stream, or why none was.
-enum class eRead { Message, End, Broken };
-
-eRead ReadMessage(std::istream& oIn, std::size_t lMax, std::string& sBody, std::string& sWhy) {
-    std::optional<std::size_t> lLength;
-    int iHeaders = 0;
-    for (;;) {
-        std::string sLine;
-        for (;;) {
-            const int c = oIn.get();
-            if (c == std::char_traits<char>::eof()) {
-                if (sLine.empty() && iHeaders == 0 && !lLength) return eRead::End;
-                sWhy = "the stream ended inside a header";
-                return eRead::Broken;
-            }
-            if (c == '\n') break;
-            if (sLine.size() >= kMaxHeaderLine) {
-                sWhy = "a header line longer than " + std::to_string(kMaxHeaderLine) + " bytes";
-                return eRead::Broken;
-            }
-            sLine.push_back(static_cast<char>(c));
-        }
-        if (!sLine.empty() && sLine.back() == '\r') sLine.pop_back();
-        if (sLine.empty()) {
-            if (iHeaders == 0) continue;  // blank lines between messages
-            break;
-        }
-        if (++iHeaders > kMaxHeaders) {
-            sWhy = "more than " + std::to_string(kMaxHeaders) + " header lines";
-            return eRead::Broken;
-        }
-        const auto lColon = sLine.find(':');
-        if (lColon == std::string::npos) {
-            sWhy = "a header line without a colon";
-            return eRead::Broken;
-        }
-        std::string sName = sLine.substr(0, lColon);
-        for (char& ch : sName) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-        if (sName != "content-length") continue;
-        std::string_view sValue = std::string_view(sLine).substr(lColon + 1);
-        while (!sValue.empty() && (sValue.front() == ' ' || sValue.front() == '\t')) sValue.remove_prefix(1);
-        while (!sValue.empty() && (sValue.back() == ' ' || sValue.back() == '\t')) sValue.remove_suffix(1);
-        std::size_t lValue = 0;
-        const auto res = std::from_chars(sValue.data(), sValue.data() + sValue.size(), lValue);
-        if (sValue.empty() || res.ec != std::errc() || res.ptr != sValue.data() + sValue.size()) {
-            sWhy = res.ec == std::errc::result_out_of_range ? "a Content-Length beyond the limit of " +
-                                                                  std::to_string(lMax) + " bytes"
-                                                            : "a Content-Length that is no number";
-            return eRead::Broken;
-        }
-        if (lValue > lMax) {
-            sWhy = "a Content-Length beyond the limit of " + std::to_string(lMax) + " bytes";
-            return eRead::Broken;
-        }
-        lLength = lValue;
-    }
-    if (!lLength) {
-        sWhy = "a message without Content-Length";
-        return eRead::Broken;
-    }
-    sBody.assign(*lLength, '\0');
-    oIn.read(sBody.data(), static_cast<std::streamsize>(*lLength));
-    if (static_cast<std::size_t>(oIn.gcount()) != *lLength) {
-        sWhy = "the stream ended inside a message";
-        return eRead::Broken;
-    }
-    return eRead::Message;
-}
+constexpr int kMaxDepth = protocol::kMaxJsonDepth;
 
 // A request's parameters that are not what the method takes.
 struct tBadParams {
@@ -154,9 +84,7 @@ public:
 
 private:
     void Send(const json& j) {
-        const std::string s = j.dump(-1, ' ', false, json::error_handler_t::replace);
-        moOut << "Content-Length: " << s.size() << "\r\n\r\n" << s;
-        moOut.flush();
+        protocol::WriteFrame(moOut, protocol::DumpForWire(j));
     }
     void Reply(const json& id, json result) { Send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}}); }
     json Request(const std::string& sMethod, const json& params);
@@ -448,14 +376,7 @@ std::optional<int> cServer::Handle(const std::string& sBody) {
     // parsing, so that nothing below walks a structure deep enough to exhaust the
     // stack (copies and comparisons of JSON values recurse).
     bool bTooDeep = false;
-    json j = json::parse(
-        sBody,
-        [&bTooDeep](int iDepth, json::parse_event_t, json&) {
-            if (iDepth <= kMaxDepth) return true;
-            bTooDeep = true;
-            return false;
-        },
-        false);
+    json j = protocol::ParseBounded(sBody, bTooDeep);
     if (j.is_discarded()) {
         SendError(nullptr, kParseError, "the message is no JSON");
         return std::nullopt;
@@ -543,13 +464,13 @@ int ServeLanguage(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, con
     cServer oServer(oOut, oLog, oSetup, oParser);
     for (;;) {
         std::string sBody, sWhy;
-        switch (ReadMessage(oIn, oSetup.lMaxContent, sBody, sWhy)) {
-            case eRead::End: return 1;  // the client went away without exit
-            case eRead::Broken:
+        switch (protocol::ReadFrame(oIn, oSetup.lMaxContent, sBody, sWhy)) {
+            case protocol::eRead::End: return 1;  // the client went away without exit
+            case protocol::eRead::Broken:
                 oServer.SendError(nullptr, kParseError, sWhy);
                 oLog << "nbx lsp: " << sWhy << "; the server ends\n";
                 return 1;
-            case eRead::Message: break;
+            case protocol::eRead::Message: break;
         }
         if (const std::optional<int> iExit = oServer.Handle(sBody)) return *iExit;
         if (!oOut) {
