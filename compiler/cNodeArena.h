@@ -62,6 +62,10 @@ public:
         return {p, lLength};
     }
 
+    // The bytes of all blocks made so far: blocks are kept until the arena goes,
+    // so this is the most it has held.
+    std::size_t BytesHeld() const { return mlBytesHeld; }
+
     tMark Mark() const { return {mlBlock, mlUsed}; }
     // Takes back everything handed out since oMark; the blocks stay for reuse.
     void Release(const tMark& oMark) {
@@ -93,6 +97,7 @@ private:
         if (b >= mtBlocks.size()) {
             const std::size_t lSize = std::max(kBlockSize, lBytes);
             mtBlocks.push_back({std::unique_ptr<std::byte[]>(new std::byte[lSize]), lSize});
+            mlBytesHeld += lSize;
 #ifdef NBX_ARENA_POISON
             ASAN_POISON_MEMORY_REGION(mtBlocks.back().pData.get(), lSize);
 #endif
@@ -105,6 +110,7 @@ private:
     std::vector<tBlock> mtBlocks;
     std::size_t mlBlock = 0;
     std::size_t mlUsed = 0;
+    std::size_t mlBytesHeld = 0;
 };
 
 }  // namespace nbx

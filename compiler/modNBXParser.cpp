@@ -140,7 +140,11 @@ private:
     std::int32_t mlItemsGiven = 0;
 };
 
+thread_local tParseTally toTally;
+
 }  // namespace
+
+const tParseTally& ParseTally() { return toTally; }
 
 bool IsPassRule(std::int32_t lRule) {
     switch (lRule) {
@@ -212,9 +216,14 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
         void* pRoot = nullptr;
         const bool bBuilt = oParser.BuildTree(oBuilder, pRoot);
         oParser.Reset();
-        if (bBuilt) return std::shared_ptr<cReduction>(std::move(oArena), static_cast<cReduction*>(pRoot));
+        if (bBuilt) {
+            ++toTally.lBuilt;
+            toTally.lArenaBytes = oArena->BytesHeld();
+            return std::shared_ptr<cReduction>(std::move(oArena), static_cast<cReduction*>(pRoot));
+        }
         lItemsToSkip = oBuilder.ItemsGiven();
     }
+    ++toTally.lReparsed;
     OpenSource(oParser, sText);
 
     std::shared_ptr<cReduction> oRoot;

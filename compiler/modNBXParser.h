@@ -4,6 +4,8 @@
 // compiler nodes. Parser errors go into the log as one to three lines and give no
 // tree; nothing is raised for them.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +32,18 @@ std::shared_ptr<cReduction> ParseText(GrammarParser& oParser, std::string_view s
 // As ParseText on the file's text; a file that cannot be read raises its error.
 std::shared_ptr<cReduction> ParseFile(GrammarParser& oParser, const std::string& sPath, ListBox& lstLog,
                                       const ItemHandler& fnItem = {});
+// How the texts parsed on this thread went, for the tests and the benchmarks: the
+// number built straight from the engine (BuildTree, the fast way), the number
+// parsed again message by message (a text that does not parse, or one the fast way
+// gave up on), and the bytes the node arena of the last fast parse held at its
+// most (its blocks are kept until the root goes, so this is what the arena took).
+struct tParseTally {
+    std::int64_t lBuilt = 0;
+    std::int64_t lReparsed = 0;
+    std::size_t lArenaBytes = 0;
+};
+const tParseTally& ParseTally();
+
 // A node for the engine's new reduction, at the engine's current position.
 std::shared_ptr<cReduction> NewReduction(const GrammarParser& oParser, std::shared_ptr<Reduction> oReduction);
 // The expression rules that only hand their one operand on to the next precedence
