@@ -461,6 +461,11 @@ int ServeLanguage(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, con
              << "\n";
         return 1;
     }
+    return ServeLanguage(oIn, oOut, oLog, oSetup, oParser);
+}
+
+int ServeLanguage(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, const tServerSetup& oSetup,
+                  GrammarParser& oParser) {
     cServer oServer(oOut, oLog, oSetup, oParser);
     for (;;) {
         std::string sBody, sWhy;

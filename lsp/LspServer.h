@@ -27,6 +27,10 @@
 #include <iosfwd>
 #include <string>
 
+namespace nbx {
+class GrammarParser;
+}
+
 namespace nbx::lsp {
 
 struct tServerSetup {
@@ -47,5 +51,8 @@ inline constexpr int kServerNotInitialized = -32002;
 // Serves one client until exit or the end of oIn; returns the exit status. When
 // the grammar table does not load it says so on oLog and returns 1 at once.
 int ServeLanguage(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, const tServerSetup& oSetup);
+// The same with the dialect's table loaded already (oSetup.sTablePath unused).
+int ServeLanguage(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, const tServerSetup& oSetup,
+                  GrammarParser& oParser);
 
 }  // namespace nbx::lsp
