@@ -320,9 +320,10 @@ protected:
         fs::create_symlink(mDir.File("no-such-file"), mDir.File("dangling"));
         WriteBytes(mDir.File("prog.vb"), "print(6 * 7)\n");
         fs::create_symlink(mDir.File("prog.vb"), mDir.File("prog-link.vb"));
-        WriteBytes(mDir.File("nul.vb"), std::string("print(1)\n\0\0\0print(2)\n", 22));
-        WriteBytes(mDir.File("g.grm"), "\"Start Symbol\" = <S>\nId = {Letter}+\n<S> ::= Id\n");
-        WriteBytes(mDir.File("nul.grm"), std::string("\"Start Symbol\" = <S>\n\0\0<S> ::= Id\n", 36));
+        static constexpr char kNulProgram[] = "print(1)\n\0\0\0print(2)\n";
+        static constexpr char kNulGrammar[] = "token Id = {letter}+;\n\0\0<S> ::= Id;\n";
+        WriteBytes(mDir.File("nul.vb"), std::string(kNulProgram, sizeof kNulProgram - 1));
+        WriteBytes(mDir.File("nul.grm"), std::string(kNulGrammar, sizeof kNulGrammar - 1));
     }
     // A data folder whose nbx.cgt is sTarget, by a symbolic link, or the folder itself.
     std::string DataDirWithTable(const std::string& sTarget) {
