@@ -9,6 +9,7 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTimer>
 #include <QUuid>
 
 #include <utility>
@@ -37,18 +38,39 @@ std::unique_ptr<QLockFile> LockIfAbandoned(const QString& sFile) {
     return oLock;
 }
 
+class cQtRecoveryTimer final : public iRecoveryTimer {
+public:
+    cQtRecoveryTimer() {
+        moTimer.setSingleShot(true);
+        QObject::connect(&moTimer, &QTimer::timeout, [this] {
+            if (mfnFire) mfnFire();
+        });
+    }
+    void Start(int iMs, std::function<void()> fnFire) override {
+        mfnFire = std::move(fnFire);
+        moTimer.start(iMs);
+    }
+    void Stop() override { moTimer.stop(); }
+    bool IsActive() const override { return moTimer.isActive(); }
+
+private:
+    QTimer moTimer;
+    std::function<void()> mfnFire;
+};
+
 }  // namespace
 
-cRecovery::cRecovery(QString sFolder, std::function<std::optional<cRecoveredText>()> fnState, int iDelayMs)
-    : msFolder(std::move(sFolder)), mfnState(std::move(fnState)) {
+cRecovery::cRecovery(QString sFolder, std::function<std::optional<cRecoveredText>()> fnState, int iDelayMs,
+                     std::unique_ptr<iRecoveryTimer> oTimer)
+    : msFolder(std::move(sFolder)),
+      mfnState(std::move(fnState)),
+      miDelayMs(iDelayMs),
+      moTimer(oTimer ? std::move(oTimer) : std::make_unique<cQtRecoveryTimer>()) {
     QDir().mkpath(msFolder);
     msFile = QDir(msFolder).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces) + kSuffix);
     // The lock tells a later start that this window's file is still looked after.
     moLock = MakeLock(msFile);
     moLock->tryLock(0);
-    moTimer.setSingleShot(true);
-    moTimer.setInterval(iDelayMs);
-    connect(&moTimer, &QTimer::timeout, this, &cRecovery::WriteNow);
 }
 
 // The copy stays: only Discard removes it, so that a window torn down without the
@@ -61,16 +83,16 @@ QString cRecovery::DefaultFolder() {
 
 void cRecovery::Changed() {
     // Not restarted by later changes: steady typing is copied every few seconds.
-    if (!moTimer.isActive()) moTimer.start();
+    if (!moTimer->IsActive()) moTimer->Start(miDelayMs, [this] { WriteNow(); });
 }
 
 void cRecovery::Discard() {
-    moTimer.stop();
+    moTimer->Stop();
     QFile::remove(msFile);
 }
 
 void cRecovery::WriteNow() {
-    moTimer.stop();
+    moTimer->Stop();
     const std::optional<cRecoveredText> oState = mfnState();
     if (!oState) {
         QFile::remove(msFile);

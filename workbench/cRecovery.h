@@ -8,7 +8,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -20,6 +19,18 @@ class QWidget;
 namespace nbx {
 
 class iDialogs;
+
+// The one-shot delay before a copy is written: a QTimer in the workbench, a fake
+// driven by fake time in the tests.
+class iRecoveryTimer {
+public:
+    virtual ~iRecoveryTimer() = default;
+    // fnFire is called once, iMs from now, unless the timer is stopped or started
+    // again before.
+    virtual void Start(int iMs, std::function<void()> fnFire) = 0;
+    virtual void Stop() = 0;
+    virtual bool IsActive() const = 0;
+};
 
 // What a recovery file holds: the window's file name (or "NewFile") and its text.
 struct cRecoveredText {
@@ -33,9 +44,10 @@ public:
     static constexpr int kDefaultDelayMs = 3000;
 
     // fnState gives the window's file name and text when a copy is due, or nullopt
-    // when the text has no unsaved changes (the copy is then removed).
+    // when the text has no unsaved changes (the copy is then removed). oTimer
+    // measures the delay; none takes a QTimer.
     cRecovery(QString sFolder, std::function<std::optional<cRecoveredText>()> fnState,
-              int iDelayMs = kDefaultDelayMs);
+              int iDelayMs = kDefaultDelayMs, std::unique_ptr<iRecoveryTimer> oTimer = nullptr);
     ~cRecovery() override;
 
     // The user's data folder for recovery files.
@@ -64,7 +76,8 @@ private:
     QString msFile;
     std::unique_ptr<QLockFile> moLock;
     std::function<std::optional<cRecoveredText>()> mfnState;
-    QTimer moTimer;
+    int miDelayMs = kDefaultDelayMs;
+    std::unique_ptr<iRecoveryTimer> moTimer;
 };
 
 }  // namespace nbx

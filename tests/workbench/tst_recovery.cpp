@@ -14,7 +14,9 @@
 
 #include <signal.h>
 #include <sys/prctl.h>
+#include <functional>
 #include <memory>
+#include <optional>
 
 using namespace nbx;
 using namespace nbx::test;
@@ -43,6 +45,31 @@ QString CopiedText(const QString& sPath) {
     cRecoveredText oText;
     return cRecovery::Read(sPath, oText) ? oText.sText : QStringLiteral("<unreadable>");
 }
+
+// A recovery timer on a fake clock: RunUntil moves the clock on and fires the timer
+// on the way when it is due.
+class cFakeTimer final : public iRecoveryTimer {
+public:
+    void Start(int iMs, std::function<void()> fnFire) override {
+        mlDue = mlNow + iMs;
+        mfnFire = std::move(fnFire);
+    }
+    void Stop() override { mlDue = -1; }
+    bool IsActive() const override { return mlDue >= 0; }
+    void RunUntil(qint64 lTo) {
+        while (mlDue >= 0 && mlDue <= lTo) {
+            mlNow = mlDue;
+            mlDue = -1;
+            mfnFire();
+        }
+        mlNow = lTo;
+    }
+
+private:
+    qint64 mlNow = 0;
+    qint64 mlDue = -1;
+    std::function<void()> mfnFire;
+};
 
 }  // namespace
 
@@ -196,6 +223,39 @@ private slots:
         moDialogs->tAnswers = {eAnswer::Cancel};
         QVERIFY(!oWindow->close());
         QCOMPARE(CopiedText(oWindow->Recovery()->FilePath()), kLoaded + "z");
+    }
+
+    // Steady typing, a key every 200 ms for 15 s on a fake clock with the workbench's
+    // own delay: the copy is there within 5 s of the first key and never falls more
+    // than 5 s behind the text, so a kill at the end loses at most the last 5 s.
+    void steadyTypingIsCopiedWithinFiveSeconds() {
+        QString sTyped;
+        auto oTimer = std::make_unique<cFakeTimer>();
+        cFakeTimer* pTimer = oTimer.get();
+        auto oRecovery = std::make_unique<cRecovery>(
+            RecoveryFolder(), [&sTyped] { return std::optional<cRecoveredText>({QStringLiteral("typed.vb"), sTyped}); },
+            cWorkbenchSetup().iRecoveryDelayMs, std::move(oTimer));
+        const QString sCopy = oRecovery->FilePath();
+        constexpr qint64 kKeyMs = 200, kEndMs = 15000, kBehindMs = 5000;
+        // The text as it stood at each key: key k is typed at k * kKeyMs.
+        const auto fnTypedBy = [](qint64 lAt) { return lAt < 0 ? 0 : static_cast<int>(lAt / kKeyMs) + 1; };
+        for (qint64 lAt = 0; lAt <= kEndMs; lAt += kKeyMs) {
+            pTimer->RunUntil(lAt);
+            const QString sCopied = QFileInfo::exists(sCopy) ? CopiedText(sCopy) : QString();
+            QVERIFY2(sTyped.startsWith(sCopied), qPrintable(sCopied));
+            if (lAt >= kBehindMs)
+                QVERIFY2(sCopied.size() >= fnTypedBy(lAt - kBehindMs),
+                         qPrintable(QStringLiteral("at %1 ms the copy holds %2 of %3 keys")
+                                        .arg(lAt)
+                                        .arg(sCopied.size())
+                                        .arg(sTyped.size())));
+            sTyped += QChar(u'a' + static_cast<char16_t>(lAt / kKeyMs % 26));
+            oRecovery->Changed();
+        }
+        // Killed: the window goes without a word, and the copy stays for the next start.
+        oRecovery.reset();
+        QCOMPARE(CopiesIn(RecoveryFolder()), QStringList{sCopy});
+        QVERIFY(CopiedText(sCopy).size() >= fnTypedBy(kEndMs - kBehindMs));
     }
 
     // A second window of a running session leaves the first one's copy alone.
