@@ -54,6 +54,33 @@ const execState = StateField.define({
   provide: (f) => EditorView.decorations.from(f),
 });
 
+// The token a parse walk looks at: a mark over its text.
+const lookaheadEffect = StateEffect.define();
+const lookaheadMark = Decoration.mark({ class: "cm-lookahead", attributes: { title: "The parse walk's look-ahead" } });
+const lookaheadState = StateField.define({
+  create: () => Decoration.none,
+  update(deco, tr) {
+    deco = deco.map(tr.changes);
+    for (const e of tr.effects)
+      if (e.is(lookaheadEffect))
+        deco = e.value && e.value.to > e.value.from ? Decoration.set([lookaheadMark.range(e.value.from, e.value.to)])
+          : Decoration.none;
+    return deco;
+  },
+  provide: (f) => EditorView.decorations.from(f),
+});
+
+// A span as the engine counts it ([line, column, end line, end column], from 1,
+// UTF-16 columns, the end just past the text) as positions of the text.
+function spanRange(state, [l1, c1, l2, c2]) {
+  const pos = (l, c) => {
+    const line = state.doc.line(Math.max(1, Math.min(l, state.doc.lines)));
+    return Math.min(line.from + Math.max(0, c - 1), line.to);
+  };
+  const from = pos(l1, c1);
+  return { from, to: Math.max(from, pos(l2, c2)) };
+}
+
 // onToggle(line) asks for a breakpoint to be toggled; onTextChanged is called
 // after each change of the text by the user.
 export function createEditor(parent, onToggle, onTextChanged = () => {}) {
@@ -66,6 +93,7 @@ export function createEditor(parent, onToggle, onTextChanged = () => {}) {
       extensions: [
         breakpointState,
         execState,
+        lookaheadState,
         gutter({
           class: "cm-breakpoint-gutter",
           markers: (v) => v.state.field(breakpointState),
@@ -127,6 +155,18 @@ export function createEditor(parent, onToggle, onTextChanged = () => {}) {
       if (row > 0 && row <= view.state.doc.lines)
         effects.push(EditorView.scrollIntoView(view.state.doc.line(row).from, { y: "nearest" }));
       view.dispatch({ effects });
+    },
+    // Marks the parse walk's look-ahead token (null: none) and shows it.
+    showLookahead(span) {
+      const range = span ? spanRange(view.state, span) : null;
+      const effects = [lookaheadEffect.of(range)];
+      if (range) effects.push(EditorView.scrollIntoView(range.from, { y: "nearest" }));
+      view.dispatch({ effects });
+    },
+    // The text the look-ahead mark covers, "" for none.
+    lookaheadText() {
+      const it = view.state.field(lookaheadState).iter();
+      return it.value ? view.state.sliceDoc(it.from, it.to) : "";
     },
     // The row (from 1) the caret is on.
     caretRow: () => view.state.doc.lineAt(view.state.selection.main.head).number,

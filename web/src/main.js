@@ -105,6 +105,7 @@ $("editor").selectedText = () => {
   return editor.view.state.sliceDoc(from, to);
 };
 $("editor").breakpointLines = () => editor.breakpoints();
+$("editor").lookaheadText = () => editor.lookaheadText();
 // The model's view the page drew last, for scripts that check what it was given.
 $("status").modelView = () => view;
 
@@ -419,6 +420,7 @@ function parseCommand(what) {
 }
 // The text changed under the walk: the panes show the text again, not the walk.
 function walkStale() {
+  editor.showLookahead(null);
   $("parseStatus").textContent = "The text changed: the next parse command walks it from the start.";
   $("parseBack").disabled = true;
   drawTree();
@@ -440,6 +442,7 @@ function showMoment(m) {
   $("parseBack").dataset.unit = m.stepBackUnit;
   $("parseBack").firstChild.textContent = `Back: ${m.stepBackUnit} `;
   $("parseBack").title = `Parse: step back by the last command's unit: ${m.stepBackUnit} (Alt+Shift+F11)`;
+  editor.showLookahead(live ? m.lookaheadSpan : null);
   if (stateFollows) showWalkState();
   if (tableDrawn) markTable($("lalrTable"), live ? m.place.state : -1, live ? m.place.column : -1, tableScroller());
   if (stepsVersion === walkVersion && live) markStep($("parser"), m.current);

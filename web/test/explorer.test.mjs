@@ -49,6 +49,10 @@ test("the State tab follows the walk: the state, its items the look-ahead select
     const selected = await page.$$eval("#stateView .items li.selected .item-rule", (l) => l.map((e) => e.textContent.trim()));
     assert.deepEqual(selected, m.view.items.filter((it) => it.selected).map((it) => it.text), `after ${commands[i]}`);
     assert.equal(await page.textContent("#parseStatus"), `Step ${m.done} of ${m.total}: ${m.step}`);
+    // The editor marks the look-ahead token.
+    const [l1, c1, , c2] = m.lookaheadSpan;
+    assert.equal(await page.evaluate(() => document.getElementById("editor").lookaheadText()),
+      sum.split("\n")[l1 - 1].slice(c1 - 1, c2 - 1));
   }
   // The look-ahead's ACTION row is marked; the dot is drawn in every item.
   assert.equal(await page.textContent("#stateView .row-table tr.current td"), moments.at(-1).place.lookahead);
@@ -64,6 +68,7 @@ test("the State tab follows the walk: the state, its items the look-ahead select
   // An edit makes the next command walk the new text from its start.
   await setProgram(page, "y = 2\n");
   await page.waitForFunction(() => /text changed/.test(document.getElementById("parseStatus").textContent));
+  assert.equal(await page.evaluate(() => document.getElementById("editor").lookaheadText()), "");
   await page.click("#parseStep");
   await walked(page, 1);
   assert.match(await page.textContent("#parseStatus"), /^Step 1 of \d+: stack 0 \| lookahead Identifier "y"/);
