@@ -95,6 +95,18 @@ TEST_F(NeovimClient, HoverDefinitionAndSymbols) {
                                                  {"text":"[Variable] n","lnum":2,"col":15}])"));
 }
 
+TEST_F(NeovimClient, ReferencesAndCompletion) {
+    ASSERT_TRUE(moOut.is_object());
+    // total: declared on line 1, used twice on line 3 and once on line 6 (rows and columns from 1).
+    EXPECT_EQ(moOut["references"], json::parse("[[1,5],[3,5],[3,13],[6,7]]"));
+    const json& c = moOut["completion"];
+    ASSERT_TRUE(c.is_object()) << c.dump();
+    for (const char* s : {"total", "n", "Add", "print", "cstr", "While", "End"}) EXPECT_TRUE(c.contains(s)) << s;
+    EXPECT_EQ(c.value("Add", ""), "Function");
+    EXPECT_EQ(c.value("total", ""), "Variable");
+    EXPECT_EQ(c.value("While", ""), "Keyword");
+}
+
 TEST_F(NeovimClient, SemanticTokensAreTheEnginesCut) {
     ASSERT_TRUE(moOut.is_object());
     std::vector<std::string> t;

@@ -76,6 +76,28 @@ local ok, err = pcall(function()
   vim.wait(5000, function() return vim.api.nvim_win_get_cursor(0)[1] ~= 5 end, 20)
   out.definition = vim.api.nvim_win_get_cursor(0)
 
+  -- References of total (with its declaration), as the client lists them.
+  vim.api.nvim_win_set_cursor(0, { 3, 4 })
+  local params = vim.lsp.util.make_position_params()
+  params.context = { includeDeclaration = true }
+  local refs = vim.lsp.buf_request_sync(good, 'textDocument/references', params, 5000)
+  out.references = {}
+  for _, r in pairs(refs or {}) do
+    for _, item in ipairs(vim.lsp.util.locations_to_items(r.result or {}, 'utf-16')) do
+      table.insert(out.references, { item.lnum, item.col })
+    end
+  end
+
+  -- Completion inside Add: what the client's omnifunc offers there.
+  vim.api.nvim_win_set_cursor(0, { 3, 4 })
+  local comp = vim.lsp.buf_request_sync(good, 'textDocument/completion', vim.lsp.util.make_position_params(), 5000)
+  out.completion = {}
+  for _, r in pairs(comp or {}) do
+    for _, item in ipairs(vim.lsp.util.text_document_completion_list_to_complete_items(r.result or {}, '')) do
+      out.completion[item.word] = item.kind
+    end
+  end
+
   -- Document symbols, as the client turns them into list items.
   local res = vim.lsp.buf_request_sync(good, 'textDocument/documentSymbol',
     { textDocument = vim.lsp.util.make_text_document_params() }, 5000)
