@@ -71,6 +71,16 @@ check "man pages, completion, docs, desktop entry and MIME type are installed" i
 check "the man pages render" in_root sh -c \
     'DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o APT::Install-Recommends=false install man-db >/dev/null 2>&1 &&
      for p in nbx nbxgram nimbracomp3; do [ -z "$(MANWIDTH=80 man --warnings $p 2>&1 >/dev/null)" ] || exit 1; done'
+check "a program file is of the program type and opens in the workbench (double click)" in_root sh -c '
+    DEBIAN_FRONTEND=noninteractive apt-get -y -qq -o APT::Install-Recommends=false install \
+        shared-mime-info libglib2.0-bin xdg-utils libfile-mimeinfo-perl desktop-file-utils >/dev/null 2>&1 || exit 1
+    printf "Dim a = 1\nprint(a)\n" >/tmp/p.vb
+    t=$(gio info -a standard::content-type /tmp/p.vb | sed -n "s/.*content-type: //p")
+    [ "$t" = text/x-nimbracomp3-vb ] || { echo "gio: $t"; exit 1; }
+    t=$(xdg-mime query filetype /tmp/p.vb)
+    [ "$t" = text/x-nimbracomp3-vb ] || { echo "xdg-mime: $t"; exit 1; }
+    d=$(xdg-mime query default text/x-nimbracomp3-vb)
+    [ "$d" = nimbracomp3.desktop ] || { echo "default application: $d"; exit 1; }'
 check "the package removes cleanly" in_root sh -c 'apt-get -y -qq purge nimbracomp3 >/dev/null && ! command -v nbx'
 [ $failed -eq 0 ] && echo "== all checks passed on a fresh Debian 12" || echo "== some checks failed"
 exit $failed
