@@ -201,10 +201,11 @@ cLanguageFacts::cLanguageFacts(std::vector<tViewToken> tTokens) : mtTokens(std::
         mtDecls.push_back(std::move(o));
         mtUses.push_back(oUse);
     };
-    auto resolve = [&](std::size_t lToken) {
+    auto resolve = [&](std::size_t lToken, bool bGlobalOnly = false) {
         const std::string sKey = Lower(mtTokens[lToken].sText);
         tNameUse oUse{mtTokens[lToken].oSpan, -1, false};
-        if (const auto it = tLocal.find(sKey); lProc >= 0 && it != tLocal.end()) oUse.lDeclaration = it->second;
+        if (const auto it = tLocal.find(sKey); !bGlobalOnly && lProc >= 0 && it != tLocal.end())
+            oUse.lDeclaration = it->second;
         else if (const auto jt = tGlobal.find(sKey); jt != tGlobal.end()) oUse.lDeclaration = jt->second;
         mtUses.push_back(oUse);
     };
@@ -264,8 +265,16 @@ cLanguageFacts::cLanguageFacts(std::vector<tViewToken> tTokens) : mtTokens(std::
                        (Is(mtTokens[tLine[k + 1]], "sub") || Is(mtTokens[tLine[k + 1]], "function"))) {
                 closeProcedure(i + 1 > mtTokens.size() ? mtTokens.size() : i + 1, mtTokens[tLine.back()].oSpan);
             } else {
-                for (std::size_t j : tLine)
-                    if (IsIdentifier(mtTokens[j])) resolve(j);
+                // A call statement (a name and its arguments as the whole statement, at
+                // the line's start or after Then or Else) reaches the global procedure
+                // even where a local has its name.
+                for (std::size_t k2 = 0; k2 < tLine.size(); ++k2) {
+                    if (!IsIdentifier(mtTokens[tLine[k2]])) continue;
+                    const bool bStarts = k2 == 0 || Is(mtTokens[tLine[k2 - 1]], "then") ||
+                                         Is(mtTokens[tLine[k2 - 1]], "else");
+                    const bool bCall = k2 + 1 < tLine.size() && mtTokens[tLine[k2 + 1]].sText == "(";
+                    resolve(tLine[k2], bStarts && bCall);
+                }
             }
         }
         tLine.clear();

@@ -11,7 +11,8 @@
 // with a syntax error further down still has its names. The names are resolved
 // as the compiler resolves them: a global from its declaration onwards, also
 // inside the procedures below it; a procedure's parameters and locals inside it,
-// hiding globals of the same spelling; letter case aside. Inside a Function its
+// hiding globals of the same spelling (but a call statement reaches the global
+// procedure all the same); letter case aside. Inside a Function its
 // own name is the Function (whose result it stands for). The six built-ins of
 // the resource library are declared before everything.
 

@@ -95,6 +95,28 @@ INSTANTIATE_TEST_SUITE_P(
                       tResolveCase{13, 9, "total", eNameKind::Variable, 1, false},   // letter case aside
                       tResolveCase{13, 14, "total", eNameKind::Variable, 1, false})); // just behind the name
 
+// A call statement reaches the global procedure even where a local has its name,
+// as the compiler resolves it; in an expression the local wins.
+TEST(LanguageFacts, ACallStatementReachesTheGlobalProcedure) {
+    const cLanguageFacts o = Facts("Sub P()\n  Dim print\n  print(1)\n  If True Then print(2) Else print(3)\n"
+                                   "  print = cstr(print)\nEnd Sub\n");
+    auto kind = [&](std::int32_t lLine, std::int32_t lCol) {
+        const tNameUse* p = o.UseAt(lLine, lCol);
+        if (!p || p->lDeclaration < 0) return std::string("none");
+        return NameKindText(o.Declarations()[static_cast<std::size_t>(p->lDeclaration)].eKind);
+    };
+    EXPECT_EQ(kind(3, 3), "built-in Sub");
+    EXPECT_EQ(kind(4, 16), "built-in Sub");
+    EXPECT_EQ(kind(4, 30), "built-in Sub");
+    EXPECT_EQ(kind(5, 3), "variable");   // assigned: the local
+    EXPECT_EQ(kind(5, 19), "variable");  // in an expression: the local
+    // The compiler agrees: the call statements compile, the local is assigned.
+    cProgram oCompiler(Parser(), NBX_TEST_DATA_DIR "/nbxres.vb");
+    LineList lst;
+    EXPECT_TRUE(oCompiler.Compile("Sub P()\n  Dim print\n  print(1)\n  print = 2\nEnd Sub\nP()\n", lst))
+        << (lst.Lines().empty() ? "" : lst.Lines()[0]);
+}
+
 TEST(LanguageFacts, ReferencesAreTheUsesOfOneDeclarationOnly) {
     const cLanguageFacts o = Facts(kProgram);
     const tNameUse* pGlobal = o.UseAt(1, 5);
