@@ -92,7 +92,10 @@ bool ParseStepRecorder::After(const GrammarParser& oParser, std::int32_t lMessag
                 if (pExpected) oStep.Expected.push_back(pExpected->Text());
             }
             break;
-        default: oStep.What = ParseStep::Kind::InternalError; break;
+        default:
+            oStep.What = ParseStep::Kind::InternalError;
+            oStep.Reason = oParser.InternalErrorReason();
+            break;
         }
     } else if (lMessage == GrammarParser::MessageLexicalError) {
         oStep.What = ParseStep::Kind::LexicalError;
@@ -100,6 +103,8 @@ bool ParseStepRecorder::After(const GrammarParser& oParser, std::int32_t lMessag
         oStep.What = ParseStep::Kind::CommentError;
     } else if (lMessage == GrammarParser::MessageInternalError || lMessage == GrammarParser::MessageNotLoadedError) {
         oStep.What = ParseStep::Kind::InternalError;
+        oStep.Reason = lMessage == GrammarParser::MessageNotLoadedError ? std::string("no grammar table is loaded")
+                                                                         : oParser.InternalErrorReason();
     } else {
         bStep = false;
     }
@@ -163,7 +168,9 @@ std::string StepText(const ParseStep& oStep) {
         break;
     case ParseStep::Kind::LexicalError: s += "lexical error: no terminal reads this text"; break;
     case ParseStep::Kind::CommentError: s += "error: the text ends inside a block comment"; break;
-    case ParseStep::Kind::InternalError: s += "internal error: the table does not hold this step"; break;
+    case ParseStep::Kind::InternalError:
+        s += "internal error: " + (oStep.Reason.empty() ? std::string("the table does not hold this step") : oStep.Reason);
+        break;
     }
     return s;
 }

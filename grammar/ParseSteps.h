@@ -48,6 +48,7 @@ struct ParseStep {
     std::int32_t RuleLength = 0;  // Reduce: right-hand-side symbols
     std::int32_t Goto = -1;       // Reduce: the state the goto entered
     std::vector<std::string> Expected;  // SyntaxError: the terminals the state accepts
+    std::string Reason;  // InternalError: what the engine met (GrammarParser::InternalErrorReason), if it said
 };
 
 class ParseStepRecorder {

@@ -11,6 +11,7 @@
 #include "grammar/GrammarParser.h"
 #include "grammar/ParseSteps.h"
 #include "grammar/ParseTree.h"
+#include "grammar/TableFile.h"
 
 namespace nbx::test {
 namespace {
@@ -68,6 +69,28 @@ TEST(ParseSteps, EveryShiftReductionAndErrorWithStackAndLookahead) {
         EXPECT_EQ(Steps(p, c.text, lLast), c.steps) << c.name;
         EXPECT_EQ(lLast, c.last) << c.name;
     }
+}
+
+// A step the table cannot take says what the engine met; with no table loaded, so.
+TEST(ParseSteps, AnInternalErrorSaysWhatTheTableLacks) {
+    GrammarParser p;
+    std::int32_t lLast = 0;
+    EXPECT_EQ(Steps(p, "x", lLast), "1  stack 0 | lookahead  | internal error: no grammar table is loaded\n");
+    EXPECT_EQ(lLast, GrammarParser::MessageNotLoadedError);
+
+    TempFile f;
+    std::string sErrors;
+    ASSERT_TRUE(BuildGrammarFile(kAssign, f.Path(), sErrors)) << sErrors;
+    GrammarTables t;
+    ASSERT_TRUE(ReadTableFile(f.Path(), t, sErrors)) << sErrors;
+    for (GrammarTables::Action& a : t.lalrStates[0])
+        if (a.action == 1) a.target = 40;  // every shift of state 0 to a state the table lacks
+    ASSERT_TRUE(p.LoadGrammarTables(t));
+    const std::string sSteps = Steps(p, "x = 1", lLast);
+    EXPECT_EQ(lLast, GrammarParser::MessageInternalError);
+    EXPECT_NE(sSteps.find("internal error: the parser reached LALR state 40, which the grammar table does not hold (it has 8)"),
+              std::string::npos)
+        << sSteps;
 }
 
 TEST(ParseSteps, EngineViewStartsEmptyOnEveryNewText) {
