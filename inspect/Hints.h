@@ -32,8 +32,9 @@ tCompileErrorFacts ExplainCompileError(std::string_view sError, std::string_view
 // The advice for a type mismatch between the two types (names as TypeName gives).
 std::string TypeMismatchHint(const std::string& sLeft, const std::string& sRight);
 
-// Of tNames, the one nearest to sName by edit distance, letter case aside; ""
-// when none is near enough to be a likely typing mistake.
+// Of tNames, the one nearest to sName by edit distance, letter case aside (of
+// names equally near, the first in tNames: the one declared first); "" when none
+// is near enough to be a likely typing mistake.
 std::string NearestName(std::string_view sName, const std::vector<std::string>& tNames);
 
 // Every name declared in pSymbols and in each procedure's own scope.

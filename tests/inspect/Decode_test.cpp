@@ -83,6 +83,40 @@ TEST(DecodeTest, ConstantsOperatorsAndCellsThatHoldNoOpcode) {
     EXPECT_EQ(DecodeInstruction(c, 2).Text(), "00002: ? \"say \"\"hi\"\"\"");
 }
 
+// Each call names its procedure and its count of arguments, one in the singular:
+// calls of procedures of no, one, two and three parameters, as the compiler makes
+// them, and calls written straight into the code with counts the compiler would
+// not make.
+TEST(DecodeTest, CallsCountTheirArguments) {
+    tBuild b = Build(
+        "Function None()\n    None = 7\nEnd Function\n"
+        "Function One(a)\n    One = a\nEnd Function\n"
+        "Function Two(a, b)\n    Two = a + b\nEnd Function\n"
+        "Sub Three(a, b, c)\nEnd Sub\n"
+        "print(Two(None(), One(1)))\n"
+        "Three(1, 2, 3)\n");
+    ASSERT_TRUE(b.bOk) << b.tLog.at(0);
+    cStackNames oNames(b.oProgram.oSymbols);
+    std::vector<std::string> tCalls;
+    for (const tInstruction& t : DecodeProgram(*b.oProgram.oCode, &oNames))
+        if (t.sMnemonic == "IFCALL") tCalls.push_back(t.sOperands.substr(t.sOperands.find(' ') + 1));
+    EXPECT_EQ(tCalls, (std::vector<std::string>{"None, 0 arguments", "One, 1 argument", "Two, 2 arguments",
+                                                "Three, 3 arguments"}));
+
+    cByteCode c;
+    for (const std::int32_t n : {0, 1, 2, 3, 11, 21, 1000}) c.Add_IFCall(40, n, 1);
+    std::string sText;
+    for (const tInstruction& t : DecodeProgram(c)) sText += t.Text() + "\n";
+    EXPECT_EQ(sText,
+              "00000: IFCALL 00040, 0 arguments\n"
+              "00003: IFCALL 00040, 1 argument\n"
+              "00006: IFCALL 00040, 2 arguments\n"
+              "00009: IFCALL 00040, 3 arguments\n"
+              "00012: IFCALL 00040, 11 arguments\n"
+              "00015: IFCALL 00040, 21 arguments\n"
+              "00018: IFCALL 00040, 1000 arguments\n");
+}
+
 TEST(SourceMapTest, StatementsByTheirOwnTokens) {
     tBuild b = Build(kProgram);
     ASSERT_TRUE(b.bOk);
