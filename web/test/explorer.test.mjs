@@ -94,6 +94,13 @@ test("clicking a state number in the Parser pane, a path or a row opens that sta
   await page.fill("#stateNumber", "7");
   await page.press("#stateNumber", "Enter");
   await page.waitForFunction(() => document.getElementById("stateView").dataset.state === "7");
+  // During a walk the Parser pane marks the step taken last.
+  await page.click("#tab-parser");
+  for (let i = 0; i < 3; i++) await page.keyboard.press("Control+F11");
+  await walked(page, 3);
+  await page.waitForSelector("#parser li.current");
+  assert.equal(await page.locator("#parser li.current").count(), 1);
+  assert.equal(await page.textContent("#parser li.current"), `3  ${steps[2][0]}`);
 });
 
 test("the table marks the walk's row and column; FIRST/FOLLOW lists every nonterminal", async () => {
