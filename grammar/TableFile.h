@@ -5,7 +5,8 @@
 // - the engine (GrammarParser::LoadTables) reads leniently: a field is taken if it can
 //   stand for what is asked (an empty field reads as 0, False or ""), a missing reserved
 //   field is passed over, and a record cut short by the end of the file ends the read
-//   as if the file ended before it;
+//   as if the file ended before it (EndedInsideARecord tells); the engine then refuses
+//   such a table, as it refuses one whose records do not fill its counts exactly;
 // - the table builder reads strictly (ReadTableFile): a field must have exactly the type
 //   the builder writes, every reserved field must be there, and a cut record, a slot the
 //   counts announce but no record fills, a record before the counts or an index outside
