@@ -14,6 +14,7 @@
 
 #include "cli/HeapSettings.h"
 #include "cli/LessonCheck.h"
+#include "cli/NbxDap.h"
 #include "cli/NbxLsp.h"
 #include "cli/NbxOptions.h"
 #include "cli/NbxRun.h"
@@ -134,6 +135,8 @@ int View(const tNbxOptions& o, const std::filesystem::path& oDataDir, const std:
 int Main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "lsp")
         return LspCommand(std::vector<std::string>(argv + 2, argv + argc), ExecutableFolder(argv[0]));
+    if (argc > 1 && std::string(argv[1]) == "dap")
+        return DapCommand(std::vector<std::string>(argv + 2, argv + argc), ExecutableFolder(argv[0]));
     if (argc > 1 && std::string(argv[1]) == "lesson")
         return LessonCommand(std::vector<std::string>(argv + 2, argv + argc), ExecutableFolder(argv[0]));
     tNbxOptions o;

@@ -1,0 +1,62 @@
+#include "cli/NbxDap.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include "dap/DapServer.h"
+
+namespace nbx {
+namespace {
+
+constexpr const char* kDapUsage =
+    "Usage: nbx dap [--data-dir DIR]\n"
+    "Serves the Debug Adapter Protocol on standard input and output: launch a program\n"
+    "with its inputbox answers and seed, breakpoints on lines and instructions, step\n"
+    "over, in, out and back, reverse continue, the call stack with named variables,\n"
+    "evaluate a name, and the disassembly with its lines.\n"
+    "  --data-dir DIR   folder holding nbx.cgt and nbxres.vb\n";
+
+}  // namespace
+
+int DapCommand(const std::vector<std::string>& tArgs, const std::string& sDataDir) {
+    std::filesystem::path oDir = sDataDir;
+    for (std::size_t i = 0; i < tArgs.size(); ++i) {
+        const std::string& a = tArgs[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kDapUsage, stdout);
+            return 0;
+        }
+        if (a == "--data-dir" && i + 1 < tArgs.size() && !tArgs[i + 1].empty()) {
+            oDir = tArgs[++i];
+        } else if (a.rfind("--data-dir=", 0) == 0 && a.size() > 11) {
+            oDir = a.substr(11);
+        } else {
+            std::fprintf(stderr, "nbx dap: unknown argument '%s'\nTry 'nbx dap --help' for more information.\n",
+                         a.c_str());
+            return 64;
+        }
+    }
+    std::ios::sync_with_stdio(false);
+    // A client that goes away closes the pipe: the next write fails and the adapter
+    // ends with status 1 instead of being killed by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
+    dap::tAdapterSetup oSetup;
+    oSetup.sTablePath = (oDir / "nbx.cgt").string();
+    oSetup.sLibraryPath = (oDir / "nbxres.vb").string();
+    oSetup.sVersion = NBX_VERSION_TEXT;
+    // A message has come when the stream's buffer holds some of it or the pipe has
+    // bytes (or its end) to read.
+    oSetup.fnInputReady = [] {
+        if (std::cin.rdbuf()->in_avail() > 0) return true;
+        pollfd o{STDIN_FILENO, POLLIN, 0};
+        return ::poll(&o, 1, 0) > 0;
+    };
+    return dap::ServeDebugging(std::cin, std::cout, std::cerr, oSetup);
+}
+
+}  // namespace nbx
