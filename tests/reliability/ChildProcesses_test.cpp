@@ -73,7 +73,9 @@ TEST_F(ChildProcesses, AChildDiesWithTheTestProcess) {
     const pid_t pidTest = ::fork();
     ASSERT_GE(pidTest, 0);
     if (pidTest == 0) {
-        // Stands for a test process: it starts a child that would run for an hour.
+        // Stands for a test process: it starts a child that would run for an hour. Its
+        // files go in the test's folder, since it is killed before it can remove them.
+        ::setenv("TMPDIR", msDir.c_str(), 1);
         RunChild("/bin/sh", {"-c", "echo $$ > " + sPidFile + "; exec sleep 3600"});
         std::_Exit(0);
     }

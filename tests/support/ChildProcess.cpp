@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -22,8 +23,10 @@ namespace {
 class TempFile {
 public:
     explicit TempFile(const std::string& sContent) {
-        char s[] = "/tmp/nbx-child-XXXXXX";
-        const int fd = ::mkstemp(s);
+        // In $TMPDIR when it is set, as other programs do.
+        const char* sDir = std::getenv("TMPDIR");
+        std::string s = std::string(sDir != nullptr && *sDir != '\0' ? sDir : "/tmp") + "/nbx-child-XXXXXX";
+        const int fd = ::mkstemp(s.data());
         if (fd < 0) throw std::runtime_error("mkstemp failed");
         std::size_t lDone = 0;
         while (lDone < sContent.size()) {
