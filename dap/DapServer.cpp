@@ -194,7 +194,6 @@ private:
     std::set<std::int32_t> mtLines;
     std::set<std::int32_t> mtAddrs;
     bool mbRunning = false;  // a command is on its way, in slices
-    bool mbPauseAsked = false;
     bool mbOver = false;  // the run ended (terminated was sent)
     std::vector<std::int64_t> mtUndo;  // the steps before each command, for stepBack
     std::size_t mlSent = 0;  // output bytes sent; a run made again reprints no more than this
@@ -281,19 +280,19 @@ void cAdapter::Start() {
 void cAdapter::Command(const json& j, const std::function<cDebugSession::eHalt()>& fnFirst) {
     NeedStopped();
     Reply(j, j["command"] == "continue" ? json{{"allThreadsContinued", true}} : json::object());
+    if (moSession->Outcome() != cDebugSession::eOutcome::Running) {
+        // After a run-time error a command forward ends the session.
+        Ended(moSession->Outcome() == cDebugSession::eOutcome::Ended ? 0 : 1);
+        return;
+    }
     mtUndo.push_back(moSession->Steps());
     moSession->SetSlice(moSetup.lSlice);
     mbRunning = true;
-    mbPauseAsked = false;
     AfterHalt(fnFirst());
 }
 
 void cAdapter::RunSlice() {
     if (!mbRunning) return;
-    if (mbPauseAsked) {
-        AfterHalt(cDebugSession::eHalt::Paused);
-        return;
-    }
     AfterHalt(moSession->Resume());
 }
 
@@ -445,12 +444,10 @@ void cAdapter::Request(const std::string& sCommand, const json& j) {
     }
     if (sCommand == "pause") {
         Session();
-        if (mbRunning) {
-            mbPauseAsked = true;
-            Reply(j);
-        } else {
-            Reply(j);  // it stands already
-        }
+        Reply(j);
+        // Between two slices the session stands: the run is paused where it is. A
+        // run that stands already needs nothing.
+        if (mbRunning) AfterHalt(cDebugSession::eHalt::Paused);
         return;
     }
     if (sCommand == "continue") return Command(j, [this] { return moSession->Continue(); });
@@ -467,6 +464,8 @@ void cAdapter::Request(const std::string& sCommand, const json& j) {
         if (sCommand == "reverseContinue") {
             bOnBreakpoint = ReverseContinue(*moSession);
             while (!mtUndo.empty() && mtUndo.back() > moSession->Steps()) mtUndo.pop_back();
+        } else if (moSession->Outcome() == cDebugSession::eOutcome::Failed) {
+            moSession->StepBack(1);  // before the instruction that failed
         } else if (!mtUndo.empty() && mtUndo.back() < moSession->Steps()) {
             moSession->GoToStep(mtUndo.back());
             mtUndo.pop_back();
