@@ -167,7 +167,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<tMalformed>& i) { return std::string(i.param.sName); });
 
 TEST(ReadLesson, NonsenseIsReadWithoutExercises) {
-    const tLesson o = ReadLesson(std::string("\0\xff\xfe```\n\r\r\n####\n#x\n", 20));
+    static constexpr char kNonsense[] = "\0\xff\xfe```\n\r\r\n####\n#x\n";
+    const tLesson o = ReadLesson(std::string(kNonsense, sizeof kNonsense - 1));
     EXPECT_TRUE(o.tExercises.empty());
     EXPECT_EQ(o.tProblems, std::vector<std::string>{});
     EXPECT_EQ(ReadLesson("text\n ~~~~ vb\n```\n").tProblems, std::vector<std::string>{"2: this block is never closed"});
