@@ -362,7 +362,7 @@ function showViews(v) {
     span, cls: cls === "terminal" || cls === "end" ? "" : "quiet " + cls,
   })));
   finishedTree = v;
-  drawTree();
+  if (!walkLive() || treeShown()) drawTree();
   drawSteps($("parser"), v.steps, { selectSpan: (span) => editor.selectSpan(span), openState });
   stepsVersion = walkLive() ? walkVersion : -1;
   if (walkLive()) markStep($("parser"), moment.current);
@@ -450,7 +450,8 @@ function showMoment(m) {
     viewsStale = true;
     requestViews();
   }
-  drawTree();
+  // A hidden tree is drawn when its tab opens (a long program's forest is big).
+  if (treeShown()) drawTree();
   if (automatonShown()) layout(m.dot, live ? m.place.state : -1);
 }
 
@@ -508,8 +509,10 @@ function layout(dot, current) {
   layoutWorker.postMessage({ dot, big: !!moment?.whole || moment?.radius > 1, seq: ++layoutSeq });
 }
 const automatonShown = () => !!document.querySelector("#tab-automaton[aria-selected=true]");
+const treeShown = () => !!document.querySelector("#tab-tree[aria-selected=true]");
 
 function grammarTabShown(tab) {
+  if (tab.id === "tab-tree" && walkLive()) drawTree();
   if (tab.id === "tab-state") {
     if (!moment) askMoment();
     else if (stateFollows) showWalkState();
