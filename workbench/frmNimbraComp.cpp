@@ -58,7 +58,7 @@ frmNimbraComp::frmNimbraComp(const cWorkbenchSetup& oSetup)
                 if (!mbChanged) return std::nullopt;
                 return cRecoveredText{msFileName, txtProgram->toPlainText()};
             },
-            moSetup.iRecoveryDelayMs);
+            moSetup.iRecoveryDelayMs, moSetup.fnRecoveryTimer ? moSetup.fnRecoveryTimer() : nullptr);
     }
     FileNew();
     if (moSetup.tFiles.isEmpty()) LoadFile(moSetup.sProgramFolder + QStringLiteral("/start.txt"));

@@ -29,6 +29,7 @@
 #include <QMainWindow>
 #include <QPalette>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,7 @@ class cByteCode;
 class cSourceMap;
 class cPresentation;
 class cRecovery;
+class iRecoveryTimer;
 class frmDebug;
 class iDialogs;
 
@@ -69,6 +71,8 @@ struct cWorkbenchSetup {
     // Where unsaved text is copied against a crash; none keeps no copies.
     QString sRecoveryFolder;
     int iRecoveryDelayMs = 3000;
+    // Makes the timer of that delay; none takes a QTimer (the tests give a fake clock).
+    std::function<std::unique_ptr<iRecoveryTimer>()> fnRecoveryTimer;
     bool bRestoreWithoutAsking = false;  // a copy an ended session left is restored at once
     // The files of the command line: the first is opened instead of start.txt, the
     // others go to the top of the recent files in this order.

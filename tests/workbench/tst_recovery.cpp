@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 using namespace nbx;
 using namespace nbx::test;
@@ -82,13 +83,15 @@ private:
 
     QString RecoveryFolder() const { return moFolder->File(QStringLiteral("recovery")); }
 
-    std::unique_ptr<frmNimbraComp> Start() {
+    // fnAdjust changes the setup before the window is made.
+    std::unique_ptr<frmNimbraComp> Start(const std::function<void(cWorkbenchSetup&)>& fnAdjust = {}) {
         cWorkbenchSetup oSetup;
         oSetup.oDialogs = moDialogs.get();
         oSetup.sProgramFolder = moFolder->Path();
         oSetup.bDebugRun = true;
         oSetup.sRecoveryFolder = RecoveryFolder();
         oSetup.iRecoveryDelayMs = 20;
+        if (fnAdjust) fnAdjust(oSetup);
         auto oWindow = std::make_unique<frmNimbraComp>(oSetup);
         oWindow->show();
         return oWindow;
@@ -228,6 +231,29 @@ private slots:
     // Steady typing, a key every 200 ms for 15 s on a fake clock with the workbench's
     // own delay: the copy is there within 5 s of the first key and never falls more
     // than 5 s behind the text, so a kill at the end loses at most the last 5 s.
+    // fnKey types one key; fnText is the text as the copy should hold it.
+    static void TypeSteadily(cFakeTimer& oTimer, const QString& sCopy, const std::function<void(QChar)>& fnKey,
+                             const std::function<QString()>& fnText) {
+        constexpr qint64 kKeyMs = 200, kEndMs = 15000, kBehindMs = 5000;
+        // The length of the text before each key: key k is typed at k * kKeyMs.
+        std::vector<qsizetype> tLengths;
+        for (qint64 lAt = 0; lAt <= kEndMs; lAt += kKeyMs) {
+            oTimer.RunUntil(lAt);
+            const QString sCopied = QFileInfo::exists(sCopy) ? CopiedText(sCopy) : QString();
+            QVERIFY2(fnText().startsWith(sCopied), qPrintable(sCopied));
+            if (lAt >= kBehindMs) {
+                // Everything typed up to 5 s ago, the key typed then included.
+                const qsizetype lWanted = tLengths[static_cast<std::size_t>((lAt - kBehindMs) / kKeyMs)] + 1;
+                QVERIFY2(sCopied.size() >= lWanted, qPrintable(QStringLiteral("at %1 ms the copy holds %2 of %3 characters")
+                                                                   .arg(lAt)
+                                                                   .arg(sCopied.size())
+                                                                   .arg(fnText().size())));
+            }
+            tLengths.push_back(fnText().size());
+            fnKey(QChar(u'a' + static_cast<char16_t>(lAt / kKeyMs % 26)));
+        }
+    }
+
     void steadyTypingIsCopiedWithinFiveSeconds() {
         QString sTyped;
         auto oTimer = std::make_unique<cFakeTimer>();
@@ -236,26 +262,36 @@ private slots:
             RecoveryFolder(), [&sTyped] { return std::optional<cRecoveredText>({QStringLiteral("typed.vb"), sTyped}); },
             cWorkbenchSetup().iRecoveryDelayMs, std::move(oTimer));
         const QString sCopy = oRecovery->FilePath();
-        constexpr qint64 kKeyMs = 200, kEndMs = 15000, kBehindMs = 5000;
-        // The text as it stood at each key: key k is typed at k * kKeyMs.
-        const auto fnTypedBy = [](qint64 lAt) { return lAt < 0 ? 0 : static_cast<int>(lAt / kKeyMs) + 1; };
-        for (qint64 lAt = 0; lAt <= kEndMs; lAt += kKeyMs) {
-            pTimer->RunUntil(lAt);
-            const QString sCopied = QFileInfo::exists(sCopy) ? CopiedText(sCopy) : QString();
-            QVERIFY2(sTyped.startsWith(sCopied), qPrintable(sCopied));
-            if (lAt >= kBehindMs)
-                QVERIFY2(sCopied.size() >= fnTypedBy(lAt - kBehindMs),
-                         qPrintable(QStringLiteral("at %1 ms the copy holds %2 of %3 keys")
-                                        .arg(lAt)
-                                        .arg(sCopied.size())
-                                        .arg(sTyped.size())));
-            sTyped += QChar(u'a' + static_cast<char16_t>(lAt / kKeyMs % 26));
-            oRecovery->Changed();
-        }
+        TypeSteadily(
+            *pTimer, sCopy,
+            [&](QChar c) {
+                sTyped += c;
+                oRecovery->Changed();
+            },
+            [&sTyped] { return sTyped; });
+        if (QTest::currentTestFailed()) return;
         // Killed: the window goes without a word, and the copy stays for the next start.
         oRecovery.reset();
         QCOMPARE(CopiesIn(RecoveryFolder()), QStringList{sCopy});
-        QVERIFY(CopiedText(sCopy).size() >= fnTypedBy(kEndMs - kBehindMs));
+        QVERIFY(sTyped.size() - CopiedText(sCopy).size() <= 25);
+    }
+
+    // The same through the main window: each key typed into its editor.
+    void steadyTypingInTheWindowIsCopiedWithinFiveSeconds() {
+        cFakeTimer* pTimer = nullptr;
+        auto oWindow = Start([&pTimer](cWorkbenchSetup& oSetup) {
+            oSetup.iRecoveryDelayMs = cWorkbenchSetup().iRecoveryDelayMs;
+            oSetup.fnRecoveryTimer = [&pTimer]() -> std::unique_ptr<iRecoveryTimer> {
+                auto oTimer = std::make_unique<cFakeTimer>();
+                pTimer = oTimer.get();
+                return oTimer;
+            };
+        });
+        QVERIFY(pTimer);
+        frmNimbraComp& oShown = *oWindow;
+        TypeSteadily(
+            *pTimer, oWindow->Recovery()->FilePath(), [&oShown](QChar c) { Type(oShown, QString(c)); },
+            [&oShown] { return Editor(oShown)->toPlainText(); });
     }
 
     // A second window of a running session leaves the first one's copy alone.
