@@ -32,6 +32,8 @@ std::string NbxUsage() {
            "                                  accept, or the syntax error with the expected tokens)\n"
            "       nbx lsp [--data-dir DIR]   serve the Language Server Protocol on standard\n"
            "                                  input and output (see nbx lsp --help)\n"
+           "       nbx dap [--data-dir DIR]   serve the Debug Adapter Protocol on standard\n"
+           "                                  input and output (see nbx dap --help)\n"
            "       nbx lesson check [--json] LESSON (FILE | FOLDER)...\n"
            "                                  check answers to a lesson's exercises, one line\n"
            "                                  per file and check (see nbx lesson --help)\n"

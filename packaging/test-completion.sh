@@ -38,7 +38,8 @@ while IFS='|' read -r line expected; do
         failed=1
     fi
 done <<'CASES'
-nbx |--help --version check lesson list lsp run tokens trace tree
+nbx |--help --version check dap lesson list lsp run tokens trace tree
+nbx dap --|--data-dir --help
 nbx t|tokens trace tree
 nbx run --e|--error-format
 nbx run --error-format |gnu system
