@@ -250,7 +250,8 @@ tStateView cGrammarExplorer::State(std::int32_t lState, std::int32_t lLookahead)
     return o;
 }
 
-std::vector<std::int32_t> cGrammarExplorer::Neighbourhood(std::int32_t lCentre, std::int32_t lRadius) const {
+std::vector<std::int32_t> cGrammarExplorer::Neighbourhood(std::int32_t lCentre, std::int32_t lRadius,
+                                                         std::int32_t lMaxStates) const {
     const std::size_t lCount = moAutomaton.states.size();
     if (lCentre < 0 || static_cast<std::size_t>(lCentre) >= lCount) return {};
     std::vector<std::vector<std::int32_t>> tNext(lCount);  // either way along an edge
@@ -261,14 +262,17 @@ std::vector<std::int32_t> cGrammarExplorer::Neighbourhood(std::int32_t lCentre, 
             tNext[s].push_back(oEdge.second);
             tNext[t].push_back(static_cast<std::int32_t>(s));
         }
+    // Each state's neighbours by number, so that a cut keeps the same states every time.
+    for (auto& t : tNext) std::sort(t.begin(), t.end());
     std::vector<std::int32_t> tDistance(lCount, -1);
     std::vector<std::int32_t> tQueue{lCentre};
     tDistance[static_cast<std::size_t>(lCentre)] = 0;
-    for (std::size_t lHead = 0; lHead < tQueue.size(); ++lHead) {
+    const auto lMax = lMaxStates < 0 ? lCount : static_cast<std::size_t>(std::max(lMaxStates, 1));
+    for (std::size_t lHead = 0; lHead < tQueue.size() && tQueue.size() < lMax; ++lHead) {
         const std::int32_t s = tQueue[lHead];
         if (tDistance[static_cast<std::size_t>(s)] >= lRadius) continue;
         for (const std::int32_t t : tNext[static_cast<std::size_t>(s)])
-            if (tDistance[static_cast<std::size_t>(t)] < 0) {
+            if (tDistance[static_cast<std::size_t>(t)] < 0 && tQueue.size() < lMax) {
                 tDistance[static_cast<std::size_t>(t)] = tDistance[static_cast<std::size_t>(s)] + 1;
                 tQueue.push_back(t);
             }
@@ -284,7 +288,7 @@ std::string cGrammarExplorer::Dot(const tDotRequest& oRequest) const {
     oOptions.ids = true;
     oOptions.maxLookaheads = oRequest.lMaxLookaheads;
     if (oRequest.lCentre >= 0) {
-        oOptions.states = Neighbourhood(oRequest.lCentre, std::max(oRequest.lRadius, 0));
+        oOptions.states = Neighbourhood(oRequest.lCentre, std::max(oRequest.lRadius, 0), oRequest.lMaxStates);
         if (oOptions.states.empty()) oOptions.states.push_back(-1);  // a centre out of range draws nothing
     }
     return GrammarDot::Lalr(moTables, moAutomaton, oOptions);

@@ -91,6 +91,10 @@ struct tWalkPlace {
     bool operator==(const tWalkPlace&) const = default;
 };
 
+// The most states a drawing holds: Graphviz lays out 60 states of the dialect's
+// automaton in half a second, 80 in up to 13 s and all 199 not within minutes.
+inline constexpr std::int32_t kDrawnStatesLimit = 60;
+
 // How much of the automaton a DOT text draws.
 struct tDotRequest {
     std::int32_t lCurrent = -1;  // the state lit, -1 for none
@@ -102,6 +106,8 @@ struct tDotRequest {
     bool bAllItems = false;
     // Lookahead sets of more terminals than this are written by their size; -1: whole.
     std::int32_t lMaxLookaheads = 8;
+    // A neighbourhood of at most this many states, the nearest; -1: all of it.
+    std::int32_t lMaxStates = -1;
 };
 
 class cGrammarExplorer {
@@ -155,8 +161,10 @@ public:
     std::string Dot(const tDotRequest& oRequest) const;
     // The tokenizer's DFA in DOT (tools/GrammarDot.h), as nbxgram --dot dfa writes it.
     std::string DfaDot() const;
-    // The states within lRadius edges of lCentre, either way along an edge, ascending.
-    std::vector<std::int32_t> Neighbourhood(std::int32_t lCentre, std::int32_t lRadius) const;
+    // The states within lRadius edges of lCentre, either way along an edge, ascending;
+    // with lMaxStates >= 0, only that many of them, the nearest (ties by state number).
+    std::vector<std::int32_t> Neighbourhood(std::int32_t lCentre, std::int32_t lRadius,
+                                            std::int32_t lMaxStates = -1) const;
 
     // Where the walk stands: the state on top of the stack before the next step
     // (after the last step once all are taken), and that step's look-ahead.

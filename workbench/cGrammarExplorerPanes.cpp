@@ -291,9 +291,16 @@ void cGrammarExplorerPanes::SetExplorer(const cGrammarExplorer* oExplorer) {
         spnState->setEnabled(iStates > 0);
     }
     {
-        // A small automaton is drawn whole; a big one around a state.
+        // A small automaton is drawn whole; a big one around a state, and one
+        // too big for Graphviz to lay out in a moment only so.
         const QSignalBlocker oQuiet(chkWhole);
         chkWhole->setChecked(iStates > 0 && iStates <= 30);
+        mbWholeDrawable = iStates <= kDrawnStatesLimit;
+        chkWhole->setToolTip(mbWholeDrawable ? QString()
+                                             : QStringLiteral("%1 states are too many to lay out at once: a drawing "
+                                                              "holds at most %2, the nearest to the state")
+                                                   .arg(iStates)
+                                                   .arg(kDrawnStatesLimit));
     }
     if (moExplorer) {
         const auto tConflicts = moExplorer->ConflictStates();
@@ -460,7 +467,7 @@ void cGrammarExplorerPanes::FollowWalk(const cParseStepper* oStepper, bool bWalk
 
 void cGrammarExplorerPanes::AutomatonChanged() {
     spnRadius->setEnabled(!chkWhole->isChecked() && !chkDfa->isChecked());
-    chkWhole->setEnabled(!chkDfa->isChecked());
+    chkWhole->setEnabled(!chkDfa->isChecked() && mbWholeDrawable);
     chkAllItems->setEnabled(!chkDfa->isChecked());
     mbAutomatonStale = true;
     if (pnlAutomaton->isVisible()) DrawAutomaton();
@@ -489,11 +496,13 @@ void cGrammarExplorerPanes::DrawAutomaton() {
     oRequest.lCentre = chkWhole->isChecked() ? -1 : miState;
     oRequest.lRadius = spnRadius->value();
     oRequest.bAllItems = chkAllItems->isChecked();
+    oRequest.lMaxStates = kDrawnStatesLimit;
     msDot = moExplorer->Dot(oRequest);
     const bool bDrawn = moGraph->SetDot(QByteArray::fromStdString(msDot));
     QStringList tIds;
     const std::vector<std::int32_t> tDrawn =
-        chkWhole->isChecked() ? std::vector<std::int32_t>{} : moExplorer->Neighbourhood(miState, spnRadius->value());
+        chkWhole->isChecked() ? std::vector<std::int32_t>{}
+                              : moExplorer->Neighbourhood(miState, spnRadius->value(), kDrawnStatesLimit);
     for (std::int32_t s = 0; s < (chkWhole->isChecked() ? moExplorer->StateCount() : 0); ++s) tIds << QStringLiteral("state%1").arg(s);
     if (!chkWhole->isChecked()) {
         tIds.clear();
@@ -505,17 +514,22 @@ void cGrammarExplorerPanes::DrawAutomaton() {
     const QString sLit = mbWalking ? QStringLiteral("the walk's state %1 lit").arg(moPlace.lState)
                                    : QStringLiteral("state %1 lit").arg(miState);
     QString sText;
-    if (chkWhole->isChecked())
+    if (chkWhole->isChecked()) {
         sText = QStringLiteral("All %1 states, %2.").arg(iStates).arg(sLit);
-    else
-        sText = QStringLiteral("State %1 and the states within %2 edge%3 of it: %4 of %5 states, %6; dashed: a state "
+    } else {
+        const std::size_t lNear = moExplorer->Neighbourhood(miState, spnRadius->value()).size();
+        const bool bCut = lNear > static_cast<std::size_t>(kDrawnStatesLimit);
+        sText = QStringLiteral("State %1 and the states within %2 edge%3 of it: %4 of %5 states%6, %7; dashed: a state "
                                "with edges to states not drawn.")
                     .arg(miState)
                     .arg(spnRadius->value())
                     .arg(spnRadius->value() == 1 ? QString() : QStringLiteral("s"))
-                    .arg(moExplorer->Neighbourhood(miState, spnRadius->value()).size())
+                    .arg(bCut ? kDrawnStatesLimit : static_cast<int>(lNear))
                     .arg(iStates)
+                    .arg(bCut ? QStringLiteral(" (the nearest %1 of %2: a drawing holds no more)").arg(kDrawnStatesLimit).arg(lNear)
+                              : QString())
                     .arg(sLit);
+    }
     if (!bDrawn) sText += QStringLiteral(" Graphviz could not draw it: ") + moGraph->Error();
     lblAutomaton->setText(sText);
 }

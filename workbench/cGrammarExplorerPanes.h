@@ -84,6 +84,7 @@ private:
     tWalkPlace moPlace;
     bool mbWalking = false;
     bool mbAutomatonStale = true;
+    bool mbWholeDrawable = true;  // few enough states to draw them all
     std::string msDot;
 
     QWidget* pnlState = nullptr;

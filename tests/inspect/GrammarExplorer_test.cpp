@@ -298,6 +298,10 @@ TEST(GrammarExplorer, DotDrawsANeighbourhoodWithTheCurrentStateLit) {
     EXPECT_EQ(o.Neighbourhood(lT, 0), (std::vector<std::int32_t>{lT}));
     EXPECT_TRUE(o.Neighbourhood(99, 1).empty());
     EXPECT_EQ(o.Neighbourhood(0, 100).size(), 12u);
+    // Cut to the nearest: the centre, then its neighbours by number.
+    EXPECT_EQ(o.Neighbourhood(lT, 1, 2), (std::vector<std::int32_t>{0, lT}));
+    EXPECT_EQ(o.Neighbourhood(lT, 1, 1), (std::vector<std::int32_t>{lT}));
+    EXPECT_EQ(o.Neighbourhood(0, 100, 5).size(), 5u);
 
     const std::string sDot = o.Dot({lT, lT, 1, false});
     const std::string sT = std::to_string(lT);
@@ -359,6 +363,15 @@ TEST(GrammarExplorer, TheWalkOfTheDialectStandsWhereTheTableSays) {
     const cGrammarExplorer& o = DialectExplorer();
     ASSERT_TRUE(o.IsBuilt());
     EXPECT_GT(o.StateCount(), 150);
+    // Too many states to draw at once: a drawing holds the nearest, within the limit.
+    EXPECT_GT(o.Neighbourhood(0, 5).size(), static_cast<std::size_t>(kDrawnStatesLimit));
+    EXPECT_EQ(o.Neighbourhood(0, 5, kDrawnStatesLimit).size(), static_cast<std::size_t>(kDrawnStatesLimit));
+    tDotRequest oNear{0, 0, 5, false};
+    oNear.lMaxStates = kDrawnStatesLimit;
+    const std::string sNear = o.Dot(oNear);
+    std::size_t lDrawn = 0;
+    for (std::size_t at = sNear.find("[label=\"State "); at != std::string::npos; at = sNear.find("[label=\"State ", at + 1)) ++lDrawn;
+    EXPECT_EQ(lDrawn, static_cast<std::size_t>(kDrawnStatesLimit));
     cParseStepper oWalk(DialectSteps("x = 1 + 2 * 3\r\ny = (x - 1) / 2\r\n"));
     ASSERT_FALSE(oWalk.Steps().empty());
     // Before the first step: state 0, looking at x.

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStandardItemModel>
 #include <QSvgWidget>
 #include <QTabWidget>
@@ -280,6 +281,15 @@ private slots:
         QVERIFY(TreeText(oPanes->TreeView()).count('\n') <= 15);
         oPanes->FoldBox()->setChecked(false);
         QVERIFY(TreeText(oPanes->TreeView()).count('\n') > 40);
+        // The dialect's automaton is too big to draw whole: a drawing holds the
+        // nearest states, however many edges around the state are asked for.
+        cGrammarExplorerPanes* oExplorer = oGrammar->ExplorerPanes();
+        QVERIFY(!oExplorer->AutomatonPage()->findChild<QCheckBox*>("chkWholeAutomaton")->isEnabled());
+        oExplorer->AutomatonPage()->findChild<QSpinBox*>("spnAutomatonRadius")->setValue(9);
+        oExplorer->ShowState(0);
+        oExplorer->DrawAutomaton();
+        QCOMPARE(static_cast<int>(oExplorer->AutomatonView()->Svg().count("<g id=\"state")), kDrawnStatesLimit);
+        QVERIFY(oExplorer->AutomatonPage()->findChild<QLabel*>("lblAutomaton")->text().contains("a drawing holds no more"));
         // A click on a shift's action opens the state it entered.
         oWindow->DebugWindow()->show();
         QVERIFY(QTest::qWaitForWindowExposed(oWindow->DebugWindow()));
