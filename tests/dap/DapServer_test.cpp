@@ -316,3 +316,60 @@ TEST(DapServer, RunTimeErrorStopsAsAnExceptionAndStepBackLeavesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(DapServer, EachCallOfARecursionIsAFrameWithTheLineOfItsCall) {
+    const std::string sProgram = kExamples + "/procedures.vb";
+    // Line 24 (product = product * n) in MultiplyDown, which calls itself on line 25;
+    // Factorial calls it on line 31, and main calls Factorial(10) on line 42.
+    const tRun r = Serve(kInit + Launch(2, sProgram) + Lines(3, sProgram, {24}) + Req(4, "configurationDone") +
+                         Req(5, "continue", {{"threadId", 1}}) + Req(6, "continue", {{"threadId", 1}}) +
+                         Req(7, "stackTrace", {{"threadId", 1}}) + Req(8, "stackTrace", {{"threadId", 1}, {"startFrame", 1}, {"levels", 2}}) +
+                         Req(9, "evaluate", {{"expression", "n"}, {"frameId", 3}}) +
+                         Req(10, "variables", {{"variablesReference", 1000 + 5}}) + Req(11, "scopes", {{"frameId", 1}}) +
+                         Req(12, "scopes", {{"frameId", 99}}) + kEnd);
+    const json tFrames = r.Response(7)["body"]["stackFrames"];
+    std::vector<std::pair<std::string, int>> tSeen;
+    for (const json& f : tFrames) tSeen.emplace_back(f["name"], f["line"]);
+    EXPECT_EQ(tSeen, (std::vector<std::pair<std::string, int>>{
+                         {"MultiplyDown", 24}, {"MultiplyDown", 25}, {"MultiplyDown", 25}, {"Factorial", 31}, {"main", 42}}));
+    EXPECT_EQ(r.Response(7)["body"]["totalFrames"], 5);
+    // Ids count from the outermost frame: main is 1, the innermost call 5.
+    EXPECT_EQ(tFrames[0]["id"], 5);
+    EXPECT_EQ(tFrames[4]["id"], 1);
+    const json tPart = r.Response(8)["body"]["stackFrames"];
+    ASSERT_EQ(tPart.size(), 2u);
+    EXPECT_EQ(tPart[0]["id"], 4);
+    EXPECT_EQ(r.Response(9)["body"]["result"], "10");  // the first call's n
+    const json tVars = r.Response(10)["body"]["variables"];
+    ASSERT_EQ(tVars.size(), 2u);
+    EXPECT_EQ(tVars[1]["name"], "n");
+    EXPECT_EQ(tVars[1]["value"], "8");
+    EXPECT_EQ(tVars[1]["type"], "integer");
+    // The main program has only its globals; no frame 99.
+    ASSERT_EQ(r.Response(11)["body"]["scopes"].size(), 1u);
+    EXPECT_EQ(r.Response(11)["body"]["scopes"][0]["name"], "Globals");
+    EXPECT_EQ(r.Response(12)["success"], false);
+}
+
+TEST(DapServer, StepsWhileTheProgramRunsOrAfterItEndedAreRefused) {
+    const auto p = TempProgram("endless2.vb", "While True\nWend\n");
+    const tRun r = Serve(kInit + Launch(2, p.string()) + Req(3, "configurationDone") +
+                         Req(4, "stepIn", {{"threadId", 1}}) + Req(5, "stackTrace", {{"threadId", 1}}) +
+                         Req(6, "configurationDone") + Req(7, "launch", {{"program", p.string()}}) + kEnd);
+    std::filesystem::remove(p);
+    EXPECT_NE(r.Response(4)["message"].get<std::string>().find("running"), std::string::npos);
+    EXPECT_NE(r.Response(5)["message"].get<std::string>().find("running"), std::string::npos);
+    EXPECT_NE(r.Response(6)["message"].get<std::string>().find("done already"), std::string::npos);
+    EXPECT_NE(r.Response(7)["message"].get<std::string>().find("launched already"), std::string::npos);
+    EXPECT_EQ(r.iExit, 0);  // the disconnect reaches the endless run
+
+    const tRun oEnded = Serve(kInit + Launch(2, kExamples + "/hello.vb") + Req(3, "configurationDone") +
+                              Req(4, "next", {{"threadId", 1}}) + Req(5, "stepBack", {{"threadId", 1}}) + kEnd);
+    EXPECT_EQ(oEnded.Events("terminated").size(), 1u);
+    EXPECT_NE(oEnded.Response(4)["message"].get<std::string>().find("ended"), std::string::npos);
+    EXPECT_NE(oEnded.Response(5)["message"].get<std::string>().find("ended"), std::string::npos);
+}
+
+}  // namespace
