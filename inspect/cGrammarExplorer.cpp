@@ -4,6 +4,7 @@
 #include <map>
 
 #include "grammar/Symbol.h"
+#include "inspect/FrontEndModel.h"
 #include "inspect/cParseStepper.h"
 #include "tools/GrammarBuilder.h"
 #include "tools/GrammarDot.h"
@@ -292,6 +293,29 @@ std::string cGrammarExplorer::Dot(const tDotRequest& oRequest) const {
         if (oOptions.states.empty()) oOptions.states.push_back(-1);  // a centre out of range draws nothing
     }
     return GrammarDot::Lalr(moTables, moAutomaton, oOptions);
+}
+
+std::vector<std::string> cGrammarExplorer::ResolvedStepNotes(const std::vector<ParseStep>& tSteps) const {
+    auto brief = [this](const tCellAction& o) -> std::string {
+        switch (o.eWhat) {
+        case tCellAction::eKind::Shift: return "shift";
+        case tCellAction::eKind::Reduce: return "reduce by rule " + std::to_string(o.lTarget);
+        case tCellAction::eKind::Accept: return "accept";
+        case tCellAction::eKind::Goto: return "go to state " + std::to_string(o.lTarget);
+        }
+        return "";
+    };
+    std::vector<std::string> tNotes(tSteps.size());
+    for (std::size_t i = 0; i < tSteps.size(); ++i) {
+        const ParseStep& o = tSteps[i];
+        if (o.Stack.empty() || IsErrorStep(o)) continue;
+        const std::vector<tCellAction>& tCell = Cell(o.Stack.back().first, ColumnOf(o.LookaheadSymbol));
+        if (tCell.size() < 2) continue;
+        std::string s = "conflict resolved: " + brief(tCell.front()) + " over ";
+        for (std::size_t k = 1; k < tCell.size(); ++k) s += (k > 1 ? " and " : "") + brief(tCell[k]);
+        tNotes[i] = s;
+    }
+    return tNotes;
 }
 
 std::string cGrammarExplorer::DfaDot() const { return IsBuilt() ? GrammarDot::Dfa(moTables) : std::string(); }

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "grammar/GrammarTables.h"
+#include "grammar/ParseSteps.h"
 #include "inspect/GrammarSets.h"
 #include "tools/LalrAutomaton.h"
 
@@ -165,6 +166,11 @@ public:
     // with lMaxStates >= 0, only that many of them, the nearest (ties by state number).
     std::vector<std::int32_t> Neighbourhood(std::int32_t lCentre, std::int32_t lRadius,
                                             std::int32_t lMaxStates = -1) const;
+
+    // Per step of a parse with these tables (recorded with stacks): "" or, for
+    // a step taken in a conflicting cell, what the resolution chose over what:
+    // "conflict resolved: shift over reduce by rule 0".
+    std::vector<std::string> ResolvedStepNotes(const std::vector<ParseStep>& tSteps) const;
 
     // Where the walk stands: the state on top of the stack before the next step
     // (after the last step once all are taken), and that step's look-ahead.

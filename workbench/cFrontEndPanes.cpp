@@ -32,6 +32,11 @@ public:
         miCount = iCount;
         endResetModel();
     }
+    // The rows are made again when next drawn: what they show has changed.
+    void Refresh() {
+        beginResetModel();
+        endResetModel();
+    }
     int rowCount(const QModelIndex& oParent = QModelIndex()) const override { return oParent.isValid() ? 0 : miCount; }
     int columnCount(const QModelIndex& oParent = QModelIndex()) const override {
         return oParent.isValid() ? 0 : static_cast<int>(mtHeaders.size());
@@ -347,17 +352,25 @@ void cFrontEndPanes::Show(tFrontEnd oFrontEnd) {
             return eWhat == tViewToken::eClass::Whitespace || eWhat == tViewToken::eClass::Comment;
         });
     const std::vector<ParseStep>& tSteps = moFrontEnd.tSteps;
+    mtStepNotes.clear();
+    auto action = [this, &tSteps](int i) {
+        const auto n = static_cast<std::size_t>(i);
+        const QString sNote = n < mtStepNotes.size() && !mtStepNotes[n].empty()
+                                  ? QStringLiteral(" (") + Q(mtStepNotes[n]) + QStringLiteral(")")
+                                  : QString();
+        return ActionText(tSteps[n]) + sNote;
+    };
     moStepsModel->SetRows(
-        [&tSteps](int i) {
+        [&tSteps, action](int i) {
             const ParseStep& o = tSteps[static_cast<std::size_t>(i)];
-            return QStringList{QString::number(i + 1), StackTop(o), LookaheadText(o), ActionText(o)};
+            return QStringList{QString::number(i + 1), StackTop(o), LookaheadText(o), action(i)};
         },
         static_cast<int>(tSteps.size()), {});
-    moStepsModel->mfnTip = [this, &tSteps](int i, int iColumn) {
+    moStepsModel->mfnTip = [this, &tSteps, action](int i, int iColumn) {
         const ParseStep& o = tSteps[static_cast<std::size_t>(i)];
         const int iState = StateOfStepCell(i, iColumn);
         const QString sOpen = iState < 0 ? QString() : QStringLiteral("\nClick to open state %1").arg(iState);
-        return (iColumn == 1 ? Q(StackText(o)) : iColumn == 2 ? LookaheadText(o) : ActionText(o)) + sOpen;
+        return (iColumn == 1 ? Q(StackText(o)) : iColumn == 2 ? LookaheadText(o) : action(i)) + sOpen;
     };
     FillTree();
     lblStatus->setText(Status());
@@ -686,6 +699,11 @@ void cFrontEndPanes::ShowWalk() {
     const ParseStep* pStep = lAt >= 0 ? &moFrontEnd.tSteps[static_cast<std::size_t>(lAt)] : nullptr;
     emit ruleReduced(pStep && pStep->What == ParseStep::Kind::Reduce ? pStep->Rule : -1);
     emit walkChanged();
+}
+
+void cFrontEndPanes::SetStepNotes(std::vector<std::string> tNotes) {
+    mtStepNotes = std::move(tNotes);
+    moStepsModel->Refresh();
 }
 
 void cFrontEndPanes::SetFolded(bool bFolded) {

@@ -105,6 +105,10 @@ public:
     QColor LookaheadColour() const { return mcLookahead; }
     QColor ReducedColour() const { return mcReduced; }
 
+    // Words added to steps' actions (per step, "" for none), as a grammar with
+    // resolved conflicts marks the steps that took a resolved action; Show
+    // clears them.
+    void SetStepNotes(std::vector<std::string> tNotes);
     // One-child chains of the tree folded into one node (off at first).
     void SetFolded(bool bFolded);
     bool IsFolded() const { return mbFolded; }
@@ -159,6 +163,7 @@ private:
     ParseTree moTree;
     std::vector<std::int32_t> mtParents;
     std::vector<std::int32_t> mtStepNodes;  // the node each step made, -1 for none
+    std::vector<std::string> mtStepNotes;   // per step, words after its action
     std::vector<QStandardItem*> mtItems;     // per node
     cParseStepper moStepper;
     bool mbWalking = false;

@@ -220,11 +220,12 @@ bool cGrammarWindow::SetGrammarSource(const QString& sSource, const QString& sNa
 }
 
 void cGrammarWindow::Build(const std::string& sSource) {
-    // One build for the explorer and the input's tables; a conflict is refused
-    // as a table file build refuses it, but its states and table are shown.
+    // One build for the explorer and the input's tables. Conflicts are resolved
+    // as a parser resolves them by convention, so that the grammar can be tried
+    // on texts; the steps that take a resolved action say so.
     std::string sMessages;
     moExplorerPanes->SetExplorer(nullptr);
-    moExplorer->Build(sSource, sMessages, msName.toStdString(), false);
+    moExplorer->Build(sSource, sMessages, msName.toStdString(), true);
     const GrammarTables& oTables = moExplorer->Tables();
     const bool bBuilt = moExplorer->HasTables();
     lstMessages->clear();
@@ -248,8 +249,19 @@ void cGrammarWindow::Build(const std::string& sSource) {
         if (oGrammar->Load(sTable, sError)) moGrammar = std::move(oGrammar);
     }
     if (!sError.empty()) lstMessages->addItem(Q(sError));
-    const int iConflicts = static_cast<int>(Conflicts().size());
-    if (IsBuilt()) {
+    const int iConflicts = static_cast<int>(moExplorer->Automaton().conflicts.size());
+    if (IsBuilt() && iConflicts > 0) {
+        lblGrammar->setText(QStringLiteral("<b>%1</b>: %2 rules, %3 LALR states, %4 resolved as parsers do by "
+                                           "convention (shift over reduce, the earlier rule between reductions): "
+                                           "Messages lists %5 with an example, Table marks %5 red, and a step that "
+                                           "takes a resolved action says so.")
+                                .arg(msName.toHtmlEscaped())
+                                .arg(oTables.rules.size())
+                                .arg(oTables.lalrStates.size())
+                                .arg(iConflicts == 1 ? QStringLiteral("1 conflict")
+                                                     : QStringLiteral("%1 conflicts").arg(iConflicts))
+                                .arg(iConflicts == 1 ? QStringLiteral("it") : QStringLiteral("them")));
+    } else if (IsBuilt()) {
         lblGrammar->setText(QStringLiteral("<b>%1</b>: %2 rules, %3 LALR states. Type a text under Input to see "
                                            "how this grammar reads it.")
                                 .arg(msName.toHtmlEscaped())
@@ -296,6 +308,8 @@ void cGrammarWindow::ParseInput() {
         return;
     }
     moPanes->Show(ComputeFrontEnd(*moGrammar, txtInput->toPlainText().toStdString()));
+    if (!moExplorer->Automaton().conflicts.empty())
+        moPanes->SetStepNotes(moExplorer->ResolvedStepNotes(moPanes->FrontEnd().tSteps));
     txtInput->setExtraSelections({});
 }
 

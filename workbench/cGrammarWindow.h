@@ -10,7 +10,9 @@
 // FIRST/FOLLOW/nullable and the automaton drawn; during a walk (of the input, or
 // of the program while the window shows the dialect's grammar) they follow the
 // walk's state, and a state number clicked in the Parser pane opens that state.
-// A grammar with conflicts has its states and table too.
+// A grammar with conflicts has its states and table too, and is tried on texts
+// with its conflicts resolved by convention, each step that takes a resolved
+// action saying so.
 //
 // It opens on the dialect's own grammar; any other .grm file can be opened. The
 // grammar is built in memory with the table builder library; the engine loads

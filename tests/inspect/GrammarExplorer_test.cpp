@@ -14,6 +14,7 @@
 
 #include "common/TextFile.h"
 #include "grammar/GrammarParser.h"
+#include "grammar/TableFile.h"
 #include "grammar/Symbol.h"
 #include "inspect/FrontEndModel.h"
 #include "inspect/FrontEndViews.h"
@@ -274,6 +275,30 @@ TEST(GrammarExplorer, AConflictingCellHoldsBothActionsTheShiftChosen) {
                                           std::to_string(lShift) +
                                           "/reduce by rule 0 <E> ::= <E> '+' <E> (not chosen)");
     EXPECT_TRUE(v.tActions.back().IsConflict());
+    // Tried on "n + n + n" with the resolved table: the second '+' is shifted in
+    // the conflicting cell, and that step alone says so.
+    {
+        const std::string sTable = ::testing::TempDir() + "/sum_resolved.cgt";
+        std::string sError;
+        ASSERT_TRUE(WriteTableFile(o.Tables(), sTable, sError)) << sError;
+        GrammarParser oParser;
+        ASSERT_TRUE(oParser.LoadCompiledGrammar(sTable));
+        std::vector<ParseStep> tSteps;
+        ASSERT_TRUE(ParseForView(oParser, "n+n+n", tSteps));
+        const std::vector<std::string> tNotes = o.ResolvedStepNotes(tSteps);
+        ASSERT_EQ(tNotes.size(), tSteps.size());
+        std::vector<std::size_t> tNoted;
+        for (std::size_t i = 0; i < tNotes.size(); ++i)
+            if (!tNotes[i].empty()) tNoted.push_back(i);
+        ASSERT_EQ(tNoted.size(), 1u);
+        const ParseStep& oStep = tSteps[tNoted[0]];
+        EXPECT_EQ(oStep.What, ParseStep::Kind::Shift);
+        EXPECT_EQ(oStep.Stack.back().first, lState);
+        EXPECT_EQ(oStep.Lookahead, "'+'");
+        EXPECT_EQ(tNotes[tNoted[0]], "conflict resolved: shift over reduce by rule 0");
+        // The shift over reduce makes the sum lean right: n + (n + n).
+        EXPECT_EQ(tSteps.back().What, ParseStep::Kind::Accept);
+    }
     // Refused, as a table file build refuses it: an error, the same states and cell.
     ASSERT_TRUE(o.Build("<E> ::= <E> '+' <E> | 'n';\n", sMessages, "sum.grm", false));
     EXPECT_FALSE(o.HasTables());

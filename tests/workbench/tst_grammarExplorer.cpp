@@ -236,11 +236,11 @@ private slots:
     }
 
     // A grammar with a conflict still shows its states and table: the conflicting
-    // cell holds both actions, the chosen one said.
+    // cell holds both actions, the chosen one said; a walk through it stands in it.
     void aConflictingGrammarShowsItsStates() {
         cScriptedDialogs oDialogs;
         cGrammarWindow oWindow(oDialogs);
-        QVERIFY(!oWindow.OpenGrammar(kGrammars + "/ambiguous.grm"));
+        QVERIFY(oWindow.OpenGrammar(kGrammars + "/ambiguous.grm"));
         const cGrammarExplorer& o = oWindow.Explorer();
         QVERIFY(o.IsBuilt());
         const std::vector<std::int32_t> tConflicts = o.ConflictStates();
@@ -257,7 +257,14 @@ private slots:
         for (int c = 0; c < oTable->columnCount(); ++c)
             bShown |= oTable->index(tConflicts[0], c).data().toString().contains('/');
         QVERIFY(bShown);
-        QVERIFY(oWindow.findChild<QLabel*>("lblGrammar")->text().contains("State, Table and Automaton show its"));
+        QVERIFY(oWindow.findChild<QLabel*>("lblGrammar")->text().contains("Table marks it red"));
+        oWindow.SetInput("n+n+n");
+        cFrontEndPanes* oPanes = oWindow.Panes();
+        while (!oPanes->Stepper().AtEnd() && oWindow.ExplorerPanes()->WalkPlace().lState != tConflicts[0]) oPanes->StepAction();
+        QCOMPARE(oWindow.ExplorerPanes()->ShownState(), tConflicts[0]);
+        QCOMPARE(o.SymbolName(oWindow.ExplorerPanes()->WalkPlace().lLookahead), std::string("'+'"));
+        QVERIFY(oWindow.ExplorerPanes()->ActionsTable()->item(0, 1)->font().bold() ||
+                oWindow.ExplorerPanes()->ActionsTable()->item(1, 1)->font().bold());
     }
 
     // The program's walk in the dialect's grammar: the Grammar window follows it,

@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTableWidget>
 
 using namespace nbx;
@@ -83,12 +84,13 @@ private slots:
         QVERIFY2(StepActions(oPanes).endsWith("syntax error, expected: Number Name '('"), qPrintable(StepActions(oPanes)));
     }
 
-    // An ambiguous grammar does not build: its conflict comes with the shortest
-    // example, and no input is parsed.
+    // An ambiguous grammar builds with its conflict resolved by convention: the
+    // conflict comes with the shortest example, and input is parsed, the step
+    // that takes the resolved action saying so.
     void conflictsAreListedWithTheirExample() {
         cScriptedDialogs oDialogs;
         cGrammarWindow oWindow(oDialogs);
-        QVERIFY(!oWindow.OpenGrammar(kGrammars + "/ambiguous.grm"));
+        QVERIFY(oWindow.OpenGrammar(kGrammars + "/ambiguous.grm"));
         const QStringList tConflicts = oWindow.Conflicts();
         QCOMPARE(tConflicts.size(), 1);
         QVERIFY2(tConflicts[0].contains("shift-reduce conflict on lookahead '+'") &&
@@ -96,10 +98,16 @@ private slots:
                  qPrintable(tConflicts[0]));
         // One conflict is counted in the singular.
         const QString sSummary = oWindow.findChild<QLabel*>("lblGrammar")->text();
-        QVERIFY2(sSummary.contains("did not build: 1 conflict."), qPrintable(sSummary));
-        oWindow.SetInput("n + n");
-        QVERIFY(oWindow.Panes()->IsEmpty());
-        QVERIFY(!oWindow.findChild<QPlainTextEdit*>("txtGrammarInput")->isEnabled());
+        QVERIFY2(sSummary.contains(", 1 conflict resolved as parsers do by convention"), qPrintable(sSummary));
+        QVERIFY(oWindow.findChild<QPlainTextEdit*>("txtGrammarInput")->isEnabled());
+        oWindow.SetInput("n+n+n");
+        QVERIFY(oWindow.Panes()->FrontEnd().bAccepted);
+        const QAbstractItemModel* oSteps = oWindow.Panes()->StepsView()->model();
+        QStringList tNoted;
+        for (int i = 0; i < oSteps->rowCount(); ++i)
+            if (oSteps->index(i, 3).data().toString().contains("conflict resolved"))
+                tNoted << oSteps->index(i, 3).data().toString();
+        QCOMPARE(tNoted, (QStringList{QStringLiteral("shift to state 3 (conflict resolved: shift over reduce by rule 0)")}));
         // A file that is not there says so.
         QVERIFY(!oWindow.OpenGrammar(kGrammars + "/missing.grm"));
         QVERIFY(!oWindow.Messages().isEmpty());
