@@ -375,11 +375,11 @@ void cGrammarExplorerPanes::FillState() {
     const bool bMarks = moView.lLookahead >= 0;
     QString sInfo = QStringLiteral("(0 to %1)").arg(o.StateCount() - 1);
     if (mbWalking && miState == moPlace.lState)
-        sInfo += bMarks ? QStringLiteral(" \u2014 the walk stands here, looking at %1: the items it selects are marked \u25B6.")
-                              .arg(Q(o.SymbolName(moView.lLookahead)))
-                        : QStringLiteral(" \u2014 the walk stands here.");
+        sInfo += bMarks ? QStringLiteral(" \u2014 %1 stands here, looking at %2: the items it selects are marked \u25B6.")
+                              .arg(msWhose, Q(o.SymbolName(moView.lLookahead)).toHtmlEscaped())
+                        : QStringLiteral(" \u2014 %1 stands here.").arg(msWhose);
     else if (mbWalking && moPlace.lState >= 0)
-        sInfo += QStringLiteral(" \u2014 the walk stands in state <a href=\"%1\">%1</a>.").arg(moPlace.lState);
+        sInfo += QStringLiteral(" \u2014 %1 stands in state <a href=\"%2\">%2</a>.").arg(msWhose).arg(moPlace.lState);
     lblState->setTextFormat(Qt::RichText);
     lblState->setText(sInfo);
     if (!lblState->property("linked").toBool()) {
@@ -452,8 +452,9 @@ void cGrammarExplorerPanes::FillState() {
     for (const tTableCell& c : moView.tGotos) addRow(c);
 }
 
-void cGrammarExplorerPanes::FollowWalk(const cParseStepper* oStepper, bool bWalking) {
+void cGrammarExplorerPanes::FollowWalk(const cParseStepper* oStepper, bool bWalking, const QString& sWhose) {
     if (!moExplorer) return;
+    msWhose = sWhose;
     mbWalking = bWalking && oStepper;
     moPlace = mbWalking ? moExplorer->WalkPlace(*oStepper) : tWalkPlace{};
     moTableModel->SetPlace(moPlace);
@@ -511,7 +512,7 @@ void cGrammarExplorerPanes::DrawAutomaton() {
     moGraph->SetClickableIds(tIds);
     moGraph->ScrollTo(QStringLiteral("state%1").arg(oRequest.lCurrent >= 0 ? oRequest.lCurrent : miState));
     const int iStates = moExplorer->StateCount();
-    const QString sLit = mbWalking ? QStringLiteral("the walk's state %1 lit").arg(moPlace.lState)
+    const QString sLit = mbWalking ? QStringLiteral("%1's state %2 lit").arg(msWhose).arg(moPlace.lState)
                                    : QStringLiteral("state %1 lit").arg(miState);
     QString sText;
     if (chkWhole->isChecked()) {

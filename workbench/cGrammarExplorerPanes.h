@@ -14,6 +14,7 @@
 
 #include "inspect/cGrammarExplorer.h"
 
+#include <QString>
 #include <QWidget>
 
 #include <memory>
@@ -53,7 +54,8 @@ public:
     // Follows a walk: its state opened with its look-ahead's items marked, its
     // cell marked in the table, its state lit in the automaton. Without a walk
     // (nullptr, or bWalking false) the marks go.
-    void FollowWalk(const cParseStepper* oStepper, bool bWalking);
+    // sWhose names the walk in the words shown: "the walk", "the program's walk".
+    void FollowWalk(const cParseStepper* oStepper, bool bWalking, const QString& sWhose = QStringLiteral("the walk"));
     const tWalkPlace& WalkPlace() const { return moPlace; }
 
     QTableWidget* ItemsTable() const { return tblItems; }
@@ -83,6 +85,7 @@ private:
     tStateView moView;
     tWalkPlace moPlace;
     bool mbWalking = false;
+    QString msWhose = QStringLiteral("the walk");
     bool mbAutomatonStale = true;
     bool mbWholeDrawable = true;  // few enough states to draw them all
     std::string msDot;

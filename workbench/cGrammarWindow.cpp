@@ -336,7 +336,8 @@ void cGrammarWindow::FollowWalk(const cFrontEndPanes* oPanes) {
 
 void cGrammarWindow::ShowWalk() {
     const cFrontEndPanes* oPanes = moFollowed ? moFollowed : moPanes;
-    moExplorerPanes->FollowWalk(&oPanes->Stepper(), oPanes->IsWalking());
+    moExplorerPanes->FollowWalk(&oPanes->Stepper(), oPanes->IsWalking(),
+                                moFollowed ? QStringLiteral("the program's walk") : QStringLiteral("the walk"));
 }
 
 QStringList cGrammarWindow::Messages() const {

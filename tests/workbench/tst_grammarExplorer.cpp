@@ -282,6 +282,8 @@ private slots:
         const ParseStep& oNext = oStepper.Steps()[oStepper.Done()];
         QCOMPARE(oGrammar->ExplorerPanes()->ShownState(), static_cast<int>(oNext.Stack.back().first));
         QCOMPARE(oGrammar->ExplorerPanes()->WalkPlace().lLookahead, static_cast<std::int32_t>(oNext.LookaheadSymbol));
+        QVERIFY(oGrammar->ExplorerPanes()->StatePage()->findChild<QLabel*>("lblStateInfo")->text().contains(
+            "the program's walk stands here"));
         // The tree of the statement so far, folded: a handful of nodes.
         oPanes->FoldBox()->setChecked(true);
         QCOMPARE(TreeText(oPanes->TreeView()), Forest(oPanes));
