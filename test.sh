@@ -44,7 +44,7 @@ echo "== build-fuzz: configure and build the fuzz targets"
 nbx_configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo -DNBX_WERROR=ON \
     -DNBX_FUZZ=ON -DNBX_SANITIZE=ON -DNBX_TESTS=OFF -DNBX_BENCH=OFF -DNBX_GUI=OFF
 cmake --build build-fuzz -j "$jobs" --target fuzz_seeds fuzz_table fuzz_compile fuzz_vm fuzz_text fuzz_builder fuzz_programs \
-    fuzz_inspect fuzz_presentation fuzz_lsp
+    fuzz_inspect fuzz_presentation fuzz_lsp fuzz_dap
 rm -rf build-fuzz/corpus
 fuzz/run-targets.sh build-fuzz 15 build-fuzz/corpus
 stage_done "build-fuzz"

@@ -95,8 +95,8 @@ private:
 
 class cAdapter {
 public:
-    cAdapter(std::ostream& oOut, std::ostream& oLog, const tAdapterSetup& oSetup, GrammarParser& oParser)
-        : moOut(oOut), moLog(oLog), moSetup(oSetup), moParser(oParser), moHost(*this) {}
+    cAdapter(std::ostream& oOut, const tAdapterSetup& oSetup, GrammarParser& oParser)
+        : moOut(oOut), moSetup(oSetup), moParser(oParser), moHost(*this) {}
 
     // Handles one message; the exit status once the client disconnected.
     std::optional<int> Handle(const std::string& sBody);
@@ -178,7 +178,6 @@ private:
     }
 
     std::ostream& moOut;
-    std::ostream& moLog;
     const tAdapterSetup& moSetup;
     GrammarParser& moParser;
     cConsoleHost moHost;
@@ -640,7 +639,12 @@ int ServeDebugging(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, co
         oLog << "nbx dap: cannot load the grammar table " << oSetup.sTablePath << ": " << oParser.LoadError() << "\n";
         return 1;
     }
-    cAdapter oAdapter(oOut, oLog, oSetup, oParser);
+    return ServeDebugging(oIn, oOut, oLog, oSetup, oParser);
+}
+
+int ServeDebugging(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, const tAdapterSetup& oSetup,
+                   GrammarParser& oParser) {
+    cAdapter oAdapter(oOut, oSetup, oParser);
     const std::function<bool()> fnReady =
         oSetup.fnInputReady ? oSetup.fnInputReady : [&oIn] { return oIn.rdbuf()->in_avail() != 0; };
     for (;;) {

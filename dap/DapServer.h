@@ -34,6 +34,10 @@
 #include <iosfwd>
 #include <string>
 
+namespace nbx {
+class GrammarParser;
+}
+
 namespace nbx::dap {
 
 struct tAdapterSetup {
@@ -50,5 +54,8 @@ struct tAdapterSetup {
 // Serves one client until disconnect or the end of oIn; returns the exit status.
 // When the grammar table does not load it says so on oLog and returns 1 at once.
 int ServeDebugging(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, const tAdapterSetup& oSetup);
+// The same with the dialect's table loaded already (oSetup.sTablePath unused).
+int ServeDebugging(std::istream& oIn, std::ostream& oOut, std::ostream& oLog, const tAdapterSetup& oSetup,
+                   GrammarParser& oParser);
 
 }  // namespace nbx::dap

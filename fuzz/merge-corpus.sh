@@ -25,7 +25,7 @@ fi
 build=$1 grown=$2
 shift 2
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs inspect presentation lsp)
+[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs inspect presentation lsp dap)
 here=$(cd "$(dirname "$0")" && pwd)
 
 # pack DIR NAME ARCHIVE: the files of DIR as NAME/<file>, reproducibly.

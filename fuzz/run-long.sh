@@ -12,7 +12,7 @@ source scripts/setup.sh
 seconds=${1:-600}
 [ $# -gt 0 ] && shift
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs inspect presentation lsp)
+[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs inspect presentation lsp dap)
 
 nbx_configure build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DNBX_FUZZ=ON -DNBX_SANITIZE=ON -DNBX_WERROR=ON -DNBX_TESTS=OFF -DNBX_BENCH=OFF -DNBX_GUI=OFF

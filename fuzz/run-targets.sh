@@ -3,7 +3,7 @@
 # time, and fails on the first finding (crash, sanitizer report, leak, time-out,
 # memory blow-up). Used by ./test.sh (short runs) and fuzz/run-long.sh.
 #   fuzz/run-targets.sh BUILD-DIR SECONDS CORPUS-DIR [TARGET...]
-# TARGET names are table, compile, vm, text, builder, programs, inspect, presentation, lsp (all
+# TARGET names are table, compile, vm, text, builder, programs, inspect, presentation, lsp, dap (all
 # by default).
 # Each target's corpus is CORPUS-DIR/<name>; when it does not exist yet it starts
 # as the minimised corpus kept in the repository, unpacked from its archive
@@ -22,7 +22,7 @@ fi
 build=$1 seconds=$2 corpus=$3
 shift 3
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs inspect presentation lsp)
+[ ${#targets[@]} -eq 0 ] && targets=(table compile vm text builder programs inspect presentation lsp dap)
 here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$build/findings" "$corpus"
