@@ -136,7 +136,8 @@ private:
                 {"supportsStepBack", true},
                 {"supportsDisassembleRequest", true},
                 {"supportsInstructionBreakpoints", true},
-                {"supportsEvaluateForHovers", true}};
+                {"supportsEvaluateForHovers", true},
+                {"supportsTerminateRequest", true}};
     }
     // Answers the request (or refuses it by throwing tRefused).
     void Request(const std::string& sCommand, const json& j);
@@ -173,8 +174,8 @@ private:
     }
     void ApplyBreakpoints() {
         if (!moSession) return;
-        moSession->SetLineBreakpoints(mtLines);
-        moSession->SetAddressBreakpoints(mtAddrs);
+        moSession->SetLineBreakpoints(mbNoDebug ? std::set<std::int32_t>() : mtLines);
+        moSession->SetAddressBreakpoints(mbNoDebug ? std::set<std::int32_t>() : mtAddrs);
     }
 
     std::ostream& moOut;
@@ -186,6 +187,7 @@ private:
     bool mbLaunched = false;
     bool mbConfigured = false;
     bool mbStopOnEntry = false;
+    bool mbNoDebug = false;
     std::optional<std::uint64_t> mlSeed;
     std::string msProgram;
     std::unique_ptr<cPresentation> moCompiled;  // the program's text, compilation and listing
@@ -241,6 +243,8 @@ void cAdapter::Launch(const json& j) {
         mlSeed = a["seed"].get<std::uint64_t>();
     }
     if (a.contains("stopOnEntry") && a["stopOnEntry"].is_boolean()) mbStopOnEntry = a["stopOnEntry"].get<bool>();
+    // Run Without Debugging: the breakpoints are kept for the client but stop nothing.
+    if (a.contains("noDebug") && a["noDebug"].is_boolean()) mbNoDebug = a["noDebug"].get<bool>();
     std::string sText;
     try {
         sText = ReadTextFile(msProgram);

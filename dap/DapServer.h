@@ -7,16 +7,18 @@
 //
 // Requests: initialize (the capabilities announced are exactly
 // supportsConfigurationDoneRequest, supportsStepBack, supportsDisassembleRequest,
-// supportsInstructionBreakpoints, supportsEvaluateForHovers), launch (program,
-// input: the inputbox answers, a list of strings or one text of lines, after
-// which inputbox gets Cancel; seed; stopOnEntry), setBreakpoints (lines of the
+// supportsInstructionBreakpoints, supportsEvaluateForHovers,
+// supportsTerminateRequest), launch (program, input: the inputbox answers, a list
+// of strings or one text of lines, after which inputbox gets Cancel; seed;
+// stopOnEntry; noDebug, under which breakpoints stop nothing), setBreakpoints (lines of the
 // program), setInstructionBreakpoints (addresses), setExceptionBreakpoints (none
 // offered), configurationDone (the run starts), continue, pause, next (step
 // over), stepIn (step line), stepOut, stepBack (undoes the last step or continue,
 // one instruction when none is left), reverseContinue, threads (one), stackTrace
 // (a frame per call with its line), scopes and variables (the globals and each
 // frame's named cells with type and value), evaluate (a variable's name),
-// disassemble (the listing with its lines), disconnect. Events: initialized (after launch), stopped, output (print in
+// disassemble (the listing with its lines), terminate (ends the run), disconnect
+// (ends the adapter). Events: initialized (after launch), stopped, output (print in
 // category stdout; msgbox and inputbox in the console), exited and terminated.
 //
 // A run goes in slices of tAdapterSetup::lSlice instructions; between two the

@@ -186,7 +186,8 @@ TEST(DapServer, AnnouncesExactlyTheCapabilitiesItServes) {
                                {"supportsStepBack", true},
                                {"supportsDisassembleRequest", true},
                                {"supportsInstructionBreakpoints", true},
-                               {"supportsEvaluateForHovers", true}}));
+                               {"supportsEvaluateForHovers", true},
+                               {"supportsTerminateRequest", true}}));
     EXPECT_EQ(r.iExit, 0);
 }
 
@@ -351,6 +352,25 @@ TEST(DapServer, EachCallOfARecursionIsAFrameWithTheLineOfItsCall) {
     ASSERT_EQ(r.Response(11)["body"]["scopes"].size(), 1u);
     EXPECT_EQ(r.Response(11)["body"]["scopes"][0]["name"], "Globals");
     EXPECT_EQ(r.Response(12)["success"], false);
+}
+
+TEST(DapServer, TerminateEndsTheRunAndNoDebugIgnoresBreakpoints) {
+    const std::string sProgram = kExamples + "/procedures.vb";
+    const tRun r = Serve(kInit + Launch(2, sProgram, {{"stopOnEntry", true}}) + Req(3, "configurationDone") +
+                         Req(4, "terminate") + Req(5, "threads") + kEnd);
+    ASSERT_EQ(r.Events("stopped").size(), 1u);
+    EXPECT_EQ(r.Events("stopped")[0]["reason"], "entry");
+    ASSERT_EQ(r.Events("exited").size(), 1u);
+    EXPECT_EQ(r.Events("exited")[0]["exitCode"], 1);
+    EXPECT_EQ(r.Events("terminated").size(), 1u);
+    EXPECT_EQ(r.Response(5)["success"], true);  // the adapter waits for the disconnect
+    EXPECT_EQ(r.iExit, 0);
+
+    const tRun oPlain = Serve(kInit + Launch(2, sProgram, {{"noDebug", true}}) + Lines(3, sProgram, {13}) +
+                              Req(4, "configurationDone") + kEnd);
+    EXPECT_EQ(oPlain.Response(3)["body"]["breakpoints"][0]["verified"], true);
+    EXPECT_TRUE(oPlain.Events("stopped").empty());
+    EXPECT_EQ(oPlain.Output("stdout").substr(0, 14), "AddUp(10): 55\n");
 }
 
 TEST(DapServer, StepsWhileTheProgramRunsOrAfterItEndedAreRefused) {
