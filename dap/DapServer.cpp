@@ -137,7 +137,8 @@ private:
                 {"supportsDisassembleRequest", true},
                 {"supportsInstructionBreakpoints", true},
                 {"supportsEvaluateForHovers", true},
-                {"supportsTerminateRequest", true}};
+                {"supportsTerminateRequest", true},
+                {"supportsSteppingGranularity", true}};
     }
     // Answers the request (or refuses it by throwing tRefused).
     void Request(const std::string& sCommand, const json& j);
@@ -454,6 +455,10 @@ void cAdapter::Request(const std::string& sCommand, const json& j) {
         return;
     }
     if (sCommand == "continue") return Command(j, [this] { return moSession->Continue(); });
+    // The disassembly view steps by instruction (granularity "instruction").
+    const bool bByInstruction = a.contains("granularity") && a["granularity"] == "instruction";
+    if ((sCommand == "next" || sCommand == "stepIn") && bByInstruction)
+        return Command(j, [this] { return moSession->StepInstruction(); });
     if (sCommand == "next") return Command(j, [this] { return moSession->StepOver(); });
     if (sCommand == "stepIn") return Command(j, [this] { return moSession->StepLine(); });
     if (sCommand == "stepOut") return Command(j, [this] { return moSession->StepOut(); });
@@ -467,8 +472,10 @@ void cAdapter::Request(const std::string& sCommand, const json& j) {
         if (sCommand == "reverseContinue") {
             bOnBreakpoint = ReverseContinue(*moSession);
             while (!mtUndo.empty() && mtUndo.back() > moSession->Steps()) mtUndo.pop_back();
-        } else if (moSession->Outcome() == cDebugSession::eOutcome::Failed) {
-            moSession->StepBack(1);  // before the instruction that failed
+        } else if (moSession->Outcome() == cDebugSession::eOutcome::Failed || bByInstruction) {
+            // Before the instruction that failed, or one instruction back.
+            if (bByInstruction && !mtUndo.empty() && mtUndo.back() == moSession->Steps() - 1) mtUndo.pop_back();
+            moSession->StepBack(1);
         } else if (!mtUndo.empty() && mtUndo.back() < moSession->Steps()) {
             moSession->GoToStep(mtUndo.back());
             mtUndo.pop_back();

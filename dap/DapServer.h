@@ -8,7 +8,8 @@
 // Requests: initialize (the capabilities announced are exactly
 // supportsConfigurationDoneRequest, supportsStepBack, supportsDisassembleRequest,
 // supportsInstructionBreakpoints, supportsEvaluateForHovers,
-// supportsTerminateRequest), launch (program, input: the inputbox answers, a list
+// supportsTerminateRequest, supportsSteppingGranularity: next, stepIn and
+// stepBack by one instruction when the granularity is "instruction"), launch (program, input: the inputbox answers, a list
 // of strings or one text of lines, after which inputbox gets Cancel; seed;
 // stopOnEntry; noDebug, under which breakpoints stop nothing), setBreakpoints (lines of the
 // program), setInstructionBreakpoints (addresses), setExceptionBreakpoints (none

@@ -187,7 +187,8 @@ TEST(DapServer, AnnouncesExactlyTheCapabilitiesItServes) {
                                {"supportsDisassembleRequest", true},
                                {"supportsInstructionBreakpoints", true},
                                {"supportsEvaluateForHovers", true},
-                               {"supportsTerminateRequest", true}}));
+                               {"supportsTerminateRequest", true},
+                               {"supportsSteppingGranularity", true}}));
     EXPECT_EQ(r.iExit, 0);
 }
 
@@ -352,6 +353,23 @@ TEST(DapServer, EachCallOfARecursionIsAFrameWithTheLineOfItsCall) {
     ASSERT_EQ(r.Response(11)["body"]["scopes"].size(), 1u);
     EXPECT_EQ(r.Response(11)["body"]["scopes"][0]["name"], "Globals");
     EXPECT_EQ(r.Response(12)["success"], false);
+}
+
+TEST(DapServer, StepsByInstructionWithThatGranularity) {
+    const std::string sProgram = kExamples + "/procedures.vb";
+    const json oByInstruction = {{"threadId", 1}, {"granularity", "instruction"}};
+    const json oTrace = {{"threadId", 1}};
+    const tRun r = Serve(kInit + Launch(2, sProgram, {{"stopOnEntry", true}}) + Req(3, "configurationDone") +
+                         Req(4, "stepIn", oByInstruction) + Req(5, "stackTrace", oTrace) +
+                         Req(6, "next", oByInstruction) + Req(7, "stackTrace", oTrace) +
+                         Req(8, "stepBack", oByInstruction) + Req(9, "stackTrace", oTrace) +
+                         Req(10, "disassemble", {{"memoryReference", "0"}, {"instructionCount", 3}}) + kEnd);
+    const json tRows = r.Response(10)["body"]["instructions"];
+    ASSERT_EQ(tRows.size(), 3u);
+    auto at = [&](int iSeq) { return r.Response(iSeq)["body"]["stackFrames"][0]["instructionPointerReference"]; };
+    EXPECT_EQ(at(5), tRows[1]["address"]);
+    EXPECT_EQ(at(7), tRows[2]["address"]);
+    EXPECT_EQ(at(9), tRows[1]["address"]);
 }
 
 TEST(DapServer, TerminateEndsTheRunAndNoDebugIgnoresBreakpoints) {
