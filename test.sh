@@ -8,6 +8,10 @@ cd "$(dirname "$0")"
 source scripts/setup.sh
 
 nbx_ensure_packages "${NBX_PACKAGES[@]}" "${NBX_TEST_PACKAGES[@]}"
+# Node.js with npm runs the debug adapter's test with a real client and packages the
+# VS Code extension in the suites below (Debian's, unless some other source put them
+# on the PATH); the browser's stage needs them too.
+command -v node >/dev/null && command -v npm >/dev/null || nbx_ensure_packages nodejs npm
 jobs=$(nproc)
 
 # Each stage says how long it took, so that a slow one shows in CI's log.
