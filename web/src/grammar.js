@@ -120,6 +120,7 @@ export function drawState(container, v, { openState, walkState }) {
 
 // The whole table, built once: a row per state, ACTION columns then GOTO.
 export function drawTable(table, t, openState) {
+  table.replaceChildren();
   const names = table.createTHead().insertRow();
   const corner = el("th", "", "State");
   corner.scope = "col";
@@ -130,7 +131,8 @@ export function drawTable(table, t, openState) {
     th.title = `${i < t.terminalColumns ? "ACTION" : "GOTO"} on ${c}`;
     names.append(th);
   });
-  const conflicts = new Map(t.conflicts.map(([r, c, texts]) => [`${r},${c}`, texts]));
+  const conflicts = new Map(t.conflicts.map(([r, c, texts, chosen, resolution]) =>
+    [`${r},${c}`, { texts, chosen, resolution }]));
   const body = table.createTBody();
   t.rows.forEach((row, r) => {
     const tr = body.insertRow();
@@ -144,11 +146,26 @@ export function drawTable(table, t, openState) {
       if (c === t.terminalColumns) td.className = "goto-start";
       const all = conflicts.get(`${r},${c}`);
       if (all) {
+        // Every action of the cell, the one taken first and marked.
         td.classList.add("conflict");
-        td.title = all.join("\n");
+        td.dataset.conflict = "true";
+        td.append(el("span", "taken-mark", "1st taken"));
+        td.title = all.texts.map((a, i) => `${i === all.chosen ? "taken" : "not taken"}: ${a}`).join("\n") +
+          (all.resolution ? `\n${all.resolution}` : "");
       }
     });
   });
+}
+
+// A cell picked from elsewhere (a conflict): outlined and scrolled into view.
+export function focusCell(table, row, column, scroller) {
+  table.querySelector("td.focus-cell")?.classList.remove("focus-cell");
+  const td = table.tBodies[0]?.rows[row]?.cells[column + 1];
+  if (!td) return;
+  td.classList.add("focus-cell");
+  const tr = td.parentElement;
+  scroller.scrollTo({ top: Math.max(0, tr.offsetTop - table.tHead.offsetHeight - scroller.clientHeight / 3),
+    left: Math.max(0, td.offsetLeft - tr.cells[0].offsetWidth - scroller.clientWidth / 3) });
 }
 
 let marked = { row: -1, column: -1 };
@@ -224,8 +241,9 @@ export function drawForest(list, rows, selectSpan) {
 // The Parser pane: a step per row, its state numbers links; the words after the
 // stack select the look-ahead's text.
 export function drawSteps(list, steps, { selectSpan, openState }) {
-  list.replaceChildren(...steps.map(([text, span, parts], i) => {
-    const li = el("li");
+  list.dataset.current = "-1";
+  list.replaceChildren(...steps.map(([text, span, parts, resolution], i) => {
+    const li = el("li", resolution ? "resolved" : "");
     li.append(el("span", "step-no", `${i + 1}  `));
     if (!parts) parts = [[text, -1]];
     const last = parts.findLastIndex(([, state]) => state < 0);
@@ -238,21 +256,26 @@ export function drawSteps(list, steps, { selectSpan, openState }) {
         li.append(b);
       } else li.append(words);
     });
+    // A step taken in a conflicting cell: the resolution that chose it.
+    if (resolution) li.append(el("span", "step-resolved", `  ◆ ${resolution}`));
     return li;
   }));
 }
 
-let currentStep = -1;
 export function markStep(list, index) {
   const items = list.children;
+  const currentStep = Number(list.dataset.current ?? -1);
   items[currentStep]?.classList.remove("current");
   items[currentStep]?.removeAttribute("aria-current");
-  currentStep = index;
+  list.dataset.current = String(index);
   const li = items[index];
   if (!li) return;
   li.classList.add("current");
   li.setAttribute("aria-current", "step");
-  if (!list.closest("[hidden]")) li.scrollIntoView({ block: "nearest" });
+  if (list.closest("[hidden]")) return;
+  // A list that scrolls by itself (the Grammar tab's) scrolls alone; the pane stays.
+  if (list.classList.contains("grammar-list")) list.scrollTop = li.offsetTop - list.clientHeight / 2;
+  else li.scrollIntoView({ block: "nearest" });
 }
 
 // The automaton's SVG from Graphviz: each state's box becomes a button that opens
@@ -293,4 +316,75 @@ export function zoomAutomaton(container, zoom) {
   }
   svg.setAttribute("width", String(Math.round(box.width * Number(zoom))));
   svg.setAttribute("height", String(Math.round(box.height * Number(zoom))));
+}
+
+// A derivation of a counterexample as an indented tree, the dot before the leaf
+// the conflict stands at (or after the last leaf).
+function derivationTree(title, d) {
+  const box = el("div", "cx-tree");
+  box.append(el("h6", "", title));
+  const ul = el("ul");
+  d.rows.forEach(([depth, text, kind, rule], i) => {
+    const li = el("li", kind);
+    li.style.paddingLeft = `${depth * 1.4}ch`;
+    if (i === d.dot) li.append(el("span", "item-dot", "•"));
+    li.append(kind === "partial" ? `${text} …` : text);
+    if (rule) li.title = rule;
+    ul.append(li);
+  });
+  if (d.dot < 0) ul.append(el("li", "", "").appendChild(el("span", "item-dot", "•")).parentNode);
+  box.append(ul);
+  return box;
+}
+
+// The conflicts of a grammar: each cell's actions (the one taken marked), its
+// counterexample's input and the two derivations side by side.
+export function drawConflicts(container, conflicts, { openState, openCell }) {
+  if (!conflicts.length) {
+    container.replaceChildren(el("p", "note", "none"));
+    return;
+  }
+  container.replaceChildren(...conflicts.map((c) => {
+    const box = el("section", "conflict-box");
+    box.dataset.state = String(c.state);
+    box.dataset.lookahead = c.lookahead;
+    const h = el("h5");
+    h.append(`${c.kind} conflict in `, stateLink(c.state, openState, `state ${c.state}`), ` on ${c.lookahead} `);
+    const cell = el("button", "", "Table cell");
+    cell.type = "button";
+    cell.className = "cell-link";
+    cell.title = `Show the cell of state ${c.state} and ${c.lookahead} in the Table`;
+    cell.addEventListener("click", () => openCell(c.state, c.column));
+    h.append(cell);
+    const actions = el("ul");
+    for (const a of c.actions) {
+      const li = el("li", a.chosen ? "taken" : "not-chosen");
+      li.append(a.text, el("span", "note", a.chosen ? "  (taken: the conventional resolution)" : "  (not taken)"));
+      actions.append(li);
+    }
+    box.append(h, actions, el("p", "note", c.resolution));
+    const x = c.example;
+    if (x) {
+      const input = el("p", "cx-input");
+      input.append(el("span", "note", x.unifying ? "One input, two parse trees: " : "No input with two whole trees " +
+        "was found; the two stacks at the conflict, on the prefix: "), x.input);
+      const trees = el("div", "cx-trees");
+      trees.append(derivationTree(x.firstAction, x.first), derivationTree(x.secondAction, x.second));
+      box.append(input, trees);
+    }
+    return box;
+  }));
+}
+
+// The error catalogue: each state where a syntax error can happen, a shortest
+// input that reaches it and the tokens it expects.
+export function drawErrors(list, entries, openState) {
+  list.replaceChildren(...entries.map((e) => {
+    const li = el("li");
+    li.dataset.state = String(e.state);
+    li.append(stateLink(e.state, openState, `State ${e.state}`), " ");
+    li.append(el("span", "cx-input", e.input.length ? `after: ${e.input.join(" ")}` : "at the start of the input"));
+    li.append(el("span", "", `expected: ${e.expected.join(" ")}`));
+    return li;
+  }));
 }

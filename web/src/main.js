@@ -4,8 +4,8 @@
 // breakpoints, the named cells, the output, the hints) and works none of it out:
 // it only lays it out, and keeps the keys and the scroll positions.
 import { createEditor } from "./editor.js";
-import { drawAutomaton, drawForest, drawSets, drawState, drawSteps, drawTable, markStep, markTable,
-  zoomAutomaton } from "./grammar.js";
+import { drawAutomaton, drawConflicts, drawErrors, drawForest, drawSets, drawState, drawSteps, drawTable, focusCell,
+  markStep, markTable, zoomAutomaton } from "./grammar.js";
 import { builtins } from "./nbxlang.js";
 import { decodeProgram, encodeProgram } from "./share.js";
 import { createStackTable } from "./stacktable.js";
@@ -373,7 +373,8 @@ function showViews(v) {
 let finishedTree = null;
 function drawTree() {
   if (walkLive()) {
-    drawForest($("tree"), moment.forest, (span) => editor.selectSpan(span));
+    // The opened grammar's input is not the editor's text: its spans select nothing there.
+    drawForest($("tree"), moment.forest, moment.dialect ? (span) => editor.selectSpan(span) : () => {});
     const trees = moment.forest.filter((r) => r[0] === 0).length;
     $("treeNote").textContent = moment.done === 0
       ? "The parse walk has taken no step yet: nothing is reduced."
@@ -402,7 +403,16 @@ let stepsVersion = -1;   // the text version the Parser pane's steps are of, whi
 let stateFollows = true; // the State tab shows the walk's state
 let grammar = null;
 let tableDrawn = false;
-const walkLive = () => !!moment?.open && walkVersion === textVersion;
+// A grammar opened in the page (not the dialect's) is explored and walks its own
+// input; the version names the grammar and the text the walk is of.
+let openedGrammar = false;
+let grammarSeq = 0;
+let grammarInputVersion = 0;
+let errorsShown = false;
+let pendingCell = null;
+const walkTextVersion = () => openedGrammar ? `g${grammarSeq}:${grammarInputVersion}` : `d${grammarSeq}:${textVersion}`;
+const walkText = () => openedGrammar ? $("grammarInput").value : editor.text();
+const walkLive = () => !!moment?.open && walkVersion === walkTextVersion();
 
 function walkMessage(extra = {}) {
   return { cmd: "walk", fold: $("foldChains").checked, whole: $("wholeAutomaton").checked,
@@ -411,9 +421,9 @@ function walkMessage(extra = {}) {
 function parseCommand(what) {
   if ($("box").open) return;
   const msg = walkMessage({ what });
-  if (walkVersion !== textVersion) {
-    msg.text = editor.text();
-    walkVersion = textVersion;
+  if (walkVersion !== walkTextVersion()) {
+    msg.text = walkText();
+    walkVersion = walkTextVersion();
   }
   stateFollows = true;
   worker.postMessage(msg);
@@ -430,22 +440,24 @@ function askMoment() {
   worker.postMessage(walkMessage());
 }
 
-function showMoment(m) {
+function showMoment(m, views) {
   moment = m;
   document.body.dataset.walkDone = String(m.done);
+  if (views) showGrammarViews(views);
   const live = walkLive();
   const status = !m.open || !live ? ""
-    : m.done === 0 ? `Before the first of ${m.total} steps, in state ${m.place.state}`
-      : `Step ${m.done} of ${m.total}: ${m.step}`;
+    : (m.dialect ? "" : `${m.grammar}: `) + (m.done === 0 ? `Before the first of ${m.total} steps, in state ${m.place.state}`
+      : `Step ${m.done} of ${m.total}: ${m.step}` + (m.resolved ? ` (${m.resolved})` : ""));
   if (live || !m.open) $("parseStatus").textContent = status;
   $("parseBack").disabled = !live || !m.canStepBack;
   $("parseBack").dataset.unit = m.stepBackUnit;
   $("parseBack").firstChild.textContent = `Back: ${m.stepBackUnit} `;
   $("parseBack").title = `Parse: step back by the last command's unit: ${m.stepBackUnit} (Alt+Shift+F11)`;
-  editor.showLookahead(live ? m.lookaheadSpan : null);
+  editor.showLookahead(live && m.dialect ? m.lookaheadSpan : null);
   if (stateFollows) showWalkState();
   if (tableDrawn) markTable($("lalrTable"), live ? m.place.state : -1, live ? m.place.column : -1, tableScroller());
-  if (stepsVersion === walkVersion && live) markStep($("parser"), m.current);
+  if (!m.dialect) markStep($("grammarSteps"), live ? m.current : -1);
+  else if (stepsVersion === walkVersion && live) markStep($("parser"), m.current);
   else if (live && frontEndTabShown()) {
     viewsStale = true;
     requestViews();
@@ -522,11 +534,103 @@ function grammarTabShown(tab) {
     else markTable($("lalrTable"), walkLive() ? moment.place.state : -1, walkLive() ? moment.place.column : -1,
       $("tableScroll"));
   }
-  if (tab.id === "tab-sets" && !grammar) worker.postMessage({ cmd: "grammar" });
+  if ((tab.id === "tab-sets" || tab.id === "tab-grammar") && !grammar) worker.postMessage({ cmd: "grammar" });
+  if (tab.id === "tab-errors" && !errorsShown) {
+    errorsShown = true;
+    $("errorsNote").textContent = "Searching for the states where a syntax error can happen…";
+    worker.postMessage({ cmd: "errors" });
+  }
   if (tab.id === "tab-automaton") {
     if (moment) layout(moment.dot, walkLive() ? moment.place.state : -1);
     else askMoment();
   }
+}
+
+// --- the Grammar tab: any grammar, built in the module ------------------------------
+
+function drawGrammar(g) {
+  $("grammarSummary").textContent = g.summary;
+  $("grammarSummary").dataset.grammar = g.name;
+  const items = (list, rows, make) => list.replaceChildren(...rows.map((r) => {
+    const li = document.createElement("li");
+    make(li, r);
+    return li;
+  }));
+  items($("grammarMessages"), g.messageLines.length ? g.messageLines : [["note", "none"]], (li, [kind, text]) => {
+    li.className = kind;
+    li.textContent = text;
+  });
+  drawConflicts($("grammarConflicts"), g.conflicts, { openState, openCell });
+  items($("grammarRules"), g.rules, (li, text) => { li.textContent = text; });
+  items($("grammarTerminals"), g.terminals, (li, [name, kind]) => { li.textContent = `${name}  ${kind}`; });
+  $("grammarInput").disabled = !g.canParse;
+  $("grammarInputNote").textContent = g.dialect
+    ? "The dialect's grammar walks the program in the editor; build or open a grammar to try an input here."
+    : g.canParse ? `The Parse toolbar walks this input with ${g.name}, step by step.`
+      : `${g.name} has no whole table, so no input can be parsed with it.`;
+  if (g.dialect) {
+    $("grammarTokens").replaceChildren();
+    $("grammarSteps").replaceChildren();
+  }
+}
+
+// Another grammar in the module: every explorer view is drawn again for it.
+function grammarChanged(g) {
+  openedGrammar = !g.dialect;
+  grammarSeq++;
+  tableDrawn = false;
+  $("lalrTable").replaceChildren();
+  errorsShown = false;
+  $("errorList").replaceChildren();
+  laidOut = null;
+  moment = null;
+  $("stateNumber").value = "0";
+  stateFollows = true;
+  walkStale();
+  $("parseStatus").textContent = g.dialect ? "The dialect's grammar: the Parse toolbar walks the program."
+    : `${g.name}: the Parse toolbar walks the input of the Grammar tab.`;
+  const shown = document.querySelector('[role="tab"][aria-selected="true"]');
+  if (shown && shown.id !== "tab-grammar") grammarTabShown(shown);
+}
+
+// The tokens and steps of the opened grammar's input, as the module gives them.
+function showGrammarViews(v) {
+  const list = $("grammarTokens");
+  list.replaceChildren(...v.tokens.map(([cls, sym, text, span]) => {
+    const li = document.createElement("li");
+    li.className = cls === "terminal" || cls === "end" ? "" : "quiet " + cls;
+    li.textContent = `${spanText(span)}  ${sym}` + (cls === "end" ? "" : `  ${quoted(text)}`) +
+      (cls === "whitespace" ? "  white space" : cls === "comment" ? "  comment" : cls === "error" ? "  lexical error" : "");
+    return li;
+  }));
+  drawSteps($("grammarSteps"), v.steps, { selectSpan: () => {}, openState });
+}
+
+function buildGrammar(name) {
+  worker.postMessage({ cmd: "useGrammar", source: $("grammarSource").value, name });
+}
+let grammarName = "grammar";
+$("grammarBuild").addEventListener("click", () => buildGrammar(grammarName));
+$("grammarDialect").addEventListener("click", () => worker.postMessage({ cmd: "useDialect" }));
+$("grammarFile").addEventListener("change", async () => {
+  const file = $("grammarFile").files[0];
+  if (!file) return;
+  $("grammarSource").value = await file.text();
+  grammarName = file.name;
+  buildGrammar(grammarName);
+});
+$("grammarInput").addEventListener("input", () => {
+  const walked = walkLive();
+  grammarInputVersion++;
+  if (walked) walkStale();
+});
+
+// A conflicting cell shown in the Table.
+function openCell(state, column) {
+  const tab = $("tab-table");
+  selectTab(tab);
+  if (tableDrawn) focusCell($("lalrTable"), state, column, $("tableScroll"));
+  else pendingCell = { state, column };
 }
 
 // The Legend: the core's own tables of instructions, operators, built-ins and types.
@@ -545,13 +649,29 @@ function showLegend(w) {
     const body = t.createTBody();
     for (const row of rows) {
       const r = body.insertRow();
-      for (const c of row) r.insertCell().textContent = c;
+      for (const c of row) {
+        const td = r.insertCell();
+        if (c && typeof c === "object") {
+          // A cell with a second line in a smaller note (its words also the tooltip).
+          td.append(c.text);
+          if (c.note) {
+            td.title = c.note;
+            const n = document.createElement("span");
+            n.className = "note legend-note";
+            n.textContent = c.note;
+            td.append(document.createElement("br"), n);
+          }
+        } else td.textContent = c;
+      }
     }
     return [h, t];
   };
   $("legend").replaceChildren(
-    ...table("Instructions", ["Code", "Mnemonic", "Cells", "Operands"],
-      w.instructions.map(([code, name, cells, ops]) => [code, name, cells, ops.join(", ")])),
+    ...table("Instructions", ["Code", "Mnemonic", "Cells", "Operands", "What it does"],
+      w.instructions.map(([code, name, cells, ops, meaning, varStack, addrStack]) => [code, name, cells,
+        ops.join(", "), { text: meaning ?? "",
+        note: `variable stack: ${varStack === "-" ? "unchanged" : varStack}; ` +
+          `address stack: ${addrStack === "-" ? "unchanged" : addrStack}` }])),
     ...table("Operators", ["Instruction", "Operand", "Operator"], [
       ...w.binaryOperators.map(([code, name]) => ["IBINOP", code, name]),
       ...w.unaryOperators.map(([code, name]) => ["IUNOP", code, name])]),
@@ -587,28 +707,36 @@ const handlers = {
   views({ views }) {
     showViews(views);
   },
-  moment({ moment: m }) {
-    showMoment(m);
+  moment({ moment: m, views }) {
+    showMoment(m, views);
+  },
+  errors({ errors: e }) {
+    $("errorsNote").textContent = `${e.note} Each with a shortest input that reaches it and the tokens it expects; ` +
+      "a state number opens the state.";
+    drawErrors($("errorList"), e.entries, openState);
   },
   state({ view: v }) {
     // An answer that comes after the walk moved on is not drawn over the walk's state.
     if (stateFollows && walkLive()) return;
     drawState($("stateView"), v, { openState, walkState: walkLive() ? moment.place.state : -1 });
   },
-  grammar({ grammar: g }) {
+  grammar({ grammar: g, changed }) {
     grammar = g;
+    if (changed) grammarChanged(g);
     drawSets($("sets"), g.sets);
+    drawGrammar(g);
   },
   table({ table: t }) {
     if (tableDrawn) return;
     tableDrawn = true;
     drawTable($("lalrTable"), t, openState);
     $("tableNote").textContent = `${t.rows.length} states; ${t.terminalColumns} ACTION columns (terminals), ` +
-      `${t.columns.length - t.terminalColumns} GOTO columns (nonterminals); ` +
-      (t.conflicts.length ? `${t.conflicts.length} conflicting cells show all their actions.` : "no conflicts.") +
+      `${t.columns.length - t.terminalColumns} GOTO columns (nonterminals); ${t.conflictNote}` +
       " sN: shift to state N, rN: reduce by rule N, acc: accept; a GOTO cell is the state entered.";
     markTable($("lalrTable"), walkLive() ? moment.place.state : -1, walkLive() ? moment.place.column : -1,
       tableScroller());
+    if (pendingCell) focusCell($("lalrTable"), pendingCell.state, pendingCell.column, $("tableScroll"));
+    pendingCell = null;
   },
   span({ span, seqs }) {
     answered(seqs);
@@ -832,7 +960,8 @@ function selectTab(tab) {
     $(t.getAttribute("aria-controls")).hidden = !on;
   }
   if (viewTabs.has(tab.id)) requestViews();
-  document.body.dataset.explorer = String(["tab-state", "tab-table", "tab-sets", "tab-automaton"].includes(tab.id));
+  document.body.dataset.explorer = String(["tab-grammar", "tab-state", "tab-table", "tab-sets", "tab-automaton",
+    "tab-errors"].includes(tab.id));
   grammarTabShown(tab);
 }
 tabs.forEach((t, i) => {

@@ -120,10 +120,21 @@ const commands = {
     w.setRadius(radius ?? 1);
     if (text !== undefined) w.open(text);
     if (what) w.command(what);
-    post("moment", { moment: JSON.parse(w.moment(!!fold, !!whole)) });
+    const views = text !== undefined ? JSON.parse(w.views()) : undefined;
+    post("moment", { moment: JSON.parse(w.moment(!!fold, !!whole)), views });
   },
   grammar() {
     post("grammar", { grammar: JSON.parse(parseWalk().grammar()) });
+  },
+  // Another grammar explored (its source built in the module), or the dialect's again.
+  useGrammar({ source, name }) {
+    post("grammar", { grammar: JSON.parse(parseWalk().useGrammar(source, name ?? "grammar")), changed: true });
+  },
+  useDialect() {
+    post("grammar", { grammar: JSON.parse(parseWalk().useDialect()), changed: true });
+  },
+  errors() {
+    post("errors", { errors: JSON.parse(parseWalk().errors()) });
   },
   table() {
     post("table", { table: JSON.parse(parseWalk().table()) });

@@ -427,7 +427,11 @@ test("the Legend names instructions, operators, built-ins and types with the pan
   await page.click("#tab-legend");
   const tables = await page.$$eval("#legend table", (ts) => ts.map((t) => [...t.tBodies[0].rows].map((r) => [...r.cells].map((c) => c.textContent))));
   assert.equal(tables[0].length, 16);
-  assert.deepEqual(tables[0][3], ["3", "IFCALL", "3", "addr, pars"]);
+  assert.deepEqual(tables[0][3].slice(0, 4), ["3", "IFCALL", "3", "addr, pars"]);
+  // What it does: the meaning, with both stack effects as a second line and a tooltip.
+  const call = page.locator("#legend table").first().locator("tbody tr").nth(3).locator("td").nth(4);
+  assert.match(await call.textContent(), /^calls the compiled Sub or Function at the target.*variable stack: .*address stack: /s);
+  assert.match(await call.getAttribute("title"), /^variable stack: .+; address stack: .+/);
   assert.deepEqual(tables[3], [["0", "empty"], ["1", "integer"], ["2", "string"], ["3", "boolean"], ["4", "real"]]);
   assert.deepEqual(tables[4].map((r) => r[0]), ["main", "new frame"]);
 });

@@ -7,7 +7,7 @@
 //   frontEnd(source)               the Tokens, Parse Tree and Parser panes (FrontEndJson.h)
 //   vocabulary()                   the Legend's words (Vocabulary.h)
 //   Session                        the workbench: one presentation model (WorkbenchSession.h)
-//   ParseWalk                      the dialect's grammar explorer and a parse walk (ParseWalk.h)
+//   ParseWalk                      the grammar explorer (the dialect's or any) and a parse walk (ParseWalk.h)
 
 #include <emscripten/bind.h>
 
@@ -43,7 +43,11 @@ EMSCRIPTEN_BINDINGS(nbx) {
         .function("spanOfRow", &WorkbenchSession::SpanOfRow);
     class_<nbx::ParseWalk>("ParseWalk")
         .constructor<>()
+        .function("useGrammar", &nbx::ParseWalk::UseGrammar)
+        .function("useDialect", &nbx::ParseWalk::UseDialect)
         .function("grammar", &nbx::ParseWalk::Grammar)
+        .function("errors", &nbx::ParseWalk::Errors)
+        .function("views", &nbx::ParseWalk::Views)
         .function("table", &nbx::ParseWalk::Table)
         .function("state", &nbx::ParseWalk::State)
         .function("dot", &nbx::ParseWalk::Dot)

@@ -24,9 +24,8 @@ std::string SpanJson(const SourceSpan& o) {
            "," + std::to_string(o.EndColumn) + "]";
 }
 
-// A step's text (StepText) in parts, [[text, state]...], state -1 for words: the
-// states of the stack and the state a shift or goto enters, so that the page can
-// make each state number a link without reading the text.
+}  // namespace
+
 std::string StepPartsJson(const ParseStep& o) {
     JsonArray a;
     std::string sWords = "stack ";
@@ -58,8 +57,6 @@ std::string StepPartsJson(const ParseStep& o) {
     }
     return a.Done();
 }
-
-}  // namespace
 
 // The front end's views of a text: {tokens: [[class, symbol, text, span]...],
 // tree: [[depth, label, span, addresses]...], steps: [[text, span, parts]...],
