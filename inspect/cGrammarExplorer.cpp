@@ -50,6 +50,8 @@ bool cGrammarExplorer::Build(std::string_view sSource, std::string& sMessages, s
     mbClean = mbTables && moAutomaton.conflicts.empty();
     sMessages = GrammarBuilder::Format(tDiagnostics, sName);
     moSets = IsBuilt() ? ComputeGrammarSets(moTables) : tGrammarSets();
+    mtExamples.assign(moAutomaton.conflicts.size(), std::nullopt);
+    moErrors.reset();
     MakeTable();
     return IsBuilt();
 }
@@ -117,11 +119,7 @@ void cGrammarExplorer::MakeTable() {
         if (oConflict.state < 0 || static_cast<std::size_t>(oConflict.state) >= mtCells.size() || lColumn < 0) continue;
         std::vector<tCellAction> tCell;
         for (std::size_t i = 0; i < oConflict.actions.size(); ++i) {
-            const GrammarTables::Action& a = oConflict.actions[i];
-            tCellAction o{tCellAction::eKind::Reduce, a.target, static_cast<int>(i) == oConflict.chosen};
-            if (a.action == kActionShift) o.eWhat = tCellAction::eKind::Shift;
-            else if (a.action == kActionAccept) o = {tCellAction::eKind::Accept, 0, o.bChosen};
-            tCell.push_back(o);
+            tCell.push_back(CellAction(oConflict.actions[i], static_cast<int>(i) == oConflict.chosen));
         }
         std::stable_partition(tCell.begin(), tCell.end(), [](const tCellAction& o) { return o.bChosen; });
         mtCells[static_cast<std::size_t>(oConflict.state)][static_cast<std::size_t>(lColumn)] = std::move(tCell);
@@ -180,6 +178,26 @@ std::string cGrammarExplorer::ActionText(const tCellAction& o) const {
     case tCellAction::eKind::Goto: return "go to state " + std::to_string(o.lTarget);
     }
     return "";
+}
+
+tCellAction cGrammarExplorer::CellAction(const GrammarTables::Action& a, bool bChosen) {
+    if (a.action == kActionShift) return {tCellAction::eKind::Shift, a.target, bChosen};
+    if (a.action == kActionAccept) return {tCellAction::eKind::Accept, 0, bChosen};
+    if (a.action == kActionGoto) return {tCellAction::eKind::Goto, a.target, bChosen};
+    return {tCellAction::eKind::Reduce, a.target, bChosen};
+}
+
+const Counterexample& cGrammarExplorer::ConflictExample(std::size_t lConflict) const {
+    static const Counterexample kNone;
+    if (lConflict >= moAutomaton.conflicts.size() || lConflict >= mtExamples.size()) return kNone;
+    std::optional<Counterexample>& o = mtExamples[lConflict];
+    if (!o) o = CounterexampleFinder::Find(moTables, moAutomaton, moAutomaton.conflicts[lConflict]);
+    return *o;
+}
+
+const ErrorCatalogue& cGrammarExplorer::ErrorStates() const {
+    if (!moErrors) moErrors = mbTables ? ErrorCatalogue::Build(moTables) : ErrorCatalogue();
+    return *moErrors;
 }
 
 std::vector<std::int32_t> cGrammarExplorer::ConflictStates() const {

@@ -11,7 +11,9 @@
 //  - the automaton in DOT for a layout library, whole or a neighbourhood of one
 //    state, the current state lit (tools/GrammarDot.h writes it);
 //  - during a parse walk (cParseStepper), where the walk stands: the state, the
-//    look-ahead, its table row and column, and which items the look-ahead selects.
+//    look-ahead, its table row and column, and which items the look-ahead selects;
+//  - each conflict's counterexample (tools/Counterexample.h) and the error
+//    catalogue (tools/ErrorCatalogue.h), each found when first asked for.
 //
 // The table is made from the automaton itself, not from the builder's action
 // list, so a grammar with conflicts still has its states and its table: a
@@ -20,7 +22,9 @@
 // as chosen. The tables are built with that resolution, so that such a grammar
 // can also be tried on texts.
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +32,8 @@
 #include "grammar/GrammarTables.h"
 #include "grammar/ParseSteps.h"
 #include "inspect/GrammarSets.h"
+#include "tools/Counterexample.h"
+#include "tools/ErrorCatalogue.h"
 #include "tools/LalrAutomaton.h"
 
 namespace nbx {
@@ -154,6 +160,19 @@ public:
     std::string ActionText(const tCellAction& oAction) const;
     // The states with a conflicting cell, ascending.
     std::vector<std::int32_t> ConflictStates() const;
+    // The automaton's conflicts: one per state and lookahead, by state, then
+    // lookahead, each with all its actions and the one the resolution chose.
+    const std::vector<LalrAutomaton::Conflict>& Conflicts() const { return moAutomaton.conflicts; }
+    // A table action as a cell's action (bChosen as given).
+    static tCellAction CellAction(const GrammarTables::Action& oAction, bool bChosen = true);
+    // The counterexample of Conflicts()[lConflict], searched for on the first
+    // call (a bounded search, up to a few tenths of a second) and kept; an empty
+    // one out of range.
+    const Counterexample& ConflictExample(std::size_t lConflict) const;
+    // The error catalogue of the tables (conflicts resolved), built on the first
+    // call (about half a second for the dialect's grammar) and kept; empty when
+    // the grammar has no tables.
+    const ErrorCatalogue& ErrorStates() const;
 
     const tGrammarSets& Sets() const { return moSets; }
 
@@ -190,6 +209,8 @@ private:
     std::int32_t mlTerminalColumns = 0;
     std::vector<std::vector<std::vector<tCellAction>>> mtCells;  // state, column
     std::vector<std::pair<std::int32_t, std::int32_t>> mtPathFrom;  // per state: previous state, symbol
+    mutable std::vector<std::optional<Counterexample>> mtExamples;     // per conflict, once found
+    mutable std::optional<ErrorCatalogue> moErrors;
 };
 
 }  // namespace nbx

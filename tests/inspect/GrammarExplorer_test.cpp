@@ -311,6 +311,54 @@ TEST(GrammarExplorer, AConflictingCellHoldsBothActionsTheShiftChosen) {
     EXPECT_TRUE(o.State(0).tItems.empty());
 }
 
+// The explorer hands out the automaton's conflicts as data, each one's
+// counterexample and the error catalogue, found once and kept until the next build.
+TEST(GrammarExplorer, ConflictsCounterexamplesAndErrorStatesAsData) {
+    cGrammarExplorer o;
+    std::string sMessages;
+    ASSERT_TRUE(o.Build("<E> ::= <E> '+' <E> | 'n';\n", sMessages, "sum.grm"));
+    const std::int32_t lState = StateAfter(o, {"<E>", "'+'", "<E>"});
+    ASSERT_EQ(o.Conflicts().size(), 1u);
+    const LalrAutomaton::Conflict& c = o.Conflicts()[0];
+    EXPECT_EQ(c.state, lState);
+    EXPECT_EQ(c.lookahead, Symbol(o, "'+'"));
+    ASSERT_EQ(c.actions.size(), 2u);
+    EXPECT_EQ(c.chosen, 0);
+    EXPECT_EQ(o.ActionText(cGrammarExplorer::CellAction(c.actions[0])),
+              "shift to state " + std::to_string(StateAfter(o, {"<E>", "'+'"})));
+    EXPECT_EQ(o.ActionText(cGrammarExplorer::CellAction(c.actions[1])), "reduce by rule 0 <E> ::= <E> '+' <E>");
+
+    const Counterexample& x = o.ConflictExample(0);
+    EXPECT_TRUE(x.unifying);
+    EXPECT_EQ(CounterexampleFinder::InputText(o.Tables(), x), "<E> '+' <E> \u2022 '+' <E>");
+    EXPECT_EQ(&o.ConflictExample(0), &x);  // kept, not searched again
+    EXPECT_TRUE(o.ConflictExample(1).input.empty());
+
+    // E ::= E '+' E resolved to the right: after "n" and after "n + n" an error can happen.
+    const ErrorCatalogue& e = o.ErrorStates();
+    const ErrorCatalogue oDirect = ErrorCatalogue::Build(o.Tables());
+    ASSERT_EQ(e.entries.size(), oDirect.entries.size());
+    for (std::size_t i = 0; i < e.entries.size(); ++i) {
+        EXPECT_EQ(e.entries[i].state, oDirect.entries[i].state);
+        EXPECT_EQ(e.entries[i].input, oDirect.entries[i].input);
+        EXPECT_EQ(e.entries[i].expected, oDirect.entries[i].expected);
+    }
+    EXPECT_FALSE(e.entries.empty());
+    EXPECT_EQ(e.entries.front().state, 0);
+
+    // A new build forgets them.
+    ASSERT_TRUE(o.Build("<E> ::= 'n';\n", sMessages, "one.grm"));
+    EXPECT_TRUE(o.Conflicts().empty());
+    EXPECT_TRUE(o.ConflictExample(0).input.empty());
+    std::vector<int> tStates;
+    for (const ErrorCatalogue::Entry& r : o.ErrorStates().entries) tStates.push_back(r.state);
+    // State 0 expects n, state 1 (after n) expects the end.
+    EXPECT_EQ(tStates, (std::vector<int>{0, StateAfter(o, {"n"})}));
+    // Without tables there is no catalogue.
+    EXPECT_FALSE(o.Build("<E> ::= ;;\n", sMessages));
+    EXPECT_TRUE(o.ErrorStates().entries.empty());
+}
+
 TEST(GrammarExplorer, DotDrawsANeighbourhoodWithTheCurrentStateLit) {
     const cGrammarExplorer o = MustExplore(kExpression);
     const std::int32_t lT = StateAfter(o, {"<T>"});
