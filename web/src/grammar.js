@@ -77,7 +77,9 @@ function actionRow(title, cells, current, openState) {
       const line = el("span", "action" + (a.chosen ? "" : " not-chosen"));
       line.append(a.text);
       if (a.target >= 0) line.append(" ", stateLink(a.target, openState, `→ ${a.target}`));
-      if (cell.conflict) line.append(el("span", "note", a.chosen ? "  (taken)" : "  (not taken)"));
+      if (cell.conflict) {
+        line.append(el("span", "note", a.chosen ? "  (taken: the conventional resolution)" : "  (not taken)"));
+      }
       if (i) td.append(el("br"));
       td.append(line);
     });

@@ -6,7 +6,8 @@
 // the page shows is compared with the module's own answers under Node.js.
 import { after, before, test } from "node:test";
 import assert from "node:assert/strict";
-import { mkdirSync } from "node:fs";
+import { mkdirSync, readFileSync } from "node:fs";
+import { createRequire } from "node:module";
 import { join } from "node:path";
 import { openBrowser, openPage } from "./browser.mjs";
 import { loadNbx, root } from "./nbx.mjs";
@@ -148,6 +149,34 @@ test("the Grammar and Syntax errors tabs are readable at desktop and phone sizes
       assert.ok(wide <= 0, `${name} ${tab}: ${wide}px too wide`);
       await page.screenshot({ path: join(dir, `grammar-${name}-${tab}.png`), fullPage: name === "phone" });
     }
+    // The counterexample's trees, whole.
+    await page.click("#tab-grammar");
+    await page.locator("#grammarConflicts .conflict-box").screenshot({ path: join(dir, `grammar-${name}-conflict.png`) });
+    await page.click("#tab-state");
+    await page.fill("#stateNumber", "6");
+    await page.click("#stateGo");
+    await page.waitForSelector('#stateView[data-state="6"]');
+    await page.screenshot({ path: join(dir, `grammar-${name}-state.png`), fullPage: name === "phone" });
     await page.close();
   }
 });
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
+for (const colorScheme of ["light", "dark"]) {
+  test(`no serious accessibility violations in the Grammar and Syntax errors tabs (${colorScheme})`, async () => {
+    const page = await openPage(b, "", { colorScheme });
+    await openGrammarFile(page, "de.grm", danglingElse);
+    await page.fill("#grammarInput", input);
+    for (let i = 0; i < 8; i++) await page.keyboard.press("Control+F11");
+    await page.waitForSelector('body[data-walk-done="8"]');
+    await page.addScriptTag({ content: axeSource });
+    for (const tab of ["grammar", "errors", "table", "state"]) {
+      await page.click(`#tab-${tab}`);
+      if (tab === "errors") await page.waitForSelector("#errorList li");
+      if (tab === "table") await page.waitForSelector("#lalrTable td[data-conflict]");
+      const result = await page.evaluate(() => window.axe.run(document));
+      const bad = result.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+      assert.deepEqual(bad.map((v) => `${tab} ${v.id}: ${v.nodes.slice(0, 3).map((n) => n.target.join(" ")).join(", ")}`), []);
+    }
+  });
+}
