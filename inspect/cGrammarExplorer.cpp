@@ -314,7 +314,7 @@ std::string cGrammarExplorer::Dot(const tDotRequest& oRequest) const {
 }
 
 std::vector<std::string> cGrammarExplorer::ResolvedStepNotes(const std::vector<ParseStep>& tSteps) const {
-    auto brief = [this](const tCellAction& o) -> std::string {
+    auto brief = [](const tCellAction& o) -> std::string {
         switch (o.eWhat) {
         case tCellAction::eKind::Shift: return "shift";
         case tCellAction::eKind::Reduce: return "reduce by rule " + std::to_string(o.lTarget);
