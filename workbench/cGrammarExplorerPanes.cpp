@@ -431,6 +431,7 @@ void cGrammarExplorerPanes::FillState() {
             auto* oAction = Cell(sAction);
             const bool bOpens = a.eWhat == tCellAction::eKind::Shift || a.eWhat == tCellAction::eKind::Goto;
             oSymbol->setData(Qt::UserRole, bOpens ? a.lTarget : -1);
+            oSymbol->setData(Qt::UserRole + 1, oCell.lSymbol);
             for (QTableWidgetItem* x : {oSymbol, oAction}) {
                 if (oCell.IsConflict()) {
                     x->setBackground(kConflictColour);
@@ -450,6 +451,27 @@ void cGrammarExplorerPanes::FillState() {
     };
     for (const tTableCell& c : moView.tActions) addRow(c);
     for (const tTableCell& c : moView.tGotos) addRow(c);
+}
+
+void cGrammarExplorerPanes::SelectCell(int iSymbol) {
+    tblActions->clearSelection();
+    if (!moExplorer || miState < 0) return;
+    for (int i = 0; i < tblActions->rowCount(); ++i)
+        if (tblActions->item(i, 0)->data(Qt::UserRole + 1).toInt() == iSymbol) {
+            tblActions->selectRow(i);
+            tblActions->scrollToItem(tblActions->item(i, 0));
+            break;
+        }
+    const int iColumn = moExplorer->ColumnOf(iSymbol);
+    if (iColumn < 0) return;
+    const QModelIndex oCell = moTableModel->index(miState, iColumn);
+    tvwTable->setCurrentIndex(oCell);
+    tvwTable->scrollTo(oCell);
+}
+
+int cGrammarExplorerPanes::SelectedCellSymbol() const {
+    const QList<QTableWidgetItem*> t = tblActions->selectedItems();
+    return t.isEmpty() ? -1 : tblActions->item(t.front()->row(), 0)->data(Qt::UserRole + 1).toInt();
 }
 
 void cGrammarExplorerPanes::FollowWalk(const cParseStepper* oStepper, bool bWalking, const QString& sWhose) {

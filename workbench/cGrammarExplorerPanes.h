@@ -50,6 +50,11 @@ public:
     // Opens a state in the State page (and centres the automaton on it).
     void ShowState(int iState);
     int ShownState() const { return miState; }
+    // Selects a cell of the shown state's row: in the State page the first of
+    // the symbol's actions (the chosen one), in the Table page its cell.
+    void SelectCell(int iSymbol);
+    // The symbol of the State page's selected action row, -1 for none.
+    int SelectedCellSymbol() const;
     const tStateView& ShownView() const { return moView; }
     // Follows a walk: its state opened with its look-ahead's items marked, its
     // cell marked in the table, its state lit in the automaton. Without a walk

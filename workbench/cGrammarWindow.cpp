@@ -10,6 +10,7 @@
 
 #include <QBoxLayout>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -19,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <sstream>
 
@@ -75,6 +77,56 @@ QString DefinitionText(const std::vector<std::string>& tLines, int iLine) {
     return s;
 }
 
+QString Symbols(const cGrammarExplorer& oExplorer, const std::vector<int>& tSymbols) {
+    QStringList t;
+    for (const int i : tSymbols) t << Q(oExplorer.SymbolName(i));
+    return t.join(QLatin1Char(' '));
+}
+
+QTreeWidget* NewTree(const char* sName) {
+    auto* oTree = new QTreeWidget;
+    oTree->setObjectName(QString::fromLatin1(sName));
+    oTree->setColumnCount(1);
+    oTree->setHeaderHidden(true);
+    oTree->setUniformRowHeights(true);
+    return oTree;
+}
+
+// A derivation as tree items: a node by its symbol (its rule in the tool tip, a
+// partial one ending in an ellipsis), the at-th leaf marked by the dot and bold;
+// iLeaf counts the leaves met.
+void AddDerivation(const cGrammarExplorer& oExplorer, const Derivation& o, QTreeWidgetItem* oParent, std::size_t lAt,
+                   std::size_t& lLeaf) {
+    const bool bLeaf = o.children.empty() && o.rule < 0 && o.symbol >= 0;
+    QString sText = o.symbol < 0 ? QStringLiteral("(the parser's stack)") : Q(oExplorer.SymbolName(o.symbol));
+    if (o.partial) sText += QStringLiteral(" …");
+    auto* oItem = new QTreeWidgetItem(oParent, {sText});
+    if (o.rule >= 0)
+        oItem->setToolTip(0, o.rule == oExplorer.StartRule()
+                                 ? QStringLiteral("the start")
+                                 : Q(TableText::RuleText(oExplorer.Tables(), o.rule)) +
+                                       (o.partial ? QStringLiteral(" (only partly there)") : QString()));
+    if (bLeaf) {
+        if (lLeaf == lAt) {
+            oItem->setText(0, QStringLiteral("• ") + sText);
+            QFont oFont = oItem->font(0);
+            oFont.setBold(true);
+            oItem->setFont(0, oFont);
+        }
+        ++lLeaf;
+    }
+    for (const Derivation& c : o.children) AddDerivation(oExplorer, c, oItem, lAt, lLeaf);
+}
+
+void ShowDerivation(const cGrammarExplorer& oExplorer, QTreeWidget* oTree, const Derivation& o, std::size_t lAt) {
+    oTree->clear();
+    std::size_t lLeaf = 0;
+    AddDerivation(oExplorer, o, oTree->invisibleRootItem(), lAt, lLeaf);
+    if (lLeaf <= lAt && oTree->topLevelItemCount() > 0)  // the conflict stands after the last leaf
+        new QTreeWidgetItem(oTree->topLevelItem(0), {QStringLiteral("•")});
+    oTree->expandAll();
+}
+
 }  // namespace
 
 cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(oParent, Qt::Window), moDialogs(oDialogs) {
@@ -97,6 +149,63 @@ cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(o
     tabGrammar->addTab(tblRules, QStringLiteral("&Rules"));
     tabGrammar->addTab(tblTerminals, QStringLiteral("&Terminals"));
     tabGrammar->addTab(lstMessages, QStringLiteral("&Messages"));
+
+    // Conflicts: the list above, the selected one's counterexample below it.
+    tblConflicts = NewTable("tblConflicts", {QStringLiteral("State"), QStringLiteral("Lookahead"), QStringLiteral("Kind"),
+                                             QStringLiteral("Chosen"), QStringLiteral("Actions")});
+    lblExample = new QLabel;
+    lblExample->setObjectName(QStringLiteral("lblCounterexample"));
+    lblExample->setWordWrap(true);
+    lblExample->setTextFormat(Qt::RichText);
+    trvFirst = NewTree("trvFirstDerivation");
+    trvSecond = NewTree("trvSecondDerivation");
+    lblFirst = new QLabel;
+    lblFirst->setObjectName(QStringLiteral("lblFirstDerivation"));
+    lblFirst->setWordWrap(true);
+    lblSecond = new QLabel;
+    lblSecond->setObjectName(QStringLiteral("lblSecondDerivation"));
+    lblSecond->setWordWrap(true);
+    auto* pnlTrees = new QWidget;
+    auto* oTrees = new QGridLayout(pnlTrees);
+    oTrees->setContentsMargins(0, 0, 0, 0);
+    oTrees->addWidget(lblExample, 0, 0, 1, 2);
+    oTrees->addWidget(lblFirst, 1, 0);
+    oTrees->addWidget(lblSecond, 1, 1);
+    oTrees->addWidget(trvFirst, 2, 0);
+    oTrees->addWidget(trvSecond, 2, 1);
+    oTrees->setRowStretch(2, 1);
+    auto* splConflicts = new QSplitter(Qt::Vertical);
+    splConflicts->setObjectName(QStringLiteral("splConflicts"));
+    splConflicts->setChildrenCollapsible(false);
+    splConflicts->addWidget(tblConflicts);
+    splConflicts->addWidget(pnlTrees);
+    splConflicts->setStretchFactor(0, 1);
+    splConflicts->setStretchFactor(1, 3);
+    pnlConflicts = splConflicts;
+    tabGrammar->addTab(pnlConflicts, QStringLiteral("&Conflicts"));
+    connect(tblConflicts, &QTableWidget::itemSelectionChanged, this, [this] {
+        const QList<QTableWidgetItem*> t = tblConflicts->selectedItems();
+        if (!t.isEmpty()) SelectConflict(t.front()->row());
+    });
+
+    // Syntax errors: the error catalogue, made when the tab is first shown.
+    tblErrors = NewTable("tblErrorStates",
+                         {QStringLiteral("State"), QStringLiteral("Shortest input"), QStringLiteral("Expected")});
+    lblErrors = new QLabel;
+    lblErrors->setObjectName(QStringLiteral("lblErrorStates"));
+    lblErrors->setWordWrap(true);
+    pnlErrors = new QWidget;
+    auto* oErrors = new QVBoxLayout(pnlErrors);
+    oErrors->setContentsMargins(0, 0, 0, 0);
+    oErrors->addWidget(lblErrors);
+    oErrors->addWidget(tblErrors, 1);
+    tabGrammar->addTab(pnlErrors, QStringLiteral("Syntax &Errors"));
+    connect(tblErrors, &QTableWidget::cellClicked, this, [this](int iRow, int) {
+        if (QTableWidgetItem* o = tblErrors->item(iRow, 0)) OpenState(o->data(Qt::UserRole).toInt());
+    });
+    connect(tabGrammar, &QTabWidget::currentChanged, this, [this] {
+        if (tabGrammar->currentWidget() == pnlErrors && mbErrorsStale) FillErrors();
+    });
     moExplorer = std::make_unique<cGrammarExplorer>();
     moExplorerPanes = new cGrammarExplorerPanes(this);
     // The automaton's pages below the grammar's: a state beside the rule a walk reduces.
@@ -253,7 +362,7 @@ void cGrammarWindow::Build(const std::string& sSource) {
     if (IsBuilt() && iConflicts > 0) {
         lblGrammar->setText(QStringLiteral("<b>%1</b>: %2 rules, %3 LALR states, %4 resolved as parsers do by "
                                            "convention (shift over reduce, the earlier rule between reductions): "
-                                           "Messages lists %5 with an example, Table marks %5 red, and a step that "
+                                           "Conflicts lists %5 with a counterexample, Table marks %5 red, and a step that "
                                            "takes a resolved action says so.")
                                 .arg(msName.toHtmlEscaped())
                                 .arg(oTables.rules.size())
@@ -280,6 +389,119 @@ void cGrammarWindow::Build(const std::string& sSource) {
     }
     txtInput->setEnabled(IsBuilt());
     ParseInput();
+    FillConflicts();
+    mbErrorsStale = true;
+    if (tabGrammar->currentWidget() == pnlErrors) FillErrors();
+}
+
+void cGrammarWindow::FillConflicts() {
+    const cGrammarExplorer& o = *moExplorer;
+    const auto& tConflicts = o.Conflicts();
+    {
+        const QSignalBlocker oQuiet(tblConflicts);
+        tblConflicts->setRowCount(static_cast<int>(tConflicts.size()));
+        for (int i = 0; i < static_cast<int>(tConflicts.size()); ++i) {
+            const LalrAutomaton::Conflict& c = tConflicts[static_cast<std::size_t>(i)];
+            QStringList tActions;
+            for (std::size_t a = 0; a < c.actions.size(); ++a)
+                tActions << Q(o.ActionText(cGrammarExplorer::CellAction(c.actions[a])));
+            const QString sChosen =
+                c.chosen >= 0 && static_cast<std::size_t>(c.chosen) < c.actions.size()
+                    ? Q(o.ActionText(cGrammarExplorer::CellAction(c.actions[static_cast<std::size_t>(c.chosen)])))
+                    : QString();
+            SetRow(tblConflicts, i,
+                   {QString::number(c.state), Q(o.SymbolName(c.lookahead)),
+                    c.IsShiftReduce() ? QStringLiteral("shift-reduce") : QStringLiteral("reduce-reduce"), sChosen,
+                    tActions.join(QStringLiteral("; "))});
+        }
+        for (int c = 0; c < 4; ++c) tblConflicts->resizeColumnToContents(c);
+    }
+    tabGrammar->setTabText(tabGrammar->indexOf(pnlConflicts),
+                           tConflicts.empty() ? QStringLiteral("&Conflicts") : QStringLiteral("&Conflicts (%1)").arg(tConflicts.size()));
+    if (tConflicts.empty()) {
+        SelectConflict(-1);
+        lblExample->setText(o.IsBuilt() ? QStringLiteral("The grammar has no conflicts: every cell of its table holds at most one action.")
+                                        : QStringLiteral("The grammar has no automaton."));
+        return;
+    }
+    tabGrammar->setCurrentWidget(pnlConflicts);
+    SelectConflict(0);
+}
+
+void cGrammarWindow::SelectConflict(int iConflict) {
+    const cGrammarExplorer& o = *moExplorer;
+    trvFirst->clear();
+    trvSecond->clear();
+    lblFirst->clear();
+    lblSecond->clear();
+    if (iConflict < 0 || static_cast<std::size_t>(iConflict) >= o.Conflicts().size()) {
+        const QSignalBlocker oQuiet(tblConflicts);
+        tblConflicts->clearSelection();
+        lblExample->clear();
+        return;
+    }
+    {
+        const QSignalBlocker oQuiet(tblConflicts);
+        tblConflicts->selectRow(iConflict);
+    }
+    const LalrAutomaton::Conflict& c = o.Conflicts()[static_cast<std::size_t>(iConflict)];
+    OpenState(c.state);
+    moExplorerPanes->SelectCell(c.lookahead);
+
+    const Counterexample& x = o.ConflictExample(static_cast<std::size_t>(iConflict));
+    // The input, the conflict's place marked by the dot before the lookahead.
+    QStringList tInput;
+    for (std::size_t i = 0; i <= x.input.size(); ++i) {
+        if (i == x.at) tInput << QStringLiteral("<b>•</b>");
+        if (i < x.input.size()) {
+            const QString s = Q(o.SymbolName(x.input[i])).toHtmlEscaped();
+            tInput << (i == x.at ? QStringLiteral("<b>%1</b>").arg(s) : s);
+        }
+    }
+    const QString sWhere = QStringLiteral("State %1 on lookahead %2: ").arg(c.state).arg(Q(o.SymbolName(c.lookahead)).toHtmlEscaped());
+    if (x.unifying)
+        lblExample->setText(sWhere + QStringLiteral("one input with two parse trees (the grammar is ambiguous): ") +
+                            tInput.join(QLatin1Char(' ')));
+    else
+        lblExample->setText(sWhere + QStringLiteral("no input with two parse trees was found within the search's bound. "
+                                                    "The shortest path to the state and the lookahead, ") +
+                            tInput.join(QLatin1Char(' ')) +
+                            QStringLiteral(", and below the parser's stack there, under each action's rule."));
+    auto words = [&](const GrammarTables::Action& a, bool bChosen) {
+        return (bChosen ? QStringLiteral("Chosen: ") : QStringLiteral("Not taken: ")) +
+               Q(o.ActionText(cGrammarExplorer::CellAction(a)));
+    };
+    lblFirst->setText(words(x.firstAction, c.chosen == 0));
+    lblSecond->setText(words(x.secondAction, c.chosen == 1));
+    ShowDerivation(o, trvFirst, x.first, x.at);
+    ShowDerivation(o, trvSecond, x.second, x.at);
+}
+
+void cGrammarWindow::FillErrors() {
+    mbErrorsStale = false;
+    const cGrammarExplorer& o = *moExplorer;
+    tblErrors->setRowCount(0);
+    if (!o.HasTables()) {
+        lblErrors->setText(QStringLiteral("The grammar has no tables to find syntax errors in."));
+        return;
+    }
+    const ErrorCatalogue& oCatalogue = o.ErrorStates();
+    tblErrors->setRowCount(static_cast<int>(oCatalogue.entries.size()));
+    for (int i = 0; i < static_cast<int>(oCatalogue.entries.size()); ++i) {
+        const ErrorCatalogue::Entry& e = oCatalogue.entries[static_cast<std::size_t>(i)];
+        SetRow(tblErrors, i,
+               {QString::number(e.state), e.input.empty() ? QStringLiteral("(at the start)") : Symbols(o, e.input),
+                Symbols(o, e.expected)});
+        tblErrors->item(i, 0)->setData(Qt::UserRole, e.state);
+    }
+    tblErrors->resizeColumnToContents(0);
+    tblErrors->resizeColumnToContents(1);
+    lblErrors->setText(QStringLiteral("%1 states where a syntax error can happen: a shortest input that brings the parser "
+                                      "there, and the tokens it expects. Click a row to open its state.%2")
+                           .arg(oCatalogue.entries.size())
+                           .arg(oCatalogue.complete ? QString()
+                                                    : QStringLiteral(" The search stopped at its bound: states it did "
+                                                                     "not reach are not listed.")));
 }
 
 // Each terminal with its definition line; a literal used in a rule is its own definition.

@@ -12,7 +12,13 @@
 // walk's state, and a state number clicked in the Parser pane opens that state.
 // A grammar with conflicts has its states and table too, and is tried on texts
 // with its conflicts resolved by convention, each step that takes a resolved
-// action saying so.
+// action saying so. The Conflicts tab lists the automaton's conflicts (state,
+// lookahead, the cell's actions, the chosen one); the one selected opens its
+// state and cell in the explorer and shows its counterexample: the input with
+// the conflict's place marked, and its two derivations as two trees side by
+// side. The Syntax Errors tab lists the error catalogue: each state where a
+// syntax error can happen, a shortest input to it and the tokens it expects
+// (built when the tab is first shown); a row clicked opens its state.
 //
 // It opens on the dialect's own grammar; any other .grm file can be opened. The
 // grammar is built in memory with the table builder library; the engine loads
@@ -32,6 +38,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QTableWidget;
 class QTabWidget;
+class QTreeWidget;
 
 namespace nbx {
 
@@ -54,7 +61,24 @@ public:
     // True when the tables were built: the input can then be parsed.
     bool IsBuilt() const { return moGrammar != nullptr; }
     QStringList Messages() const;
+    // The builder's conflict messages.
     QStringList Conflicts() const;
+    // The Conflicts tab: one row per conflict of the automaton (State, Lookahead,
+    // Actions, Chosen), and the selected one's counterexample.
+    QWidget* ConflictsPage() const { return pnlConflicts; }
+    QTableWidget* ConflictsTable() const { return tblConflicts; }
+    // Selects a conflict by its index in the explorer's Conflicts(): opens its
+    // state and cell and shows its counterexample; -1 selects none.
+    void SelectConflict(int iConflict);
+    QLabel* ExampleLabel() const { return lblExample; }
+    // The two derivations: by the conflict's first action, and by its second.
+    QTreeWidget* FirstTree() const { return trvFirst; }
+    QTreeWidget* SecondTree() const { return trvSecond; }
+    // The Syntax Errors tab: one row per state of the error catalogue (State,
+    // Shortest input, Expected), filled when the tab is first shown.
+    QWidget* ErrorsPage() const { return pnlErrors; }
+    QTableWidget* ErrorsTable() const { return tblErrors; }
+    QTabWidget* GrammarTabs() const { return tabGrammar; }
 
     void SetInput(const QString& sText);
     cFrontEndPanes* Panes() const { return moPanes; }
@@ -80,6 +104,8 @@ private:
     void FillTerminals(const std::string& sSource);
     void ParseInput();
     void ShowWalk();
+    void FillConflicts();
+    void FillErrors();
 
     iDialogs& moDialogs;
     QString msName;
@@ -94,6 +120,17 @@ private:
     QTableWidget* tblRules = nullptr;
     QTableWidget* tblTerminals = nullptr;
     QListWidget* lstMessages = nullptr;
+    QWidget* pnlConflicts = nullptr;
+    QTableWidget* tblConflicts = nullptr;
+    QLabel* lblExample = nullptr;
+    QLabel* lblFirst = nullptr;
+    QLabel* lblSecond = nullptr;
+    QTreeWidget* trvFirst = nullptr;
+    QTreeWidget* trvSecond = nullptr;
+    QWidget* pnlErrors = nullptr;
+    QLabel* lblErrors = nullptr;
+    QTableWidget* tblErrors = nullptr;
+    bool mbErrorsStale = true;
     QPlainTextEdit* txtInput = nullptr;
     cFrontEndPanes* moPanes = nullptr;
 };

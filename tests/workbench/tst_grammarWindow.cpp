@@ -1,6 +1,8 @@
 // The Grammar window: the dialect's rules and terminals, a grammar of one's own
 // built and parsed with no compiler involved, conflicts with their shortest
-// example, and the rule a walk of the program reduces selected.
+// example, and the rule a walk of the program reduces selected; the conflicts
+// as a list that opens each one's state and cell, with its counterexample's two
+// trees, and the states where a syntax error can happen.
 
 #include "cRunFixture.h"
 #include "workbench/cFrontEndPanes.h"
@@ -10,6 +12,11 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "workbench/cGrammarExplorerPanes.h"
 
 using namespace nbx;
 using namespace nbx::test;
@@ -31,6 +38,34 @@ QString StepActions(const cFrontEndPanes* oPanes) {
         t << QString::fromStdString(s.substr(s.rfind(" | ") + 3));
     }
     return t.join('\n');
+}
+
+QStringList Row(const QTableWidget* oTable, int iRow) {
+    QStringList t;
+    for (int i = 0; i < oTable->columnCount(); ++i) t << oTable->item(iRow, i)->text();
+    return t;
+}
+
+// A tree as "<S>(if C then <S> • else <S>)"; every node with children expanded.
+QString TreeText(const QTreeWidgetItem* o, bool& bCollapsed) {
+    QString s = o->text(0);
+    if (o->childCount() == 0) return s;
+    if (!o->isExpanded()) bCollapsed = true;
+    QStringList t;
+    for (int i = 0; i < o->childCount(); ++i) t << TreeText(o->child(i), bCollapsed);
+    return s + "(" + t.join(' ') + ")";
+}
+
+QString TreeText(const QTreeWidget* oTree) {
+    if (oTree->topLevelItemCount() != 1) return QStringLiteral("%1 roots").arg(oTree->topLevelItemCount());
+    bool bCollapsed = false;
+    const QString s = TreeText(oTree->topLevelItem(0), bCollapsed);
+    return bCollapsed ? s + " (not all expanded)" : s;
+}
+
+void ClickRow(QTableWidget* oTable, int iRow) {
+    const QRect oCell = oTable->visualItemRect(oTable->item(iRow, 0));
+    QTest::mouseClick(oTable->viewport(), Qt::LeftButton, {}, oCell.center());
 }
 
 }  // namespace
@@ -113,6 +148,112 @@ private slots:
         QVERIFY(!oWindow.Messages().isEmpty());
     }
 
+    // The dangling else: its conflict listed from the automaton with the action
+    // chosen; clicked, it opens its state and cell; its counterexample is one
+    // input with two trees, both expanded.
+    void danglingElseConflictOpensItsStateAndShowsTwoTrees() {
+        cScriptedDialogs oDialogs;
+        cGrammarWindow oWindow(oDialogs);
+        oWindow.show();
+        QVERIFY(oWindow.OpenGrammar(kGrammars + "/dangling.grm"));
+        QTableWidget* oConflicts = oWindow.ConflictsTable();
+        QCOMPARE(oWindow.GrammarTabs()->currentWidget(), oWindow.ConflictsPage());
+        QCOMPARE(oConflicts->rowCount(), 1);
+        // Rules: 0 <S> ::= if C then <S>, 1 <S> ::= if C then <S> else <S>, 2 <S> ::= x;
+        // state 6 is after "if C then <S>", state 7 after its else.
+        QCOMPARE(Row(oConflicts, 0), (QStringList{"6", "else", "shift-reduce", "shift to state 7",
+                                                  "shift to state 7; reduce by rule 0 <S> ::= if C then <S>"}));
+
+        // Elsewhere first, then the conflict clicked: its state, its cell.
+        oWindow.SelectConflict(-1);
+        oWindow.OpenState(0);
+        oWindow.ExplorerTabs()->setCurrentIndex(1);
+        QVERIFY(oWindow.FirstTree()->topLevelItemCount() == 0);
+        ClickRow(oConflicts, 0);
+        cGrammarExplorerPanes* oPanes = oWindow.ExplorerPanes();
+        QCOMPARE(oWindow.ExplorerTabs()->currentWidget(), oPanes->StatePage());
+        QCOMPARE(oPanes->ShownState(), 6);
+        const int iElse = static_cast<int>(oWindow.Explorer().Conflicts()[0].lookahead);
+        QCOMPARE(QString::fromStdString(oWindow.Explorer().SymbolName(iElse)), QStringLiteral("else"));
+        QCOMPARE(oPanes->SelectedCellSymbol(), iElse);
+        const QModelIndex oCell = oPanes->ParseTableView()->currentIndex();
+        QCOMPARE(oCell.row(), 6);
+        QCOMPARE(oCell.column(), oWindow.Explorer().ColumnOf(iElse));
+        QCOMPARE(oCell.data().toString(), QStringLiteral("s7/r0"));
+
+        QVERIFY2(oWindow.ExampleLabel()->text().contains("one input with two parse trees"),
+                 qPrintable(oWindow.ExampleLabel()->text()));
+        QVERIFY2(oWindow.ExampleLabel()->text().contains(QString::fromUtf8("if C then if C then &lt;S&gt; <b>\u2022</b> <b>else</b> &lt;S&gt;")),
+                 qPrintable(oWindow.ExampleLabel()->text()));
+        QCOMPARE(oWindow.findChild<QLabel*>("lblFirstDerivation")->text(), QStringLiteral("Chosen: shift to state 7"));
+        QCOMPARE(oWindow.findChild<QLabel*>("lblSecondDerivation")->text(),
+                 QStringLiteral("Not taken: reduce by rule 0 <S> ::= if C then <S>"));
+        // The else joins the inner if, or the inner if is reduced and the else is the outer's.
+        QCOMPARE(TreeText(oWindow.FirstTree()), QString::fromUtf8("<S>(if C then <S>(if C then <S> \u2022 else <S>))"));
+        QCOMPARE(TreeText(oWindow.SecondTree()), QString::fromUtf8("<S>(if C then <S>(if C then <S>) \u2022 else <S>)"));
+    }
+
+    // Without one input for both actions, the two trees are the stacks at the
+    // conflict, said so above them; a reduce-reduce conflict chooses the earlier rule.
+    void conflictsWithoutAUnifyingExampleShowTheTwoStacks() {
+        cScriptedDialogs oDialogs;
+        cGrammarWindow oWindow(oDialogs);
+        // LR(1) but not LALR(1): the merged state after "a c" / "b c" reduces c two ways.
+        QVERIFY(oWindow.SetGrammarSource("<S> ::= 'a' <A> 'd' | 'b' <B> 'd' | 'a' <B> 'e' | 'b' <A> 'e';\n"
+                                         "<A> ::= 'c';\n<B> ::= 'c';\n",
+                                         "merged.grm"));
+        QCOMPARE(oWindow.ConflictsTable()->rowCount(), 2);
+        // Rules 0-3 <S>, 4 <A> ::= c, 5 <B> ::= c.
+        const QStringList tFirst = Row(oWindow.ConflictsTable(), 0);
+        QCOMPARE(tFirst.mid(1), (QStringList{"d", "reduce-reduce", "reduce by rule 4 <A> ::= c",
+                                             "reduce by rule 4 <A> ::= c; reduce by rule 5 <B> ::= c"}));
+        QCOMPARE(Row(oWindow.ConflictsTable(), 1).mid(0, 2), (QStringList{tFirst[0], "e"}));
+        QCOMPARE(oWindow.ExplorerPanes()->ShownState(), tFirst[0].toInt());
+        QVERIFY2(oWindow.ExampleLabel()->text().contains("no input with two parse trees was found"),
+                 qPrintable(oWindow.ExampleLabel()->text()));
+        QCOMPARE(TreeText(oWindow.FirstTree()), QString::fromUtf8("(the parser's stack)(a <A>(c) \u2022 d)"));
+        QCOMPARE(TreeText(oWindow.SecondTree()), QString::fromUtf8("(the parser's stack)(a <B>(c) \u2022 d)"));
+        QCOMPARE(oWindow.findChild<QLabel*>("lblSecondDerivation")->text(),
+                 QStringLiteral("Not taken: reduce by rule 5 <B> ::= c"));
+        // A grammar without conflicts lists none.
+        QVERIFY(oWindow.OpenGrammar(kGrammars + "/arith.grm"));
+        QCOMPARE(oWindow.ConflictsTable()->rowCount(), 0);
+        QVERIFY(oWindow.FirstTree()->topLevelItemCount() == 0);
+    }
+
+    // The states where a syntax error can happen, found when the tab is first
+    // shown: each with a shortest input to it and the tokens it expects; a row
+    // clicked opens its state.
+    void errorStatesListedAndOpened() {
+        cScriptedDialogs oDialogs;
+        cGrammarWindow oWindow(oDialogs);
+        oWindow.show();
+        // States: 0; 0 -Id-> 1 -'='-> 3 -Num-> 4; 3 -<E>-> 5 -'+'-> 6 -Num-> 7; 0 -<S>-> 2.
+        QVERIFY(oWindow.SetGrammarSource("%start <S>;\ntoken Num = {digit}+;\ntoken Id = {letter}+;\n"
+                                         "<S> ::= Id '=' <E>;\n<E> ::= <E> '+' Num | Num;\n",
+                                         "assign.grm"));
+        QTableWidget* oErrors = oWindow.ErrorsTable();
+        QCOMPARE(oErrors->rowCount(), 0);  // not yet shown
+        oWindow.GrammarTabs()->setCurrentWidget(oWindow.ErrorsPage());
+        const QList<QStringList> tExpected = {
+            {"0", "(at the start)", "Id"},       {"1", "Id", "="},
+            {"3", "Id =", "Num"},                {"4", "Id = Num", "(EOF) '+'"},
+            {"6", "Id = Num '+'", "Num"},        {"7", "Id = Num '+' Num", "(EOF) '+'"},
+        };
+        QCOMPARE(oErrors->rowCount(), static_cast<int>(tExpected.size()));
+        for (int i = 0; i < oErrors->rowCount(); ++i) QCOMPARE(Row(oErrors, i), tExpected[i]);
+        QVERIFY2(oWindow.findChild<QLabel*>("lblErrorStates")->text().startsWith("6 states where a syntax error can happen"),
+                 qPrintable(oWindow.findChild<QLabel*>("lblErrorStates")->text()));
+        oWindow.ExplorerTabs()->setCurrentIndex(1);
+        ClickRow(oErrors, 4);
+        QCOMPARE(oWindow.ExplorerTabs()->currentWidget(), oWindow.ExplorerPanes()->StatePage());
+        QCOMPARE(oWindow.ExplorerPanes()->ShownState(), 6);
+        // Another grammar, the tab still shown: its catalogue at once.
+        QVERIFY(oWindow.SetGrammarSource("<E> ::= 'n';\n", "one.grm"));
+        QCOMPARE(oErrors->rowCount(), 2);
+        QCOMPARE(Row(oErrors, 1), (QStringList{"1", "n", "(EOF)"}));
+    }
+
     // From the Help menu it opens on the dialect's grammar, and walking the
     // program's parse selects the rule being reduced.
     void dialectGrammarFollowsTheWalk() {
@@ -122,6 +263,13 @@ private slots:
         cGrammarWindow* oGrammar = oWindow->GrammarWindow();
         QVERIFY(oGrammar && oGrammar->IsBuilt());
         QCOMPARE(oGrammar->RulesTable()->item(0, 1)->text(), QStringLiteral("<Program> ::= <NL> <Top Lines>"));
+        // No conflicts; over a hundred states where a syntax error can happen, the first at the start.
+        QCOMPARE(oGrammar->ConflictsTable()->rowCount(), 0);
+        oGrammar->GrammarTabs()->setCurrentWidget(oGrammar->ErrorsPage());
+        QVERIFY2(oGrammar->ErrorsTable()->rowCount() > 100, qPrintable(QString::number(oGrammar->ErrorsTable()->rowCount())));
+        QCOMPARE(oGrammar->ErrorsTable()->rowCount(), static_cast<int>(oGrammar->Explorer().ErrorStates().entries.size()));
+        QCOMPARE(oGrammar->ErrorsTable()->item(0, 1)->text(), QStringLiteral("(at the start)"));
+        oGrammar->GrammarTabs()->setCurrentIndex(0);
         f.Load(*oWindow, "Dim x\r\n");
         oWindow->ParseStepStatement();
         const cParseStepper& oStepper = oWindow->DebugWindow()->FrontEnd()->Stepper();
