@@ -212,6 +212,7 @@ cFrontEndPanes::cFrontEndPanes(QWidget* oParent) : QWidget(oParent) {
     lblNode = new QLabel;
     lblNode->setObjectName(QStringLiteral("lblParseNode"));
     lblNode->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblNode->setTextFormat(Qt::PlainText);  // a rule's "<S>" is no strike-through tag
     chkFold = new QCheckBox(QStringLiteral("&Fold one-child chains"));
     chkFold->setObjectName(QStringLiteral("chkFoldChains"));
     chkFold->setToolTip(QStringLiteral("Draw each chain of nodes with one child each as one node: "
@@ -231,6 +232,7 @@ cFrontEndPanes::cFrontEndPanes(QWidget* oParent) : QWidget(oParent) {
     lblStatus = new QLabel;
     lblStatus->setObjectName(QStringLiteral("lblParseStatus"));
     lblStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setWordWrap(true);
     lblMarks = new QLabel;
     lblMarks->setObjectName(QStringLiteral("lblParseMarks"));

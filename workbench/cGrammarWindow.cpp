@@ -10,7 +10,6 @@
 
 #include <QBoxLayout>
 #include <QFileInfo>
-#include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
@@ -165,22 +164,33 @@ cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(o
     lblSecond = new QLabel;
     lblSecond->setObjectName(QStringLiteral("lblSecondDerivation"));
     lblSecond->setWordWrap(true);
+    lblFirst->setTextFormat(Qt::PlainText);  // a rule's "<S>" is no strike-through tag
+    lblSecond->setTextFormat(Qt::PlainText);
+    // Each derivation under the words of its action, the two side by side.
     auto* pnlTrees = new QWidget;
-    auto* oTrees = new QGridLayout(pnlTrees);
+    auto* oTrees = new QVBoxLayout(pnlTrees);
     oTrees->setContentsMargins(0, 0, 0, 0);
-    oTrees->addWidget(lblExample, 0, 0, 1, 2);
-    oTrees->addWidget(lblFirst, 1, 0);
-    oTrees->addWidget(lblSecond, 1, 1);
-    oTrees->addWidget(trvFirst, 2, 0);
-    oTrees->addWidget(trvSecond, 2, 1);
-    oTrees->setRowStretch(2, 1);
+    oTrees->addWidget(lblExample);
+    auto* oWords = new QHBoxLayout;  // the two labels in one row, so that the trees start level
+    auto* oSides = new QHBoxLayout;
+    for (const auto& [oLabel, oTree] : {std::pair{lblFirst, trvFirst}, std::pair{lblSecond, trvSecond}}) {
+        oLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        oWords->addWidget(oLabel, 1);
+        oSides->addWidget(oTree, 1);
+    }
+    oTrees->addLayout(oWords);
+    oTrees->addLayout(oSides, 1);
     auto* splConflicts = new QSplitter(Qt::Vertical);
     splConflicts->setObjectName(QStringLiteral("splConflicts"));
     splConflicts->setChildrenCollapsible(false);
     splConflicts->addWidget(tblConflicts);
     splConflicts->addWidget(pnlTrees);
     splConflicts->setStretchFactor(0, 1);
-    splConflicts->setStretchFactor(1, 3);
+    splConflicts->setStretchFactor(1, 4);
+    splConflicts->setSizes({100, 400});  // most of the height for the trees
+    // Each column as wide as its text, the table scrolling sideways rather than cutting it.
+    tblConflicts->horizontalHeader()->setStretchLastSection(false);
+    tblConflicts->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     pnlConflicts = splConflicts;
     tabGrammar->addTab(pnlConflicts, QStringLiteral("&Conflicts"));
     connect(tblConflicts, &QTableWidget::itemSelectionChanged, this, [this] {
@@ -220,8 +230,9 @@ cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(o
     splLeft->setChildrenCollapsible(false);
     splLeft->addWidget(tabGrammar);
     splLeft->addWidget(tabExplorer);
-    splLeft->setStretchFactor(0, 2);
-    splLeft->setStretchFactor(1, 3);
+    // Half the height each: the Conflicts tab's two trees need it as the State tab does.
+    splLeft->setStretchFactor(0, 1);
+    splLeft->setStretchFactor(1, 1);
 
     txtInput = new QPlainTextEdit;
     txtInput->setObjectName(QStringLiteral("txtGrammarInput"));
@@ -402,9 +413,15 @@ void cGrammarWindow::FillConflicts() {
         tblConflicts->setRowCount(static_cast<int>(tConflicts.size()));
         for (int i = 0; i < static_cast<int>(tConflicts.size()); ++i) {
             const LalrAutomaton::Conflict& c = tConflicts[static_cast<std::size_t>(i)];
-            QStringList tActions;
-            for (std::size_t a = 0; a < c.actions.size(); ++a)
-                tActions << Q(o.ActionText(cGrammarExplorer::CellAction(c.actions[a])));
+            // The actions in short, each in full in the tool tip.
+            QStringList tActions, tFull;
+            for (const GrammarTables::Action& a : c.actions) {
+                const tCellAction x = cGrammarExplorer::CellAction(a);
+                tFull << Q(o.ActionText(x));
+                tActions << (x.eWhat == tCellAction::eKind::Shift    ? QStringLiteral("shift to state %1").arg(x.lTarget)
+                             : x.eWhat == tCellAction::eKind::Reduce ? QStringLiteral("reduce by rule %1").arg(x.lTarget)
+                                                                     : tFull.back());
+            }
             const QString sChosen =
                 c.chosen >= 0 && static_cast<std::size_t>(c.chosen) < c.actions.size()
                     ? Q(o.ActionText(cGrammarExplorer::CellAction(c.actions[static_cast<std::size_t>(c.chosen)])))
@@ -413,8 +430,8 @@ void cGrammarWindow::FillConflicts() {
                    {QString::number(c.state), Q(o.SymbolName(c.lookahead)),
                     c.IsShiftReduce() ? QStringLiteral("shift-reduce") : QStringLiteral("reduce-reduce"), sChosen,
                     tActions.join(QStringLiteral("; "))});
+            tblConflicts->item(i, 4)->setToolTip(tFull.join(QLatin1Char('\n')));
         }
-        for (int c = 0; c < 4; ++c) tblConflicts->resizeColumnToContents(c);
     }
     tabGrammar->setTabText(tabGrammar->indexOf(pnlConflicts),
                            tConflicts.empty() ? QStringLiteral("&Conflicts") : QStringLiteral("&Conflicts (%1)").arg(tConflicts.size()));

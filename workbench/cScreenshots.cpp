@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QPixmap>
+#include <QTableWidget>
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
@@ -89,6 +90,17 @@ int TakeScreenshots(frmNimbraComp& oMain, const QString& sFolder, const QStringL
                                                  QStringLiteral(".png"))))
                     ++iFailed;
             }
+            // The conflicts (the first one's state, cell and two trees), then the syntax error states.
+            oGrammar->ExplorerTabs()->setCurrentWidget(oGrammar->ExplorerPanes()->StatePage());
+            if (oGrammar->ConflictsTable()->rowCount() > 0) {
+                oGrammar->GrammarTabs()->setCurrentWidget(oGrammar->ConflictsPage());
+                oGrammar->SelectConflict(0);
+                Settle();
+                if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-grammar-conflicts.png")))) ++iFailed;
+            }
+            oGrammar->GrammarTabs()->setCurrentWidget(oGrammar->ErrorsPage());
+            Settle();
+            if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-grammar-errors.png")))) ++iFailed;
             oGrammar->close();
             continue;
         }

@@ -162,7 +162,8 @@ private slots:
         // Rules: 0 <S> ::= if C then <S>, 1 <S> ::= if C then <S> else <S>, 2 <S> ::= x;
         // state 6 is after "if C then <S>", state 7 after its else.
         QCOMPARE(Row(oConflicts, 0), (QStringList{"6", "else", "shift-reduce", "shift to state 7",
-                                                  "shift to state 7; reduce by rule 0 <S> ::= if C then <S>"}));
+                                                  "shift to state 7; reduce by rule 0"}));
+        QCOMPARE(oConflicts->item(0, 4)->toolTip(), QStringLiteral("shift to state 7\nreduce by rule 0 <S> ::= if C then <S>"));
 
         // Elsewhere first, then the conflict clicked: its state, its cell.
         oWindow.SelectConflict(-1);
@@ -206,7 +207,7 @@ private slots:
         // Rules 0-3 <S>, 4 <A> ::= c, 5 <B> ::= c.
         const QStringList tFirst = Row(oWindow.ConflictsTable(), 0);
         QCOMPARE(tFirst.mid(1), (QStringList{"d", "reduce-reduce", "reduce by rule 4 <A> ::= c",
-                                             "reduce by rule 4 <A> ::= c; reduce by rule 5 <B> ::= c"}));
+                                             "reduce by rule 4; reduce by rule 5"}));
         QCOMPARE(Row(oWindow.ConflictsTable(), 1).mid(0, 2), (QStringList{tFirst[0], "e"}));
         QCOMPARE(oWindow.ExplorerPanes()->ShownState(), tFirst[0].toInt());
         QVERIFY2(oWindow.ExampleLabel()->text().contains("no input with two parse trees was found"),
