@@ -80,7 +80,7 @@ test("a .grm file with a conflict: the conflict, its two trees, its table cell, 
   assert.equal(await page.locator("#grammarSteps li").count(), views.steps.length);
   const resolved = page.locator("#grammarSteps li.resolved");
   assert.equal(await resolved.count(), 1);
-  assert.ok((await resolved.textContent()).includes("shift over reduce"));
+  assert.ok((await resolved.textContent()).endsWith("◆ conflict resolved: shift over reduce by rule 0"));
   assert.deepEqual(await page.$$eval("#grammarTokens li", (l) => l.length), views.tokens.length);
   assert.equal(await page.textContent("#parseStatus"), `de.grm: Step ${end.done} of ${end.total}: ${end.step}`);
   // The tree that grew is this grammar's.

@@ -106,7 +106,7 @@ test("a text parsed with the resolved table: the else goes with the inner if, th
   const resolved = views.steps.filter((s) => s[3]);
   assert.equal(resolved.length, 1, JSON.stringify(views.steps.map((s) => s[0])));
   assert.match(resolved[0][0], /shift/);
-  assert.match(resolved[0][3], /^resolved conflict in state \d+ on else: shift/);
+  assert.equal(resolved[0][3], "conflict resolved: shift over reduce by rule 0");
   // The walk reaches that step and says so.
   const at = views.steps.indexOf(resolved[0]);
   let m = m0;

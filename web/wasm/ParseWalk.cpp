@@ -13,8 +13,6 @@
 #include "inspect/FrontEndModel.h"
 #include "inspect/ParseForest.h"
 #include "inspect/cGrammarExplorer.h"
-#include "tools/Counterexample.h"
-#include "tools/ErrorCatalogue.h"
 #include "tools/TableText.h"
 #include "web/wasm/DataFiles.h"
 #include "web/wasm/FrontEndJson.h"
@@ -26,18 +24,16 @@ namespace {
 
 }  // namespace
 
-// A grammar the explorer shows: its build (conflicts resolved in memory), the
-// counterexamples of its conflicts, its error catalogue (made when first asked
-// for) and, for a grammar opened in the page, the engine its texts are parsed with.
+// A grammar the explorer shows: its build (conflicts resolved in memory; the
+// explorer finds the counterexamples and the error catalogue when first asked)
+// and, for a grammar opened in the page, the engine its texts are parsed with.
 struct ParseWalk::tGrammar {
     std::string sName;
     bool bDialect = false;
     cGrammarExplorer oExplorer;
     std::string sMessages;
     bool bOk = false;
-    std::vector<Counterexample> tExamples;
     std::unique_ptr<cViewGrammar> pView;  // null for the dialect: its table file parses
-    mutable std::unique_ptr<ErrorCatalogue> pErrors;
 
     void Build(std::string_view sSource) {
         try {
@@ -46,9 +42,7 @@ struct ParseWalk::tGrammar {
             sMessages += e.what();
             bOk = false;
         }
-        if (!oExplorer.IsBuilt()) return;
-        tExamples = CounterexampleFinder::FindAll(oExplorer.Tables(), oExplorer.Automaton());
-        if (bDialect || !oExplorer.HasTables()) return;
+        if (bDialect || !oExplorer.IsBuilt() || !oExplorer.HasTables()) return;
         auto p = std::make_unique<cViewGrammar>();
         p->oTables = oExplorer.Tables();
         if (!p->oParser.LoadGrammarTables(p->oTables)) return;
@@ -294,8 +288,8 @@ std::string ConflictsJson(const tGrammar& g) {
                              .Number("target", c.actions[k].action == kActionShift ? c.actions[k].target : -1)
                              .Done());
         std::string sExample = "null";
-        if (i < g.tExamples.size()) {
-            const Counterexample& e = g.tExamples[i];
+        const Counterexample& e = x.ConflictExample(i);
+        if (!e.input.empty()) {
             JsonArray tInput;
             for (const int l : e.input) tInput.Text(x.SymbolName(l));
             sExample = JsonObject()
@@ -388,6 +382,7 @@ void ParseWalk::Close() {
     mbOpen = false;
     msHalt.clear();
     msViews = "null";
+    mtNotes.clear();
 }
 
 std::string ParseWalk::Grammar() const {
@@ -496,8 +491,7 @@ std::string ParseWalk::Errors() const {
     const tGrammar& g = *mpGrammar;
     const cGrammarExplorer& x = g.oExplorer;
     if (!x.HasTables()) return JsonObject().Bool("complete", false).Raw("entries", "[]").Text("note", "The grammar has no whole table.").Done();
-    if (!g.pErrors) g.pErrors = std::make_unique<ErrorCatalogue>(ErrorCatalogue::Build(x.Tables()));
-    const ErrorCatalogue& c = *g.pErrors;
+    const ErrorCatalogue& c = x.ErrorStates();
     JsonArray a;
     for (const ErrorCatalogue::Entry& e : c.entries) {
         JsonArray tInput, tExpected, tUnexpected;
@@ -525,8 +519,11 @@ std::string ParseWalk::Open(const std::string& sText) {
     const tGrammar& g = *mpGrammar;
     cViewGrammar* pGrammar = g.bDialect ? WalkGrammar() : g.pView.get();
     msViews = "null";
+    mtNotes.clear();
     if (pGrammar) {
         tFrontEnd o = ComputeFrontEnd(*pGrammar, sText);
+        // A step taken in a conflicting cell, in the explorer's words.
+        mtNotes = g.oExplorer.ResolvedStepNotes(o.tSteps);
         if (!g.bDialect) {
             // The input's own panes: the tokens and steps of this grammar's parse,
             // a step taken in a resolved cell marked.
@@ -539,13 +536,12 @@ std::string ParseWalk::Open(const std::string& sText) {
                                 .Text(t.sText)
                                 .Raw(SpanJson(t.oSpan))
                                 .Done());
-            for (const ParseStep& p : o.tSteps)
+            for (std::size_t i = 0; i < o.tSteps.size(); ++i)
                 tSteps.Raw(JsonArray()
-                               .Text(StepText(p))
-                               .Raw(SpanJson(p.LookaheadSpan))
-                               .Raw(StepPartsJson(p))
-                               .Text(p.Stack.empty() ? std::string()
-                                                     : ResolvedText(g.oExplorer, p.Stack.back().first, p.LookaheadSymbol))
+                               .Text(StepText(o.tSteps[i]))
+                               .Raw(SpanJson(o.tSteps[i].LookaheadSpan))
+                               .Raw(StepPartsJson(o.tSteps[i]))
+                               .Text(i < mtNotes.size() ? mtNotes[i] : std::string())
                                .Done());
             msViews = JsonObject()
                           .Raw("tokens", tTokens.Done())
@@ -602,11 +598,9 @@ std::string ParseWalk::MomentJson() const {
     oDot.lCentre = mbWhole ? -1 : std::max(p.lState, 0);
     oDot.lRadius = mlRadius;
     // The step taken last, when the cell it was taken in holds a conflict.
-    std::string sResolved;
-    if (lCurrent >= 0) {
-        const ParseStep& o = moWalk.Steps()[static_cast<std::size_t>(lCurrent)];
-        if (!o.Stack.empty()) sResolved = ResolvedText(x, o.Stack.back().first, o.LookaheadSymbol);
-    }
+    const std::string sResolved =
+        lCurrent >= 0 && static_cast<std::size_t>(lCurrent) < mtNotes.size() ? mtNotes[static_cast<std::size_t>(lCurrent)]
+                                                                             : std::string();
     return JsonObject()
         .Text("grammar", mpGrammar->sName)
         .Bool("dialect", mpGrammar->bDialect)

@@ -39,6 +39,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "inspect/cParseStepper.h"
 
@@ -78,6 +79,7 @@ private:
 
     std::shared_ptr<const tGrammar> mpGrammar;
     std::string msViews = "null";
+    std::vector<std::string> mtNotes;  // per step of the walk: its resolved conflict, or ""
     cParseStepper moWalk;
     bool mbOpen = false;
     bool mbFold = false;
