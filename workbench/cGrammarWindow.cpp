@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
@@ -197,10 +198,19 @@ cGrammarWindow::cGrammarWindow(iDialogs& oDialogs, QWidget* oParent) : QWidget(o
         const QList<QTableWidgetItem*> t = tblConflicts->selectedItems();
         if (!t.isEmpty()) SelectConflict(t.front()->row());
     });
+    // A click on the conflict already selected opens its state again.
+    connect(tblConflicts, &QTableWidget::cellClicked, this, [this](int iRow, int) { SelectConflict(iRow); });
 
     // Syntax errors: the error catalogue, made when the tab is first shown.
     tblErrors = NewTable("tblErrorStates",
                          {QStringLiteral("State"), QStringLiteral("Shortest input"), QStringLiteral("Expected")});
+    // The expected tokens wrapped onto as many lines as they need, never cut.
+    tblErrors->setWordWrap(true);
+    tblErrors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);  // the width the rows were sized for stays
+    tblErrors->setTextElideMode(Qt::ElideNone);
+    connect(tblErrors->horizontalHeader(), &QHeaderView::sectionResized, this, [this](int iColumn) {
+        if (iColumn == 2) tblErrors->resizeRowsToContents();
+    });
     lblErrors = new QLabel;
     lblErrors->setObjectName(QStringLiteral("lblErrorStates"));
     lblErrors->setWordWrap(true);
@@ -513,6 +523,9 @@ void cGrammarWindow::FillErrors() {
     }
     tblErrors->resizeColumnToContents(0);
     tblErrors->resizeColumnToContents(1);
+    tblErrors->resizeRowsToContents();
+    // Again once the tab is laid out, its last column then as wide as it will be.
+    QTimer::singleShot(0, tblErrors, [this] { tblErrors->resizeRowsToContents(); });
     lblErrors->setText(QStringLiteral("%1 states where a syntax error can happen: a shortest input that brings the parser "
                                       "there, and the tokens it expects. Click a row to open its state.%2")
                            .arg(oCatalogue.entries.size())

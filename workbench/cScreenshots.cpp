@@ -135,6 +135,10 @@ int TakeScreenshots(frmNimbraComp& oMain, const QString& sFolder, const QStringL
                                                  QStringLiteral(".png"))))
                     ++iFailed;
             }
+            oGrammar->GrammarTabs()->setCurrentWidget(oGrammar->ErrorsPage());
+            Settle();
+            if (!SaveScreen(oFolder.filePath(sName + QStringLiteral("-grammar-errors.png")))) ++iFailed;
+            oGrammar->GrammarTabs()->setCurrentIndex(0);
             oGrammar->close();
         }
         oMain.ParseRestart();

@@ -14,7 +14,7 @@ for SIZE in 1600x1000 1280x800; do
     QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 ${SIZE}x24" "$BIN/nimbracomp3" --screenshots "$OUT/$SIZE" \
         "$BIN/start.txt" "$SRC/examples/procedures.vb" "$SRC/examples/errors/runtime_type_mismatch.vb" \
         "$SRC/tests/workbench/grammars/arith.grm" "$SRC/tests/workbench/grammars/dangling.grm"
-    for SHOT in start-run start-stepping start-parsing start-grammar-state start-grammar-automaton procedures-run procedures-stepping \
+    for SHOT in start-run start-stepping start-parsing start-grammar-state start-grammar-automaton start-grammar-errors procedures-run procedures-stepping \
                 runtime_type_mismatch-run runtime_type_mismatch-box-1 arith-grammar \
                 arith-grammar-table arith-grammar-sets arith-grammar-automaton arith-grammar-errors \
                 dangling-grammar dangling-grammar-conflicts dangling-grammar-errors; do

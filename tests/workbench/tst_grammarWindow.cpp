@@ -181,6 +181,11 @@ private slots:
         QCOMPARE(oCell.row(), 6);
         QCOMPARE(oCell.column(), oWindow.Explorer().ColumnOf(iElse));
         QCOMPARE(oCell.data().toString(), QStringLiteral("s7/r0"));
+        // Away again, and the same conflict clicked once more: its state again.
+        oWindow.OpenState(2);
+        ClickRow(oConflicts, 0);
+        QCOMPARE(oPanes->ShownState(), 6);
+        QCOMPARE(oPanes->SelectedCellSymbol(), iElse);
 
         QVERIFY2(oWindow.ExampleLabel()->text().contains("one input with two parse trees"),
                  qPrintable(oWindow.ExampleLabel()->text()));
