@@ -341,12 +341,12 @@ function derivationTree(title, d) {
 
 // The conflicts of a grammar: each cell's actions (the one taken marked), its
 // counterexample's input and the two derivations side by side.
-export function drawConflicts(container, conflicts, { openState, openCell }) {
+export function drawConflicts(container, conflicts, { openState, openCell, choices, choose }) {
   if (!conflicts.length) {
     container.replaceChildren(el("p", "note", "none"));
     return;
   }
-  container.replaceChildren(...conflicts.map((c) => {
+  container.replaceChildren(...conflicts.map((c, index) => {
     const box = el("section", "conflict-box");
     box.dataset.state = String(c.state);
     box.dataset.lookahead = c.lookahead;
@@ -365,6 +365,23 @@ export function drawConflicts(container, conflicts, { openState, openCell }) {
       actions.append(li);
     }
     box.append(h, actions, el("p", "note", c.resolution));
+    // The action the parse walk takes in this cell: the conventional one, or another.
+    if (choose) {
+      const p = el("p", "walk-choice");
+      const label = el("label", "", "The walk takes ");
+      const select = el("select");
+      select.className = "choice";
+      c.actions.forEach((a, k) => {
+        const o = el("option", "", a.text + (a.chosen ? " (the conventional resolution)" : ""));
+        o.value = String(k);
+        select.append(o);
+      });
+      select.value = String(choices?.[index] ?? 0);
+      select.addEventListener("change", () => choose(index, Number(select.value)));
+      label.append(select);
+      p.append(label);
+      box.append(p);
+    }
     const x = c.example;
     if (x) {
       const input = el("p", "cx-input");

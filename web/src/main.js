@@ -560,7 +560,8 @@ function drawGrammar(g) {
     li.className = kind;
     li.textContent = text;
   });
-  drawConflicts($("grammarConflicts"), g.conflicts, { openState, openCell });
+  drawConflicts($("grammarConflicts"), g.conflicts, { openState, openCell, choices: g.choices,
+    choose: g.canParse ? (conflict, action) => worker.postMessage({ cmd: "choose", conflict, action }) : null });
   items($("grammarRules"), g.rules, (li, text) => { li.textContent = text; });
   items($("grammarTerminals"), g.terminals, (li, [name, kind]) => { li.textContent = `${name}  ${kind}`; });
   $("grammarInput").disabled = !g.canParse;
@@ -720,9 +721,16 @@ const handlers = {
     if (stateFollows && walkLive()) return;
     drawState($("stateView"), v, { openState, walkState: walkLive() ? moment.place.state : -1 });
   },
-  grammar({ grammar: g, changed }) {
+  grammar({ grammar: g, changed, chosen }) {
     grammar = g;
     if (changed) grammarChanged(g);
+    // Another action chosen in a conflicting cell: the walk starts again with it.
+    if (chosen) {
+      grammarSeq++;
+      moment = null;
+      walkStale();
+      $("parseStatus").textContent = `${g.name}: the next parse command walks the input with the action chosen.`;
+    }
     drawSets($("sets"), g.sets);
     drawGrammar(g);
   },

@@ -130,6 +130,10 @@ const commands = {
   useGrammar({ source, name }) {
     post("grammar", { grammar: JSON.parse(parseWalk().useGrammar(source, name ?? "grammar")), changed: true });
   },
+  // The action the walk takes in a conflicting cell.
+  choose({ conflict, action }) {
+    post("grammar", { grammar: JSON.parse(parseWalk().choose(conflict, action)), chosen: true });
+  },
   useDialect() {
     post("grammar", { grammar: JSON.parse(parseWalk().useDialect()), changed: true });
   },

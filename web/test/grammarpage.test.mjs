@@ -109,6 +109,30 @@ test("a grammar typed into the editor builds; the dialect's grammar comes back",
   assert.equal(await page.locator("#lalrTable td[data-conflict]").count(), 0);
 });
 
+test("a conflict's other action chosen for the walk: the sum groups to the left", async () => {
+  const { w } = moduleGrammar(sum, "sum.grm");
+  w.choose(0, 1);
+  w.open("a + b + c");
+  const end = JSON.parse(w.command("continue"));
+  const page = await openPage(b);
+  await openGrammarFile(page, "sum.grm", sum);
+  const choice = page.locator("#grammarConflicts select.choice");
+  assert.equal(await choice.inputValue(), "0");
+  assert.match(await choice.locator("option").first().textContent(), /^shift to state \d+ \(the conventional resolution\)$/);
+  await choice.selectOption("1");
+  await page.waitForFunction(() => document.getElementById("parseStatus").textContent.includes("the action chosen"));
+  await page.fill("#grammarInput", "a + b + c");
+  await page.keyboard.press("Control+F6");
+  await page.waitForSelector(`body[data-walk-done="${end.done}"]`);
+  const marked = page.locator("#grammarSteps li.resolved");
+  assert.equal(await marked.count(), 1);
+  assert.match(await marked.textContent(), /conflict: the walk takes reduce by rule 0 .* here, as chosen/);
+  await page.click("#tab-tree");
+  assert.deepEqual(await page.$$eval("#tree li", (l) => l.map((e) => e.textContent)), end.forest.map(([, text, , , folded]) =>
+    text + (folded > 1 ? `  (${folded} nodes folded)` : "")));
+  assert.match(end.forest[1][1], /'\+'/, "the left operand is itself a sum");
+});
+
 test("the syntax-error states of an opened grammar and of the dialect; a click opens the state", async () => {
   const page = await openPage(b);
   // The dialect's first.

@@ -175,3 +175,35 @@ test("a grammar that does not build says why and parses nothing", () => {
   assert.equal(m.total, 0);
   assert.equal(JSON.parse(w.errors()).entries.length, 0);
 });
+
+test("the walk along the other action of a conflict, taken wherever the cell is met", () => {
+  // The sum: reducing on '+' groups to the left, shifting (the conventional choice) to the right.
+  const { w } = opened(sum);
+  const grouping = () => {
+    w.open("a + b + c");
+    const m = go(w, "continue");
+    assert.equal(m.halt, "accept");
+    // The root's first child is a sum (left) or a name (right).
+    const rows = m.forest;
+    return rows[1][1].includes("'+'") ? "left" : "right";
+  };
+  assert.equal(grouping(), "right");
+  const g = JSON.parse(w.choose(0, 1));
+  assert.deepEqual(g.choices, [1]);
+  // The explorer's table keeps the conventional resolution.
+  assert.equal(JSON.parse(w.table()).conflicts[0][3], 0);
+  assert.equal(grouping(), "left");
+  const marked = JSON.parse(w.views()).steps.filter((s) => s[3]);
+  assert.equal(marked.length, 1);
+  assert.match(marked[0][0], /reduce by rule 0/);
+  assert.match(marked[0][3], /^conflict: the walk takes reduce by rule 0 .* here, as chosen, not the conventional shift to state \d+$/);
+  w.choose(0, 0);
+  assert.equal(grouping(), "right");
+
+  // The dangling else reduced every time: no else can be read at all.
+  const de = opened(danglingElse).w;
+  de.choose(0, 1);
+  de.open("if c then x else x");
+  assert.equal(JSON.parse(de.views()).accepted, false);
+  assert.equal(go(de, "continue").halt, "error");
+});

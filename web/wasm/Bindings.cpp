@@ -45,6 +45,7 @@ EMSCRIPTEN_BINDINGS(nbx) {
         .constructor<>()
         .function("useGrammar", &nbx::ParseWalk::UseGrammar)
         .function("useDialect", &nbx::ParseWalk::UseDialect)
+        .function("choose", &nbx::ParseWalk::Choose)
         .function("grammar", &nbx::ParseWalk::Grammar)
         .function("errors", &nbx::ParseWalk::Errors)
         .function("views", &nbx::ParseWalk::Views)

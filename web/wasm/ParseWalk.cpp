@@ -367,12 +367,42 @@ std::string ParseWalk::UseGrammar(const std::string& sSource, const std::string&
     p->sName = sName.empty() ? std::string("grammar") : sName;
     p->Build(sSource);
     mpGrammar = std::move(p);
+    mtChoices.clear();
+    mpChoiceView.reset();
+    Close();
+    return Grammar();
+}
+
+std::string ParseWalk::Choose(int lConflict, int lAction) {
+    const cGrammarExplorer& x = X();
+    const std::vector<LalrAutomaton::Conflict>& tConflicts = x.Conflicts();
+    if (mtChoices.size() != tConflicts.size()) {
+        mtChoices.clear();
+        for (const LalrAutomaton::Conflict& c : tConflicts) mtChoices.push_back(c.chosen);
+    }
+    if (lConflict >= 0 && static_cast<std::size_t>(lConflict) < tConflicts.size() && lAction >= 0 &&
+        static_cast<std::size_t>(lAction) < tConflicts[static_cast<std::size_t>(lConflict)].actions.size())
+        mtChoices[static_cast<std::size_t>(lConflict)] = lAction;
+    // The tables with every conflicting cell set to its choice, for the walk alone.
+    mpChoiceView.reset();
+    bool bOwn = false;
+    for (std::size_t i = 0; i < tConflicts.size(); ++i) bOwn = bOwn || mtChoices[i] != tConflicts[i].chosen;
+    if (bOwn && mpGrammar->pView) {
+        auto p = std::make_unique<cViewGrammar>();
+        p->oTables = x.Tables();
+        for (std::size_t i = 0; i < tConflicts.size(); ++i)
+            p->oTables = TablesWithChoice(std::move(p->oTables), tConflicts[i], mtChoices[i]);
+        p->tStatementSymbols = mpGrammar->pView->tStatementSymbols;
+        if (p->oParser.LoadGrammarTables(p->oTables)) mpChoiceView = std::move(p);
+    }
     Close();
     return Grammar();
 }
 
 std::string ParseWalk::UseDialect() {
     mpGrammar = Dialect();
+    mtChoices.clear();
+    mpChoiceView.reset();
     Close();
     return Grammar();
 }
@@ -428,6 +458,12 @@ std::string ParseWalk::Grammar() const {
         .Raw("terminals", tTerminals.Done())
         .Raw("conflictStates", tConflicts.Done())
         .Raw("conflicts", ConflictsJson(d))
+        .Raw("choices", [&] {
+            JsonArray a;
+            for (std::size_t i = 0; i < x.Conflicts().size(); ++i)
+                a.Number(i < mtChoices.size() ? mtChoices[i] : x.Conflicts()[i].chosen);
+            return a.Done();
+        }())
         .Raw("sets", JsonObject()
                          .Raw("nullable", tNullable.Done())
                          .Raw("first", tFirst.Done())
@@ -517,13 +553,26 @@ std::string ParseWalk::Errors() const {
 
 std::string ParseWalk::Open(const std::string& sText) {
     const tGrammar& g = *mpGrammar;
-    cViewGrammar* pGrammar = g.bDialect ? WalkGrammar() : g.pView.get();
+    cViewGrammar* pGrammar = g.bDialect ? WalkGrammar() : mpChoiceView ? mpChoiceView.get() : g.pView.get();
     msViews = "null";
     mtNotes.clear();
     if (pGrammar) {
         tFrontEnd o = ComputeFrontEnd(*pGrammar, sText);
         // A step taken in a conflicting cell, in the explorer's words.
         mtNotes = g.oExplorer.ResolvedStepNotes(o.tSteps);
+        // A cell set to another of its actions: that one is taken there.
+        for (std::size_t i = 0; i < o.tSteps.size() && mpChoiceView; ++i) {
+            const ParseStep& p = o.tSteps[i];
+            if (p.Stack.empty()) continue;
+            const std::vector<LalrAutomaton::Conflict>& tConflicts = g.oExplorer.Conflicts();
+            for (std::size_t k = 0; k < tConflicts.size(); ++k)
+                if (tConflicts[k].state == p.Stack.back().first && tConflicts[k].lookahead == p.LookaheadSymbol &&
+                    mtChoices[k] != tConflicts[k].chosen)
+                    mtNotes[i] = "conflict: the walk takes " +
+                                 TableActionText(g.oExplorer, tConflicts[k].actions[static_cast<std::size_t>(mtChoices[k])]) +
+                                 " here, as chosen, not the conventional " +
+                                 TableActionText(g.oExplorer, tConflicts[k].actions[static_cast<std::size_t>(tConflicts[k].chosen)]);
+        }
         if (!g.bDialect) {
             // The input's own panes: the tokens and steps of this grammar's parse,
             // a step taken in a resolved cell marked.

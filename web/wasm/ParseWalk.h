@@ -8,7 +8,8 @@
 //
 //   UseGrammar(source, name), UseDialect()   the grammar explored (and the
 //                   walk closed); both answer Grammar()
-//   Grammar()       {name, dialect, ok, built, canParse, summary, messages,
+//   Choose(c, a)    the walk takes action a of conflict c (both indices) there
+//   Grammar()       {name, dialect, ok, built, canParse, summary, messages, choices,
 //                   messageLines: [[kind, text]...], states, rules: [text...],
 //                   terminals: [[name, kind]...], conflictStates,
 //                   conflicts: [{state, lookahead, column, kind, actions: [{text,
@@ -46,6 +47,7 @@
 namespace nbx {
 
 class cGrammarExplorer;
+struct cViewGrammar;
 
 class ParseWalk {
 public:
@@ -56,6 +58,10 @@ public:
 
     std::string UseGrammar(const std::string& sSource, const std::string& sName);
     std::string UseDialect();
+    // The walk takes action lAction of conflict lConflict (indices into the
+    // conflicts and their actions) wherever that cell is met; the explorer's
+    // tables keep the conventional resolution. Closes the walk; answers Grammar().
+    std::string Choose(int lConflict, int lAction);
     std::string Grammar() const;
     std::string Errors() const;
     std::string Views() const;
@@ -79,6 +85,8 @@ private:
 
     std::shared_ptr<const tGrammar> mpGrammar;
     std::string msViews = "null";
+    std::vector<int> mtChoices;                   // per conflict: the action the walk takes
+    std::unique_ptr<cViewGrammar> mpChoiceView;  // the walk's tables when a choice is not the conventional one
     std::vector<std::string> mtNotes;  // per step of the walk: its resolved conflict, or ""
     cParseStepper moWalk;
     bool mbOpen = false;
