@@ -456,7 +456,16 @@ function showMoment(m, views) {
   editor.showLookahead(live && m.dialect ? m.lookaheadSpan : null);
   if (stateFollows) showWalkState();
   if (tableDrawn) markTable($("lalrTable"), live ? m.place.state : -1, live ? m.place.column : -1, tableScroller());
-  if (!m.dialect) markStep($("grammarSteps"), live ? m.current : -1);
+  if (!m.dialect) {
+    markStep($("grammarSteps"), live ? m.current : -1);
+    // The look-ahead among the input's tokens, as the editor marks it for a program.
+    const tokens = $("grammarTokens");
+    tokens.querySelector("li.lookahead")?.removeAttribute("aria-current");
+    tokens.querySelector("li.lookahead")?.classList.remove("lookahead");
+    const la = live && m.lookaheadSpan ? tokens.querySelector(`li[data-span="${String(m.lookaheadSpan)}"]`) : null;
+    la?.classList.add("lookahead");
+    la?.setAttribute("aria-current", "true");
+  }
   else if (stepsVersion === walkVersion && live) markStep($("parser"), m.current);
   else if (live && frontEndTabShown()) {
     viewsStale = true;
@@ -600,6 +609,7 @@ function showGrammarViews(v) {
   list.replaceChildren(...v.tokens.map(([cls, sym, text, span]) => {
     const li = document.createElement("li");
     li.className = cls === "terminal" || cls === "end" ? "" : "quiet " + cls;
+    li.dataset.span = String(span);
     li.textContent = `${spanText(span)}  ${sym}` + (cls === "end" ? "" : `  ${quoted(text)}`) +
       (cls === "whitespace" ? "  white space" : cls === "comment" ? "  comment" : cls === "error" ? "  lexical error" : "");
     return li;

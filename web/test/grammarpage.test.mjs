@@ -83,9 +83,16 @@ test("a .grm file with a conflict: the conflict, its two trees, its table cell, 
   assert.ok((await resolved.textContent()).endsWith("◆ conflict resolved: shift over reduce by rule 0"));
   assert.deepEqual(await page.$$eval("#grammarTokens li", (l) => l.length), views.tokens.length);
   assert.equal(await page.textContent("#parseStatus"), `de.grm: Step ${end.done} of ${end.total}: ${end.step}`);
+  // Back one step: the look-ahead (the last x) is marked among the input's tokens.
+  await page.click("#parseBack");
+  const back = JSON.parse(w.command("back"));
+  await page.waitForSelector(`body[data-walk-done="${back.done}"]`);
+  const la = views.tokens.find(([, , , span]) => String(span) === String(back.lookaheadSpan));
+  assert.ok(la, JSON.stringify(back.lookaheadSpan));
+  assert.equal(await page.getAttribute("#grammarTokens li.lookahead", "data-span"), String(la[3]));
   // The tree that grew is this grammar's.
   await page.click("#tab-tree");
-  assert.equal(await page.locator("#tree li").count(), end.forest.length);
+  assert.equal(await page.locator("#tree li").count(), back.forest.length);
 });
 
 test("a grammar typed into the editor builds; the dialect's grammar comes back", async () => {
