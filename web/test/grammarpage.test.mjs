@@ -107,6 +107,14 @@ test("a grammar typed into the editor builds; the dialect's grammar comes back",
   await page.click("#tab-table");
   await page.waitForSelector("#lalrTable td[data-conflict]");
   assert.equal(await page.locator("#lalrTable tbody tr").count(), g.states);
+  // FIRST/FOLLOW and the automaton are this grammar's too.
+  await page.click("#tab-sets");
+  assert.deepEqual(await page.$$eval("#sets tbody tr", (rows) => rows.map((r) => r.cells[0].textContent)),
+    g.sets.first.map(([name]) => name));
+  await page.click("#tab-automaton");
+  await page.click("#wholeAutomaton");
+  await page.waitForFunction((n) => document.querySelectorAll("#automaton svg g.node[data-state]").length === n, g.states,
+    { timeout: 20000 });
   await page.click("#tab-grammar");
   await page.click("#grammarDialect");
   await page.waitForSelector(`#grammarSummary[data-grammar="nbx.grm"]`);
