@@ -731,8 +731,13 @@ const handlers = {
     if (stateFollows && walkLive()) return;
     drawState($("stateView"), v, { openState, walkState: walkLive() ? moment.place.state : -1 });
   },
-  grammar({ grammar: g, changed, chosen }) {
+  grammar({ grammar: g, changed, chosen, source, replace }) {
     grammar = g;
+    // The dialect's source in the Grammar editor, to read or to change and build.
+    if (source !== undefined && (replace || !$("grammarSource").value)) {
+      $("grammarSource").value = source;
+      grammarName = "nbx.grm";
+    }
     if (changed) grammarChanged(g);
     // Another action chosen in a conflicting cell: the walk starts again with it.
     if (chosen) {

@@ -123,8 +123,10 @@ const commands = {
     const views = text !== undefined ? JSON.parse(w.views()) : undefined;
     post("moment", { moment: JSON.parse(w.moment(!!fold, !!whole)), views });
   },
+  // The grammar explored; the dialect's comes with its source, for the Grammar editor.
   grammar() {
-    post("grammar", { grammar: JSON.parse(parseWalk().grammar()) });
+    const grammar = JSON.parse(parseWalk().grammar());
+    post("grammar", { grammar, source: grammar.dialect ? nbx.readData("nbx.grm") : undefined });
   },
   // Another grammar explored (its source built in the module), or the dialect's again.
   useGrammar({ source, name }) {
@@ -135,7 +137,8 @@ const commands = {
     post("grammar", { grammar: JSON.parse(parseWalk().choose(conflict, action)), chosen: true });
   },
   useDialect() {
-    post("grammar", { grammar: JSON.parse(parseWalk().useDialect()), changed: true });
+    post("grammar", { grammar: JSON.parse(parseWalk().useDialect()), changed: true, source: nbx.readData("nbx.grm"),
+      replace: true });
   },
   errors() {
     post("errors", { errors: JSON.parse(parseWalk().errors()) });

@@ -118,6 +118,9 @@ test("a grammar typed into the editor builds; the dialect's grammar comes back",
   await page.click("#tab-grammar");
   await page.click("#grammarDialect");
   await page.waitForSelector(`#grammarSummary[data-grammar="nbx.grm"]`);
+  // The dialect's source is in the editor, to read or to change and build.
+  // (A text area holds its line ends as LF.)
+  assert.equal(await page.inputValue("#grammarSource"), nbx.readData("nbx.grm").replaceAll("\r\n", "\n"));
   assert.equal(await page.isDisabled("#grammarInput"), false);
   await page.click("#tab-table");
   await page.waitForFunction(() => document.querySelectorAll("#lalrTable tbody tr").length > 150);

@@ -164,6 +164,12 @@ test("the dialect's error catalogue, and the dialect's grammar again after an op
   assert.deepEqual(d.conflicts, []);
   assert.ok(JSON.parse(w.table()).rows.length > 150);
   assert.equal(JSON.parse(w.views()), null);
+  // The dialect's own source opened as any grammar builds the same automaton.
+  const again = JSON.parse(w.useGrammar(nbx.readData("nbx.grm"), "nbx.grm"));
+  assert.equal(again.dialect, false);
+  assert.equal(again.canParse, true);
+  assert.equal(again.states, d.states);
+  assert.deepEqual(again.rules, d.rules);
 });
 
 test("a grammar that does not build says why and parses nothing", () => {
