@@ -622,6 +622,9 @@ function buildGrammar(name) {
 }
 let grammarName = "grammar";
 $("grammarBuild").addEventListener("click", () => buildGrammar(grammarName));
+// A text typed or pasted into the editor is the learner's grammar, whatever it
+// held before (the dialect's source, or a file's).
+$("grammarSource").addEventListener("input", () => { grammarName = "grammar"; });
 $("grammarDialect").addEventListener("click", () => worker.postMessage({ cmd: "useDialect" }));
 $("grammarFile").addEventListener("change", async () => {
   const file = $("grammarFile").files[0];
