@@ -3,11 +3,11 @@
 #include <poll.h>
 #include <unistd.h>
 
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
+#include "cli/ProtocolCommand.h"
 #include "dap/DapServer.h"
 
 namespace nbx {
@@ -25,26 +25,8 @@ constexpr const char* kDapUsage =
 
 int DapCommand(const std::vector<std::string>& tArgs, const std::string& sDataDir) {
     std::filesystem::path oDir = sDataDir;
-    for (std::size_t i = 0; i < tArgs.size(); ++i) {
-        const std::string& a = tArgs[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kDapUsage, stdout);
-            return 0;
-        }
-        if (a == "--data-dir" && i + 1 < tArgs.size() && !tArgs[i + 1].empty()) {
-            oDir = tArgs[++i];
-        } else if (a.rfind("--data-dir=", 0) == 0 && a.size() > 11) {
-            oDir = a.substr(11);
-        } else {
-            std::fprintf(stderr, "nbx dap: unknown argument '%s'\nTry 'nbx dap --help' for more information.\n",
-                         a.c_str());
-            return 64;
-        }
-    }
-    std::ios::sync_with_stdio(false);
-    // A client that goes away closes the pipe: the next write fails and the adapter
-    // ends with status 1 instead of being killed by SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
+    if (const std::optional<int> iDone = ReadProtocolArguments("dap", kDapUsage, tArgs, oDir)) return *iDone;
+    PrepareProtocolStreams();
     dap::tAdapterSetup oSetup;
     oSetup.sTablePath = (oDir / "nbx.cgt").string();
     oSetup.sLibraryPath = (oDir / "nbxres.vb").string();

@@ -1,10 +1,10 @@
 #include "cli/NbxLsp.h"
 
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
+#include "cli/ProtocolCommand.h"
 #include "lsp/LspServer.h"
 
 namespace nbx {
@@ -21,26 +21,8 @@ constexpr const char* kLspUsage =
 
 int LspCommand(const std::vector<std::string>& tArgs, const std::string& sDataDir) {
     std::filesystem::path oDir = sDataDir;
-    for (std::size_t i = 0; i < tArgs.size(); ++i) {
-        const std::string& a = tArgs[i];
-        if (a == "--help" || a == "-h") {
-            std::fputs(kLspUsage, stdout);
-            return 0;
-        }
-        if (a == "--data-dir" && i + 1 < tArgs.size() && !tArgs[i + 1].empty()) {
-            oDir = tArgs[++i];
-        } else if (a.rfind("--data-dir=", 0) == 0 && a.size() > 11) {
-            oDir = a.substr(11);
-        } else {
-            std::fprintf(stderr, "nbx lsp: unknown argument '%s'\nTry 'nbx lsp --help' for more information.\n",
-                         a.c_str());
-            return 64;
-        }
-    }
-    std::ios::sync_with_stdio(false);
-    // An editor that goes away closes the pipe: the next write fails and the server
-    // ends with status 1 instead of being killed by SIGPIPE.
-    std::signal(SIGPIPE, SIG_IGN);
+    if (const std::optional<int> iDone = ReadProtocolArguments("lsp", kLspUsage, tArgs, oDir)) return *iDone;
+    PrepareProtocolStreams();
     lsp::tServerSetup oSetup;
     oSetup.sTablePath = (oDir / "nbx.cgt").string();
     oSetup.sLibraryPath = (oDir / "nbxres.vb").string();
